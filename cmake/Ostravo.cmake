@@ -1,0 +1,79 @@
+# Helpers shared by every module's CMakeLists.txt.
+
+# ostravo_library(<name> [DIRS dir...]) builds a static library from every
+# .cpp file below the calling folder (or below the given sub-folders).
+# Headers are included relative to the repository root:
+#   #include "Baselith/DataStore.h"
+function(ostravo_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS .)
+  endif()
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h")
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_compile_features(${name} PUBLIC cxx_std_20)
+endfunction()
+
+# ostravo_embed_resources(<target> <module> <folder>) compiles every file below
+# <folder> into <target>. The module's bundle is reached in code through
+#   const platform::ResourceBundle& ostravo_resources_<module>();
+# (declared by OSTRAVO_DECLARE_RESOURCES(<module>) in platform/core/Resources.h).
+function(ostravo_embed_resources target module folder)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${folder}/*")
+  list(SORT files)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/resources_${module}.cpp")
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} -DMODULE=${module} -DROOT=${folder} -DOUT=${out}
+            -P "${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake"
+    DEPENDS ${files} "${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake"
+    COMMENT "Embedding resources of ${module}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${out}")
+endfunction()
+
+# ostravo_test(<name> LIBS lib... [LABELS label...] [SOURCES files...]
+#              [ENV VAR=value...] [TIMEOUT seconds])
+# builds a GoogleTest program from every .cpp file below the calling folder
+# (or the given SOURCES) and registers its tests with CTest.
+function(ostravo_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;LABELS;SOURCES;ENV" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ostravo_test_support GTest::gmock GTest::gtest)
+  set(props TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_ENV)
+    list(APPEND props ENVIRONMENT "${ARG_ENV}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  # The ThreadSanitizer run builds only the programs with tests labelled tsan.
+  if("tsan" IN_LIST ARG_LABELS)
+    add_dependencies(tsan_tests ${name})
+  endif()
+endfunction()
+
+# Adds every sub-folder of the calling folder that has a CMakeLists.txt.
+function(ostravo_add_subfolders)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+  file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(NOT child IN_LIST ARG_EXCEPT AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
