@@ -38,6 +38,14 @@ function(ostravo_embed_resources target module folder)
   target_sources(${target} PRIVATE "${out}")
 endfunction()
 
+# ostravo_module_bundle(<module>) compiles the module's resources folder
+# (<module>/resources/, empty when it does not exist) into the module's library;
+# code reaches it through <module>::bundle(), declared by
+# OSTRAVO_MODULE_BUNDLE(<module>) in platform/core/Resources.h.
+function(ostravo_module_bundle module)
+  ostravo_embed_resources(${module} ${module} "${CMAKE_CURRENT_SOURCE_DIR}/resources")
+endfunction()
+
 # ostravo_test(<name> LIBS lib... [LABELS label...] [SOURCES files...]
 #              [ENV VAR=value...] [TIMEOUT seconds])
 # builds a GoogleTest program from every .cpp file below the calling folder

@@ -1,5 +1,6 @@
 #include "platform/core/Resources.h"
 
+#include <atomic>
 #include <cctype>
 #include <mutex>
 
@@ -9,6 +10,7 @@ namespace platform {
 
 namespace {
 std::mutex tablesMutex;
+std::atomic<const ResourceBundle*> installedMainBundle{nullptr};
 
 void skipSpaceAndComments(std::string_view text, size_t& i) {
   while (i < text.size()) {
@@ -93,7 +95,7 @@ std::vector<std::string> ResourceBundle::paths() const {
 }
 
 const std::map<std::string, std::string>* ResourceBundle::table(std::string_view language,
-                                                                 std::string_view tableName) const {
+                                                                std::string_view tableName) const {
   std::string path = std::string(language) + ".lproj/" + std::string(tableName) + ".strings";
   std::lock_guard lock(tablesMutex);
   if (auto it = tables_.find(path); it != tables_.end()) return &it->second;
@@ -115,5 +117,13 @@ std::string ResourceBundle::localizedString(std::string_view key, std::string_vi
 std::string ResourceBundle::localizedString(std::string_view key, std::string_view tableName) const {
   return localizedString(key, tableName, currentLanguage());
 }
+
+const ResourceBundle& mainBundle() {
+  if (const ResourceBundle* bundle = installedMainBundle.load(std::memory_order_acquire)) return *bundle;
+  static const ResourceBundle empty("main", {});
+  return empty;
+}
+
+void setMainBundle(const ResourceBundle& bundle) { installedMainBundle.store(&bundle, std::memory_order_release); }
 
 }  // namespace platform

@@ -34,6 +34,12 @@ class ResourceBundle {
   mutable std::map<std::string, std::map<std::string, std::string>, std::less<>> tables_;
 };
 
+// The program's own bundle (the application's resources; "the main bundle").
+// The application installs its module bundle at start; until then, and in the
+// libraries' tests, it is an empty bundle named "main".
+const ResourceBundle& mainBundle();
+void setMainBundle(const ResourceBundle& bundle);
+
 // Parses a strings file: lines of "key" = "value"; with C-style comments and
 // the escapes \" \\ \n \t. Malformed entries are skipped.
 std::map<std::string, std::string> parseStringsFile(std::string_view text);
@@ -43,3 +49,15 @@ std::map<std::string, std::string> parseStringsFile(std::string_view text);
 // Declares the accessor of a module's compiled-in bundle (see
 // ostravo_embed_resources in cmake/Ostravo.cmake).
 #define OSTRAVO_DECLARE_RESOURCES(module) const platform::ResourceBundle& ostravo_resources_##module()
+
+// Gives a module its bundle in one line, in a header of the module:
+//   OSTRAVO_MODULE_BUNDLE(Sondex)   // declares Sondex::bundle()
+// with ostravo_module_bundle(Sondex) in the module's CMakeLists.txt, which
+// compiles <module>/resources/ in. The bundle is built on first use, once,
+// also when the first uses come from several threads at the same time.
+#define OSTRAVO_MODULE_BUNDLE(module)                                                          \
+  OSTRAVO_DECLARE_RESOURCES(module);                                                           \
+  namespace module {                                                                           \
+  inline const ::platform::ResourceBundle& bundle() { return ::ostravo_resources_##module(); } \
+  }                                                                                            \
+  static_assert(true, "")
