@@ -1,0 +1,83 @@
+#include "platform/qt/Workspace.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <mutex>
+
+#include "platform/core/Log.h"
+
+namespace platform {
+
+namespace {
+
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments) {
+  QStringList args;
+  for (const auto& a : arguments) args << QString::fromStdString(a);
+  return QProcess::startDetached(QString::fromStdString(program), args);
+}
+
+std::mutex launcherMutex;
+Workspace::Launcher& launcher() {
+  static Workspace::Launcher current = startDetached;
+  return current;
+}
+
+// The text for a log line: at most 200 bytes, control characters shown as "?".
+std::string printable(std::string_view text) {
+  std::string out(text.substr(0, 200));
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  if (text.size() > 200) out += "...";
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> Workspace::checkedUrl(std::string_view text) {
+  // Control characters and blanks never belong in an address; refusing them
+  // here also keeps line breaks out of the log and of the handler's argument.
+  for (unsigned char c : text) {
+    if (c <= 0x20 || c == 0x7f) return std::nullopt;
+  }
+  QUrl url(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QUrl::StrictMode);
+  if (!url.isValid()) return std::nullopt;
+  QString scheme = url.scheme().toLower();
+  if (scheme == "http" || scheme == "https") {
+    if (url.host().isEmpty()) return std::nullopt;
+  } else if (scheme == "mailto") {
+    if (url.path().isEmpty()) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  return url.toString(QUrl::FullyEncoded).toStdString();
+}
+
+bool Workspace::openUrl(std::string_view text) {
+  auto url = checkedUrl(text);
+  if (!url) {
+    logWarning("workspace", "refused to open \"{}\": not an http, https or mailto URL", printable(text));
+    return false;
+  }
+  Launcher launch;
+  {
+    std::lock_guard lock(launcherMutex);
+    launch = launcher();
+  }
+  if (!launch("xdg-open", {*url})) {
+    logWarning("workspace", "could not start xdg-open for {}", *url);
+    return false;
+  }
+  return true;
+}
+
+Workspace::Launcher Workspace::setLauncher(Launcher next) {
+  std::lock_guard lock(launcherMutex);
+  Launcher previous = std::move(launcher());
+  launcher() = next ? std::move(next) : Launcher(startDetached);
+  return previous;
+}
+
+}  // namespace platform
