@@ -27,8 +27,8 @@ const char* const requiredSymbols[] = {
     // monitoring identifiers
     "memorychip", "cpu", "square.grid.2x2.fill", "square.grid.3x1.fill.below.line.grid.1x2",
     // battery devices
-    "keyboard", "cursorarrow", "computermouse", "magicmouse", "rectangle", "headphones", "beats.headphones",
-    "airpodsmax", "airpods", "airpodspro", "airpod.left", "airpod.right", "airpodpro.left", "airpodpro.right",
+    "keyboard", "cursorarrow", "computermouse", "touchmouse", "rectangle", "headphones", "beats.headphones",
+    "headphones.large", "airpods", "earbuds.pro", "airpod.left", "airpod.right", "airpodpro.left", "airpodpro.right",
     "airpods.chargingcase", "airpodspro.chargingcase.wireless", "beats.powerbeats", "beats.powerbeatspro.left",
     "beats.powerbeatspro.right", "l.circle.fill", "r.circle.fill", "bolt.fill", "dot.radiowaves.right", "ipad",
     "iphone", "ipod", "applewatch",
