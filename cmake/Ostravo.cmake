@@ -28,11 +28,15 @@ function(ostravo_embed_resources target module folder)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS "${folder}/*")
   list(SORT files)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/resources_${module}.cpp")
+  # The list of files changes (and so regenerates the bundle) when a file is
+  # added, removed or renamed, which the files' own times do not show.
+  set(listFile "${CMAKE_CURRENT_BINARY_DIR}/resources_${module}.list")
+  file(CONFIGURE OUTPUT "${listFile}" CONTENT "${files}")
   add_custom_command(
     OUTPUT "${out}"
     COMMAND ${CMAKE_COMMAND} -DMODULE=${module} -DROOT=${folder} -DOUT=${out}
             -P "${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake"
-    DEPENDS ${files} "${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake"
+    DEPENDS ${files} "${listFile}" "${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake"
     COMMENT "Embedding resources of ${module}"
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")
