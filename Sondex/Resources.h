@@ -1,0 +1,6 @@
+#pragma once
+// The monitoring library's compiled-in resources (localized display names).
+
+#include "platform/core/Resources.h"
+
+OSTRAVO_MODULE_BUNDLE(Sondex);
