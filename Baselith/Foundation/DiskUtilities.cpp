@@ -5,6 +5,7 @@
 #include <array>
 #include <limits>
 
+#include "Baselith/Foundation/Constants.h"
 #include "Baselith/Foundation/String.h"
 #include "platform/core/Number.h"
 
@@ -12,9 +13,12 @@ namespace Baselith {
 
 namespace {
 
-constexpr std::uint64_t KiB = 1ull << 10;
-constexpr std::uint64_t MiB = 1ull << 20;
-constexpr std::uint64_t GiB = 1ull << 30;
+constexpr std::uint64_t KiB = Constants::kibibyte;
+constexpr std::uint64_t MiB = Constants::mebibyte;
+constexpr std::uint64_t GiB = Constants::gibibyte;
+constexpr std::uint64_t kilo = Constants::kilobyte;
+constexpr std::uint64_t mega = Constants::megabyte;
+constexpr std::uint64_t giga = Constants::gigabyte;
 
 // n / 2^shift in floating point (the count rounded first, then scaled exactly).
 double scaled(std::uint64_t n, int shift) {
@@ -68,11 +72,11 @@ std::string DiskUtilities::speedString(std::uint64_t bytesPerSecond, bool bits) 
     return fmt::format("{:.2f} GB/s", scaled(bytesPerSecond, 30));
   }
   const std::uint64_t d = bitsOf(bytesPerSecond);
-  if (d < 1000) return fmt::format("{} b/s", d);
-  if (d < 1000000) return fmt::format("{} Kb/s", d / 1000);
-  if (d < 1000000000) return fmt::format("{:.2f} Mb/s", static_cast<double>(d) / 1e6);
+  if (d < kilo) return fmt::format("{} b/s", d);
+  if (d < mega) return fmt::format("{} Kb/s", d / kilo);
+  if (d < giga) return fmt::format("{:.2f} Mb/s", static_cast<double>(d) / mega);
   // Rates of a terabit and more stay in Gb/s rather than reading as zero.
-  return fmt::format("{:.2f} Gb/s", static_cast<double>(d) / 1e9);
+  return fmt::format("{:.2f} Gb/s", static_cast<double>(d) / giga);
 }
 
 std::string DiskUtilities::shortSpeedString(std::uint64_t bytesPerSecond, bool bits) {
@@ -83,10 +87,10 @@ std::string DiskUtilities::shortSpeedString(std::uint64_t bytesPerSecond, bool b
     return fmt::format("{:.2f} GB/s", scaled(bytesPerSecond, 30));
   }
   const std::uint64_t d = bitsOf(bytesPerSecond);
-  if (d < 1000) return fmt::format("{} b/s", d);
-  if (d < 1000000) return fmt::format("{} Kb/s", d / 1000);
-  if (d < 1000000000) return fmt::format("{} Mb/s", d / 1000000);
-  return fmt::format("{} Gb/s", d / 1000000000);
+  if (d < kilo) return fmt::format("{} b/s", d);
+  if (d < mega) return fmt::format("{} Kb/s", d / kilo);
+  if (d < giga) return fmt::format("{} Mb/s", d / mega);
+  return fmt::format("{} Gb/s", d / giga);
 }
 
 std::string DiskUtilities::speedStringForInterval(std::uint64_t bytes, bool bits, double seconds) {
