@@ -7,11 +7,9 @@
 #include <limits>
 
 #include "Baselith/Foundation/DateExtensions.h"
+#include "Baselith/Foundation/Resources.h"
 #include "Baselith/Foundation/StringConstants.h"
 #include "platform/core/Clock.h"
-#include "platform/core/Resources.h"
-
-OSTRAVO_DECLARE_RESOURCES(Baselith);
 
 namespace Baselith {
 
@@ -92,7 +90,7 @@ std::string withCount(const std::string& text, std::int64_t n) {
   return out;
 }
 
-std::string localized(std::string_view key) { return ostravo_resources_Baselith().localizedString(key); }
+std::string localized(std::string_view key) { return bundle().localizedString(key); }
 
 std::int64_t truncated(double seconds) {
   if (std::isnan(seconds)) return 0;
