@@ -8,7 +8,7 @@
 
 #include "Baselith/Foundation/DateExtensions.h"
 #include "Baselith/Foundation/Resources.h"
-#include "Baselith/Foundation/StringConstants.h"
+#include "Baselith/Foundation/String.h"
 #include "platform/core/Clock.h"
 
 namespace Baselith {
@@ -410,7 +410,7 @@ std::string DateUtilities::hoursMinutesString(std::optional<double> seconds) {
 
 std::string DateUtilities::timeAgoString(Date date) {
   double e = now() - date.timeIntervalSince1970;
-  if (!std::isfinite(e)) return StringConstants::placeholder();
+  if (!std::isfinite(e)) return String::placeholder();
   if (e < 60) return withCount(localized("AGO_SECONDS"), truncated(e));
   if (e < 120) return localized("ONE_MINUTE_AGO");
   if (e < 3600) return withCount(localized("MINUTES_AGO"), truncated(e / 60));
@@ -421,7 +421,7 @@ std::string DateUtilities::timeAgoString(Date date) {
 }
 
 std::string DateUtilities::relativeDateString(double timestamp) {
-  if (!std::isfinite(timestamp)) return StringConstants::placeholder();
+  if (!std::isfinite(timestamp)) return String::placeholder();
   Calendar cal = current();
   if (cal.isDateInToday(timestamp)) return localized("TODAY_AT") + " " + shortTime(timestamp);
   if (cal.isDateInYesterday(timestamp)) return localized("YESTERDAY_AT") + " " + shortTime(timestamp);

@@ -1,5 +1,7 @@
 #include "Baselith/Foundation/Notifications.h"
 
+#include "Baselith/Foundation/String.h"
+
 namespace Baselith {
 
 namespace {
@@ -67,7 +69,7 @@ void Notifications::showLocalNotification(const std::string& title, const std::s
   notificationCenter->getNotificationSettings(
       [notificationCenter, title, body, callback = std::move(callback)](platform::NotificationSettings settings) {
         if (!allowsDelivery(settings.authorizationStatus)) return;
-        platform::NotificationRequest request{platform::makeUuidString(), title, body, true};
+        platform::NotificationRequest request{String::newUUID(), title, body, true};
         notificationCenter->add(request, [callback](std::optional<platform::NotificationError> error) {
           if (callback) callback(std::move(error));
         });

@@ -46,7 +46,4 @@ std::shared_ptr<UserNotificationCenter> currentUserNotificationCenter();
 // nullptr returns to the centre that authorises nothing.
 void setUserNotificationCenter(std::shared_ptr<UserNotificationCenter> center);
 
-// A new random identifier in the canonical UUID text form (version 4).
-std::string makeUuidString();
-
 }  // namespace platform

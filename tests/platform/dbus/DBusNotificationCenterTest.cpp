@@ -127,7 +127,7 @@ TEST(DBusNotificationCenter, NotificationReachesTheDesktopService) {
   std::promise<std::optional<platform::NotificationError>> added;
   auto af = added.get_future();
   std::thread::id callbackThread;
-  center.add({platform::makeUuidString(), "Traffic", "1 GB today", true}, [&](auto error) {
+  center.add({"6F9619FF-8B86-4011-B42D-00C04FC964FF", "Traffic", "1 GB today", true}, [&](auto error) {
     callbackThread = std::this_thread::get_id();
     added.set_value(error);
   });
