@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Baselith/Foundation/DateExtensions.h"
-#include "DateTestSupport.h"
+#include "tests/support/DateTestSupport.h"
 
 using namespace Baselith;
 using testing_support::PinnedDateEnvironment;

@@ -8,7 +8,7 @@
 
 #include "Baselith/Foundation/DateExtensions.h"
 #include "Baselith/Foundation/DateUtilities.h"
-#include "DateTestSupport.h"
+#include "tests/support/DateTestSupport.h"
 
 using namespace Baselith;
 using testing_support::PinnedDateEnvironment;

@@ -1,0 +1,522 @@
+#include "Ostravo_Pro/Database/Database.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <tuple>
+
+#include "Ostravo_Pro/Core/Folders.h"
+#include "platform/core/Calendar.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Locale.h"
+#include "platform/core/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace Ostravo {
+namespace {
+
+constexpr const char* kCategory = "Database";
+
+constexpr const char* kSelectAll = "SELECT rowid, name, day, month, year, download, upload FROM Traffic;";
+constexpr const char* kDeleteRow = "DELETE FROM Traffic WHERE rowid = ?;";
+constexpr const char* kInsert =
+    "INSERT INTO Traffic (day, month, year, name, download, upload) VALUES (?, ?, ?, ?, ?, ?);";
+constexpr const char* kCreateIndex =
+    "CREATE UNIQUE INDEX IF NOT EXISTS TrafficDay ON Traffic (name, day, month, year);";
+constexpr const char* kUpsert =
+    "INSERT INTO Traffic (day, month, year, name, download, upload) VALUES (?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT (name, day, month, year) DO UPDATE SET download = excluded.download, upload = excluded.upload;";
+// A row this object read or wrote, found by its rowid (and checked to still
+// be that day's row).
+constexpr const char* kUpdate =
+    "UPDATE Traffic SET download = ?5, upload = ?6 WHERE rowid = ?7 AND day = ?1 AND month = ?2 AND year = ?3 AND "
+    "name = ?4;";
+constexpr const char* kRowExists =
+    "SELECT name FROM Traffic WHERE name = ? AND day = ? AND month = ? AND year = ? LIMIT 1;";
+
+std::mutex sharedMutex;
+std::shared_ptr<Database> sharedDatabase;
+
+bool isDamage(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// A prepared statement, finalized with the object.
+class Statement {
+ public:
+  Statement(sqlite3* connection, const char* sql) {
+    rc_ = sqlite3_prepare_v2(connection, sql, -1, &statement_, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  int prepareResult() const { return rc_; }
+  sqlite3_stmt* get() const { return statement_; }
+
+ private:
+  sqlite3_stmt* statement_ = nullptr;
+  int rc_ = SQLITE_OK;
+};
+
+// Totals are unsigned; the file keeps signed 64-bit integers, so a total
+// beyond their range is written as the largest one.
+std::int64_t storedValue(std::uint64_t value) {
+  return value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+             ? std::numeric_limits<std::int64_t>::max()
+             : static_cast<std::int64_t>(value);
+}
+
+int bindRow(sqlite3_stmt* statement, const CacheData& key, const TrafficTotals& totals) {
+  int rc = sqlite3_bind_int(statement, 1, key.day);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int(statement, 2, key.month);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int(statement, 3, key.year);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_bind_text(statement, 4, key.identifier.data(), static_cast<int>(key.identifier.size()), SQLITE_STATIC);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(statement, 5, storedValue(totals.download));
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(statement, 6, storedValue(totals.upload));
+  return rc;
+}
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+  const auto* text = sqlite3_column_text(statement, column);
+  return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(statement, column))
+              : std::string();
+}
+
+}  // namespace
+
+// ---- Calendar days ----
+
+std::optional<CalendarDay> CalendarDay::of(double timestamp) {
+  if (!std::isfinite(timestamp)) return std::nullopt;
+  platform::Calendar calendar(platform::Calendar::Kind::gregorian);
+  auto c = calendar.components(timestamp);
+  if (!c.day || !c.month || !c.year) return std::nullopt;
+  return CalendarDay{static_cast<std::int32_t>(*c.day), static_cast<std::int32_t>(*c.month),
+                     static_cast<std::int32_t>(*c.year)};
+}
+
+std::optional<CalendarDay> CalendarDay::today() { return of(platform::clock().now()); }
+
+// ---- Shared instance ----
+
+std::shared_ptr<Database> Database::shared() {
+  std::lock_guard lock(sharedMutex);
+  if (!sharedDatabase) sharedDatabase = std::make_shared<Database>(defaultPath());
+  return sharedDatabase;
+}
+
+void Database::setShared(std::shared_ptr<Database> database) {
+  std::lock_guard lock(sharedMutex);
+  sharedDatabase = std::move(database);
+}
+
+std::optional<fs::path> Database::defaultPath() {
+  auto folder = dataFolder();
+  if (!folder) return std::nullopt;
+  return *folder / fileName;
+}
+
+// ---- Opening ----
+
+Database::Database(std::optional<fs::path> file) : file_(std::move(file)) {
+  if (!file_) {
+    platform::logError(kCategory, "No home folder was found; the traffic history is not kept in this run");
+    status_ = Status::failed;
+    failureLogged_ = true;
+    return;
+  }
+  openAndLoad();
+}
+
+Database::~Database() { closeConnection(); }
+
+Database::Outcome Database::check(int rc, const char* what) {
+  if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return Outcome::ok;
+  lastError_ = fmt::format("{}: {}", what, connection_ ? sqlite3_errmsg(connection_) : sqlite3_errstr(rc));
+  return isDamage(rc) ? Outcome::damaged : Outcome::failed;
+}
+
+void Database::openAndLoad() {
+  Outcome outcome = openConnection();
+  if (outcome == Outcome::ok) outcome = load();
+  if (outcome == Outcome::ok) outcome = mergeDuplicates();
+  if (outcome == Outcome::ok) outcome = prepareWriting();
+
+  if (outcome == Outcome::damaged) {
+    closeConnection();
+    cache_.data_.clear();
+    stored_.clear();
+    duplicateKeys_.clear();
+    duplicateRowIds_.clear();
+    std::string reason = lastError_;
+    if (!moveAside()) {
+      platform::logError(kCategory,
+                         "The traffic history {} is damaged ({}) and could not be moved aside ({}); it is left as "
+                         "it is and this run's traffic is not saved",
+                         file_->string(), reason, lastError_);
+      fail();
+      return;
+    }
+    platform::logError(kCategory,
+                       "The traffic history {} is damaged ({}); it was moved to {} and a new, empty history was "
+                       "started",
+                       file_->string(), reason, movedAside_->string());
+    outcome = openConnection();
+    if (outcome == Outcome::ok) outcome = prepareWriting();
+  }
+  if (outcome != Outcome::ok) {
+    platform::logError(kCategory,
+                       "The traffic history {} could not be read ({}); it is left as it is and this run's traffic "
+                       "is not saved",
+                       file_->string(), lastError_);
+    cache_.data_.clear();
+    stored_.clear();
+    fail();
+    return;
+  }
+  status_ = Status::open;
+}
+
+void Database::fail() {
+  closeConnection();
+  status_ = Status::failed;
+  failureLogged_ = true;
+}
+
+Database::Outcome Database::openConnection() {
+  std::error_code ec;
+  fs::path folder = file_->parent_path();
+  if (!fs::is_directory(folder, ec)) {
+    fs::create_directories(folder, ec);
+    if (ec) {
+      lastError_ = fmt::format("cannot create the folder {}: {}", folder.string(), ec.message());
+      return Outcome::failed;
+    }
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  }
+  int rc = sqlite3_open_v2(file_->c_str(), &connection_,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) return check(rc, "open");
+  sqlite3_extended_result_codes(connection_, 1);
+  sqlite3_busy_timeout(connection_, 1000);
+
+  {
+    // A quick structural check: damage inside the file shows here rather
+    // than half-way through reading or writing it.
+    Statement quickCheck(connection_, "PRAGMA quick_check(1);");
+    if (quickCheck.prepareResult() != SQLITE_OK) return check(quickCheck.prepareResult(), "check");
+    rc = sqlite3_step(quickCheck.get());
+    if (rc != SQLITE_ROW) return check(rc, "check");
+    std::string verdict = columnText(quickCheck.get(), 0);
+    if (verdict != "ok") {
+      lastError_ = fmt::format("check: {}", verdict);
+      return Outcome::damaged;
+    }
+  }
+  return check(sqlite3_exec(connection_, createTableStatement, nullptr, nullptr, nullptr), "create table");
+}
+
+Database::Outcome Database::load() {
+  Statement select(connection_, kSelectAll);
+  if (select.prepareResult() != SQLITE_OK) return check(select.prepareResult(), "read");
+  std::size_t skipped = 0, negative = 0;
+  int rc;
+  while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+    sqlite3_stmt* row = select.get();
+    if (sqlite3_column_type(row, 1) == SQLITE_NULL) {
+      ++skipped;
+      continue;
+    }
+    std::int64_t rowId = sqlite3_column_int64(row, 0);
+    CacheData key{columnText(row, 1), sqlite3_column_int(row, 2), sqlite3_column_int(row, 3),
+                  sqlite3_column_int(row, 4)};
+    std::int64_t download = sqlite3_column_int64(row, 5);
+    std::int64_t upload = sqlite3_column_int64(row, 6);
+    if (download < 0 || upload < 0) {
+      ++negative;
+      download = std::max<std::int64_t>(download, 0);
+      upload = std::max<std::int64_t>(upload, 0);
+    }
+    auto [entry, inserted] = cache_.data_.try_emplace(std::move(key));
+    entry->second.add(static_cast<std::uint64_t>(download), static_cast<std::uint64_t>(upload));
+    if (inserted) {
+      stored_.try_emplace(&entry->first, StoredRow{rowId, entry->second});
+    } else {
+      if (duplicateKeys_.insert(entry->first).second) duplicateRowIds_.push_back(stored_.at(&entry->first).rowId);
+      duplicateRowIds_.push_back(rowId);
+    }
+  }
+  if (rc != SQLITE_DONE) return check(rc, "read");
+  if (skipped > 0)
+    platform::logWarning(kCategory, "{} rows of the traffic history without a name were skipped", skipped);
+  if (negative > 0)
+    platform::logWarning(kCategory, "{} rows of the traffic history held negative totals, read as 0", negative);
+  return Outcome::ok;
+}
+
+// Rows that share one (name, day, month, year) were read as one entry
+// holding their sum; the file gets that one row in their place, once.
+Database::Outcome Database::mergeDuplicates() {
+  if (duplicateKeys_.empty()) return Outcome::ok;
+  Outcome outcome = check(sqlite3_exec(connection_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), "merge");
+  if (outcome != Outcome::ok) return outcome;
+
+  std::vector<std::pair<const CacheData*, StoredRow>> merged;
+  auto run = [&]() -> Outcome {
+    Statement remove(connection_, kDeleteRow);
+    if (remove.prepareResult() != SQLITE_OK) return check(remove.prepareResult(), "merge");
+    for (std::int64_t rowId : duplicateRowIds_) {
+      sqlite3_reset(remove.get());
+      sqlite3_bind_int64(remove.get(), 1, rowId);
+      if (Outcome o = check(sqlite3_step(remove.get()), "merge"); o != Outcome::ok) return o;
+    }
+    Statement insert(connection_, kInsert);
+    if (insert.prepareResult() != SQLITE_OK) return check(insert.prepareResult(), "merge");
+    for (const auto& duplicate : duplicateKeys_) {
+      const auto& [key, totals] = *cache_.data_.find(duplicate);
+      sqlite3_reset(insert.get());
+      if (Outcome o = check(bindRow(insert.get(), key, totals), "merge"); o != Outcome::ok) return o;
+      if (Outcome o = check(sqlite3_step(insert.get()), "merge"); o != Outcome::ok) return o;
+      merged.emplace_back(&key, StoredRow{sqlite3_last_insert_rowid(connection_), totals});
+    }
+    return check(sqlite3_exec(connection_, "COMMIT;", nullptr, nullptr, nullptr), "merge");
+  };
+  outcome = run();
+  if (outcome != Outcome::ok) {
+    sqlite3_exec(connection_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return outcome;
+  }
+  for (auto& [key, row] : merged) stored_[key] = row;
+  platform::logInfo(kCategory, "Merged the duplicate rows of {} days of the traffic history into one row each",
+                    duplicateKeys_.size());
+  duplicateKeys_.clear();
+  duplicateRowIds_.clear();
+  return Outcome::ok;
+}
+
+Database::Outcome Database::prepareWriting() {
+  Outcome outcome = check(sqlite3_exec(connection_, kCreateIndex, nullptr, nullptr, nullptr), "create index");
+  if (outcome != Outcome::ok) return outcome;
+  outcome = check(sqlite3_prepare_v2(connection_, kUpsert, -1, &upsert_, nullptr), "prepare");
+  if (outcome != Outcome::ok) return outcome;
+  return check(sqlite3_prepare_v2(connection_, kUpdate, -1, &update_, nullptr), "prepare");
+}
+
+bool Database::moveAside() {
+  std::error_code ec;
+  std::string stamp = fmt::format("{}", static_cast<long long>(platform::clock().now()));
+  fs::path target;
+  for (int n = 0;; ++n) {
+    std::string suffix = n == 0 ? ".damaged-" + stamp : fmt::format(".damaged-{}-{}", stamp, n);
+    target = file_->string() + suffix;
+    if (!fs::exists(target, ec) && !fs::exists(target.string() + "-journal", ec) &&
+        !fs::exists(target.string() + "-wal", ec))
+      break;
+  }
+  fs::rename(*file_, target, ec);
+  if (ec) {
+    lastError_ = ec.message();
+    return false;
+  }
+  // The journal belongs to the damaged file; left behind, SQLite would play
+  // it back into the new one.
+  for (const char* companion : {"-journal", "-wal", "-shm"}) {
+    fs::path from = file_->string() + companion;
+    if (fs::exists(from, ec)) fs::rename(from, target.string() + companion, ec);
+  }
+  movedAside_ = target;
+  return true;
+}
+
+void Database::closeConnection() {
+  for (sqlite3_stmt** statement : {&upsert_, &update_}) {
+    sqlite3_finalize(*statement);
+    *statement = nullptr;
+  }
+  if (connection_) {
+    sqlite3_close_v2(connection_);
+    connection_ = nullptr;
+  }
+}
+
+// ---- Saving ----
+
+Database::Outcome Database::writeCache() {
+  // The entries that differ from the file, in the file's order.
+  struct Change {
+    const CacheData* key;
+    TrafficTotals totals;
+    std::int64_t rowId;  // 0: not known to be in the file
+  };
+  std::vector<Change> changes;
+  for (const auto& [key, totals] : cache_.data()) {
+    auto it = stored_.find(&key);
+    if (it == stored_.end()) {
+      changes.push_back({&key, totals, 0});
+    } else if (it->second.totals != totals) {
+      changes.push_back({&key, totals, it->second.rowId});
+    }
+  }
+  if (changes.empty()) return Outcome::ok;
+  std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
+    if (a.rowId != b.rowId) return a.rowId < b.rowId;
+    const CacheData& x = *a.key;
+    const CacheData& y = *b.key;
+    return std::tie(x.identifier, x.day, x.month, x.year) < std::tie(y.identifier, y.day, y.month, y.year);
+  });
+
+  Outcome outcome = check(sqlite3_exec(connection_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), "save");
+  if (outcome != Outcome::ok) return outcome;
+  auto write = [&](Change& change) -> int {
+    if (change.rowId != 0) {
+      sqlite3_reset(update_);
+      int rc = bindRow(update_, *change.key, change.totals);
+      if (rc == SQLITE_OK) rc = sqlite3_bind_int64(update_, 7, change.rowId);
+      if (rc == SQLITE_OK) rc = sqlite3_step(update_);
+      if (rc != SQLITE_DONE) return rc;
+      if (sqlite3_changes(connection_) == 1) return SQLITE_DONE;
+    }
+    // A new day, or a row that is no longer where it was. The upsert sets
+    // the last inserted row only when it inserts; a row it updated instead
+    // stays unknown (0) and goes through the upsert again next time.
+    sqlite3_reset(upsert_);
+    sqlite3_set_last_insert_rowid(connection_, 0);
+    int rc = bindRow(upsert_, *change.key, change.totals);
+    if (rc == SQLITE_OK) rc = sqlite3_step(upsert_);
+    change.rowId = sqlite3_last_insert_rowid(connection_);
+    return rc;
+  };
+  for (auto& change : changes) {
+    int rc = write(change);
+    if (rc != SQLITE_DONE) {
+      outcome = check(rc, "save");
+      sqlite3_reset(update_);
+      sqlite3_reset(upsert_);
+      sqlite3_exec(connection_, "ROLLBACK;", nullptr, nullptr, nullptr);
+      return outcome;
+    }
+  }
+  sqlite3_reset(update_);
+  sqlite3_reset(upsert_);
+  outcome = check(sqlite3_exec(connection_, "COMMIT;", nullptr, nullptr, nullptr), "save");
+  if (outcome != Outcome::ok) {
+    sqlite3_exec(connection_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return outcome;
+  }
+  for (const auto& change : changes) stored_[change.key] = StoredRow{change.rowId, change.totals};
+  return Outcome::ok;
+}
+
+bool Database::save() {
+  if (status_ != Status::open) {
+    if (!failureLogged_) {
+      platform::logWarning(kCategory, "The traffic history is {}; nothing was saved",
+                           status_ == Status::closed ? "closed" : "not available");
+      failureLogged_ = true;
+    }
+    return false;
+  }
+  Outcome outcome = writeCache();
+  if (outcome == Outcome::damaged) {
+    // The cache holds everything the file held: a new file loses nothing.
+    closeConnection();
+    stored_.clear();
+    std::string reason = lastError_;
+    if (!moveAside()) {
+      platform::logError(kCategory, "The traffic history {} is damaged ({}) and could not be moved aside ({})",
+                         file_->string(), reason, lastError_);
+      fail();
+      return false;
+    }
+    platform::logError(kCategory, "The traffic history {} is damaged ({}); it was moved to {} and written anew",
+                       file_->string(), reason, movedAside_->string());
+    outcome = openConnection();
+    if (outcome == Outcome::ok) outcome = prepareWriting();
+    if (outcome == Outcome::ok) outcome = writeCache();
+    if (outcome != Outcome::ok) {
+      platform::logError(kCategory, "A new traffic history could not be written ({})", lastError_);
+      fail();
+      return false;
+    }
+    return true;
+  }
+  if (outcome != Outcome::ok) {
+    platform::logError(kCategory, "The traffic history was not saved ({}); it is kept in memory for the next save",
+                       lastError_);
+    return false;
+  }
+  return true;
+}
+
+void Database::close() {
+  closeConnection();
+  status_ = Status::closed;
+}
+
+// ---- Questions ----
+
+bool Database::rowExists(const CacheData& key) {
+  if (!connection_) return false;
+  Statement query(connection_, kRowExists);
+  if (query.prepareResult() != SQLITE_OK) return false;
+  sqlite3_bind_text(query.get(), 1, key.identifier.data(), static_cast<int>(key.identifier.size()), SQLITE_STATIC);
+  sqlite3_bind_int(query.get(), 2, key.day);
+  sqlite3_bind_int(query.get(), 3, key.month);
+  sqlite3_bind_int(query.get(), 4, key.year);
+  return sqlite3_step(query.get()) == SQLITE_ROW;
+}
+
+TrafficTotals Database::dayTotal(const std::string& identifier) const {
+  auto today = CalendarDay::today();
+  return today ? cache_.dayTotal(identifier, today->day, today->month, today->year) : TrafficTotals{};
+}
+
+TrafficTotals Database::monthTotal(const std::string& identifier) const {
+  auto today = CalendarDay::today();
+  return today ? cache_.monthTotal(identifier, today->month, today->year) : TrafficTotals{};
+}
+
+LastYear Database::lastYear(const std::string& identifier) const {
+  LastYear result;
+  auto today = CalendarDay::today();
+  if (!today) return result;
+  platform::Calendar calendar(platform::Calendar::Kind::gregorian);
+  platform::DateFormatter formatter(platform::Calendar::currentLocaleIdForCalendar(), platform::currentTimeZoneId(),
+                                    platform::Calendar::Kind::gregorian);
+  formatter.setPattern("MMMM");
+  std::int32_t month = today->month, year = today->year;
+  for (int i = 0; i < 12; ++i) {
+    result.values.push_back(cache_.monthTotal(identifier, month, year));
+    platform::DateComponents middle;
+    middle.year = year;
+    middle.month = month;
+    middle.day = 15;
+    middle.hour = 12;
+    auto date = calendar.date(middle);
+    result.labels.push_back(date ? formatter.string(*date) : std::string());
+    if (--month == 0) {
+      month = 12;
+      --year;
+    }
+  }
+  return result;
+}
+
+std::vector<TrafficTotals> Database::trafficForDates(const std::string& identifier,
+                                                     const std::vector<double>& dates) const {
+  std::vector<TrafficTotals> result;
+  result.reserve(dates.size());
+  for (double date : dates) {
+    if (auto day = CalendarDay::of(date))
+      result.push_back(cache_.dayTotal(identifier, day->day, day->month, day->year));
+  }
+  return result;
+}
+
+}  // namespace Ostravo

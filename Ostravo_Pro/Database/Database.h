@@ -1,0 +1,149 @@
+#pragma once
+// The traffic history: a SQLite file with one row per interface and day,
+// read whole into a DatabaseCache when it opens and written back whole by
+// save(). Everything between two saves happens in the cache.
+//
+// - The file is "Persistence.sqlite" in dataFolder() (created when missing).
+// - Rows are unique per (name, day, month, year): a unique index, and saves
+//   are upserts. Duplicate rows left by older versions are summed into one
+//   row once, when the file is opened.
+// - Every save is one transaction: the file holds either the previous save
+//   or this one, never a mix.
+// - A file SQLite reports as damaged is renamed aside (never overwritten or
+//   deleted), with a log line naming both files, and a new history begins.
+// - When the history could not be read for another reason (a folder that
+//   cannot be made, an unreadable file, a table of another shape) nothing is
+//   ever written to the file during this run; the cache starts empty.
+// Day keys are Gregorian dates in the current time zone. Main thread only.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Ostravo_Pro/Database/DatabaseCache.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Ostravo {
+
+// A calendar day: Gregorian, in the current time zone.
+struct CalendarDay {
+  std::int32_t day = 0;
+  std::int32_t month = 0;
+  std::int32_t year = 0;
+
+  // The day of the instant (seconds since 1970); absent when the calendar
+  // cannot tell.
+  static std::optional<CalendarDay> of(double timestamp);
+  // The day of platform::clock().now().
+  static std::optional<CalendarDay> today();
+  friend bool operator==(const CalendarDay&, const CalendarDay&) = default;
+};
+
+// Twelve monthly totals of one interface, newest month first.
+struct LastYear {
+  std::vector<TrafficTotals> values;
+  std::vector<std::string> labels;  // full month names, current locale
+};
+
+class Database {
+ public:
+  static constexpr const char* fileName = "Persistence.sqlite";
+  // The table as every version of the program has made it.
+  static constexpr const char* createTableStatement =
+      "CREATE TABLE IF NOT EXISTS Traffic (id INT PRIMARY KEY, day INT NOT NULL, month INT NOT NULL, year INT NOT "
+      "NULL, name CHAR[16] NOT NULL, download INT NOT NULL, upload INT NOT NULL);";
+
+  enum class Status {
+    open,    // read; saves write to the file
+    failed,  // the history could not be read: saves write nothing
+    closed,  // close() was called
+  };
+
+  // The shared history at defaultPath(), opened on first use.
+  static std::shared_ptr<Database> shared();
+  // Replaces the shared history (tests; nullptr: the next shared() opens
+  // the default file again).
+  static void setShared(std::shared_ptr<Database> database);
+  // dataFolder()/Persistence.sqlite; absent without a home folder.
+  static std::optional<std::filesystem::path> defaultPath();
+
+  // Opens the file (creating its folder and the file when missing), checks
+  // it, and reads every row into the cache. Without a path the history
+  // starts empty and is not kept.
+  explicit Database(std::optional<std::filesystem::path> file);
+  // Closes the file without saving.
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  Status status() const { return status_; }
+  const std::optional<std::filesystem::path>& databaseUrl() const { return file_; }
+  // Where a damaged file was moved, when that happened during this run.
+  const std::optional<std::filesystem::path>& movedAsideTo() const { return movedAside_; }
+
+  // Brings the file up to the cache in one transaction: every entry whose
+  // totals differ from what the file holds is written (its full totals).
+  // False when nothing was written (the history could not be read, or the
+  // transaction failed and was rolled back; the next save tries again).
+  bool save();
+  // Closes the file; later saves write nothing.
+  void close();
+
+  // Whether the file holds a row for that interface and day.
+  bool rowExists(const CacheData& key);
+  // Today's totals of the interface.
+  TrafficTotals dayTotal(const std::string& identifier) const;
+  // This month's totals of the interface.
+  TrafficTotals monthTotal(const std::string& identifier) const;
+  // The twelve months up to and including this one, newest first.
+  LastYear lastYear(const std::string& identifier) const;
+  // The totals of each date's day (seconds since 1970), in order.
+  std::vector<TrafficTotals> trafficForDates(const std::string& identifier, const std::vector<double>& dates) const;
+
+  DatabaseCache& cache() { return cache_; }
+  const DatabaseCache& cache() const { return cache_; }
+
+ private:
+  enum class Outcome { ok, damaged, failed };
+
+  void openAndLoad();
+  Outcome openConnection();
+  Outcome load();
+  Outcome mergeDuplicates();
+  Outcome prepareWriting();
+  Outcome writeCache();
+  bool moveAside();
+  void closeConnection();
+  Outcome check(int rc, const char* what);
+  void fail();
+
+  std::optional<std::filesystem::path> file_;
+  std::optional<std::filesystem::path> movedAside_;
+  sqlite3* connection_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* update_ = nullptr;
+  Status status_ = Status::failed;
+  DatabaseCache cache_;
+  // What the file holds for each key as far as this object knows: the row
+  // and the totals last read or written, so a save writes only the entries
+  // that changed, each straight to its row.
+  struct StoredRow {
+    std::int64_t rowId = 0;
+    TrafficTotals totals;
+  };
+  std::unordered_map<const CacheData*, StoredRow> stored_;  // keys point into cache_
+  // Keys that more than one row held when the file was read, and those rows.
+  std::unordered_set<CacheData, CacheDataHash> duplicateKeys_;
+  std::vector<std::int64_t> duplicateRowIds_;
+  std::string lastError_;
+  bool failureLogged_ = false;
+};
+
+}  // namespace Ostravo

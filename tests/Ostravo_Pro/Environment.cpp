@@ -1,0 +1,23 @@
+// The application's surroundings for every test of this program: its own
+// bundle as the main bundle and an English locale, as the program sets them
+// up at start.
+#include <gtest/gtest.h>
+
+#include "Ostravo_Pro/Core/Resources.h"
+#include "platform/core/Locale.h"
+
+namespace {
+
+class ApplicationEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    platform::setMainBundle(Ostravo::bundle());
+    platform::setCurrentLocale("en_US");
+  }
+  void TearDown() override { platform::setCurrentLocale(""); }
+};
+
+[[maybe_unused]] testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+}  // namespace
