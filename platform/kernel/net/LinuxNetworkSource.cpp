@@ -8,6 +8,20 @@
 
 namespace platform::kernel {
 
+const InterfaceSample* NetworkSnapshot::find(const std::string& name) const {
+  for (const auto& sample : interfaces) {
+    if (sample.name == name) return &sample;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> NetworkSnapshot::firstAddress(const std::string& name, int family) const {
+  for (const auto& record : addresses) {
+    if (record.family == family && record.interface == name) return record.address;
+  }
+  return std::nullopt;
+}
+
 struct LinuxNetworkSource::State {
   explicit State(std::string root)
       : sys(std::move(root)), requests(NETLINK_ROUTE), events(NETLINK_ROUTE, routeChangeGroups(), true) {}
@@ -26,10 +40,10 @@ struct LinuxNetworkSource::State {
   std::unordered_map<int, const LinkRecord*> linkByIndex;
   std::vector<AddressRecord> addresses;
   std::vector<RouteRecord> routes;
-  int defaultIndex = 0;
-
   std::vector<CounterRecord> counters;
   std::unordered_map<int, LinkCounters> countersByIndex;
+
+  NetworkSnapshot snapshot;
 
   // Kinds never change during an interface's life; keyed by index, with the
   // name the kind was read under (an interface can be renamed).
@@ -38,8 +52,9 @@ struct LinuxNetworkSource::State {
   std::unique_ptr<Nl80211Client> wireless;
 
   // Brings the tables up to date: only those the kernel reported changes of
-  // since the last call are asked for again.
-  void sync() {
+  // since the last call are asked for again. False when the interfaces
+  // could not be read.
+  bool sync() {
     if (!events.isOpen()) {
       linksStale = addressesStale = routesStale = true;
     } else {
@@ -60,12 +75,34 @@ struct LinuxNetworkSource::State {
       });
       if (result != NetlinkSocket::DrainResult::Drained) linksStale = addressesStale = routesStale = true;
     }
-    if (linksStale) linksStale = !reloadLinks();
-    if (addressesStale) addressesStale = !dumpAddresses(requests, addresses);
+    bool namesChanged = false;
+    if (linksStale) {
+      linksStale = !reloadLinks();
+      namesChanged = true;
+    }
+    if (addressesStale) {
+      addressesStale = !dumpAddresses(requests, addresses);
+      namesChanged = true;
+    }
+    if (namesChanged) {
+      snapshot.addresses.clear();
+      for (const auto& record : addresses) {
+        if (auto found = linkByIndex.find(record.index); found != linkByIndex.end()) {
+          snapshot.addresses.push_back({found->second->name, record.family, record.address});
+        }
+      }
+    }
+    bool routesChanged = false;
     if (routesStale) {
       routesStale = !dumpIpv4Routes(requests, routes);
-      defaultIndex = routesStale ? 0 : kernel::defaultRouteInterface(routes);
+      routesChanged = true;
     }
+    if (namesChanged || routesChanged) {
+      auto found = linkByIndex.find(defaultRouteInterface(routes));
+      snapshot.defaultRouteInterface =
+          found == linkByIndex.end() ? std::nullopt : std::optional<std::string>(found->second->name);
+    }
+    return !linksStale;
   }
 
   bool reloadLinks() {
@@ -78,11 +115,6 @@ struct LinuxNetworkSource::State {
     }
     std::erase_if(kinds, [&](const auto& entry) { return !linkByIndex.contains(entry.first); });
     return ok;
-  }
-
-  int indexOf(const std::string& name) const {
-    auto found = indexByName.find(name);
-    return found == indexByName.end() ? 0 : found->second;
   }
 
   InterfaceKind kindOf(const LinkRecord& link) {
@@ -98,52 +130,34 @@ LinuxNetworkSource::LinuxNetworkSource(std::string root) : state_(std::make_uniq
 
 LinuxNetworkSource::~LinuxNetworkSource() = default;
 
-std::optional<std::vector<InterfaceSample>> LinuxNetworkSource::interfaces() {
+const NetworkSnapshot* LinuxNetworkSource::sample() {
   auto& s = *state_;
-  s.sync();
-  if (s.linksStale) return std::nullopt;
+  if (!s.sync()) return nullptr;
+  // Counters change all the time: they are the one thing asked for anew.
   s.countersByIndex.clear();
   if (dumpCounters(s.requests, s.counters)) {
     for (const auto& record : s.counters) s.countersByIndex.insert_or_assign(record.index, record.counters);
   }
-  std::vector<InterfaceSample> out;
-  out.reserve(s.links.size());
-  for (const auto& link : s.links) {
-    InterfaceSample sample{link.name, link.index, link.flags, std::nullopt};
-    if (auto found = s.countersByIndex.find(link.index); found != s.countersByIndex.end()) {
-      sample.counters = found->second;
-    }
-    out.push_back(std::move(sample));
+  auto& interfaces = s.snapshot.interfaces;
+  interfaces.resize(s.links.size());
+  for (size_t i = 0; i < s.links.size(); ++i) {
+    const auto& link = s.links[i];
+    auto& sample = interfaces[i];
+    if (sample.name != link.name) sample.name = link.name;
+    sample.index = link.index;
+    sample.flags = link.flags;
+    auto found = s.countersByIndex.find(link.index);
+    sample.counters = found == s.countersByIndex.end() ? std::nullopt : std::optional(found->second);
   }
-  return out;
-}
-
-std::optional<std::string> LinuxNetworkSource::defaultRouteInterface() {
-  auto& s = *state_;
-  s.sync();
-  auto found = s.linkByIndex.find(s.defaultIndex);
-  if (s.defaultIndex == 0 || found == s.linkByIndex.end()) return std::nullopt;
-  return found->second->name;
-}
-
-std::vector<std::string> LinuxNetworkSource::addresses(const std::string& name, int family) {
-  auto& s = *state_;
-  s.sync();
-  std::vector<std::string> out;
-  int index = s.indexOf(name);
-  if (index == 0) return out;
-  for (const auto& record : s.addresses) {
-    if (record.index == index && record.family == family) out.push_back(record.address);
-  }
-  return out;
+  return &s.snapshot;
 }
 
 InterfaceKind LinuxNetworkSource::kind(const std::string& name) {
   auto& s = *state_;
   s.sync();
-  auto found = s.linkByIndex.find(s.indexOf(name));
-  if (found == s.linkByIndex.end()) return InterfaceKind::Other;
-  return s.kindOf(*found->second);
+  auto index = s.indexByName.find(name);
+  if (index == s.indexByName.end()) return InterfaceKind::Other;
+  return s.kindOf(*s.linkByIndex.at(index->second));
 }
 
 std::optional<std::vector<WirelessDetails>> LinuxNetworkSource::wirelessInterfaces() {

@@ -23,18 +23,35 @@ struct InterfaceSample {
   std::optional<LinkCounters> counters;  // absent when the kernel keeps none
 };
 
+// One address of an interface, as text ("192.168.1.20", "fe80::1").
+struct InterfaceAddress {
+  std::string interface;
+  int family = 0;  // AF_INET or AF_INET6
+  std::string address;
+};
+
+// The network at one moment.
+struct NetworkSnapshot {
+  // Every interface, in the kernel's order.
+  std::vector<InterfaceSample> interfaces;
+  // Every address, in the kernel's order.
+  std::vector<InterfaceAddress> addresses;
+  // The interface that carries the default IPv4 route.
+  std::optional<std::string> defaultRouteInterface;
+
+  const InterfaceSample* find(const std::string& name) const;
+  // The first address of the interface in the family.
+  std::optional<std::string> firstAddress(const std::string& name, int family) const;
+};
+
 class NetworkSource {
  public:
   virtual ~NetworkSource() = default;
 
-  // Every interface, in the kernel's order; absent when the kernel could not
-  // be asked.
-  virtual std::optional<std::vector<InterfaceSample>> interfaces() = 0;
-  // The name of the interface that carries the default IPv4 route.
-  virtual std::optional<std::string> defaultRouteInterface() = 0;
-  // The addresses of the interface in the family (AF_INET or AF_INET6), in
-  // the kernel's order; empty for an unknown interface.
-  virtual std::vector<std::string> addresses(const std::string& name, int family) = 0;
+  // The interfaces with their current counters, the addresses and the
+  // default route; nullptr when the kernel could not be asked. The snapshot
+  // stays valid until the next call.
+  virtual const NetworkSnapshot* sample() = 0;
   // The kind of the interface of that name; Other for an unknown one.
   virtual InterfaceKind kind(const std::string& name) = 0;
   // The wireless interfaces with their radio facts; absent when the system
@@ -44,7 +61,7 @@ class NetworkSource {
 
 // Asks the kernel of the calling thread's network namespace: the interface,
 // address and route tables over routing netlink (kept in step by listening to
-// the kernel's change events, so a refresh only asks for the counters), the
+// the kernel's change events, so a sample only asks for the counters), the
 // kinds from /sys/class/net below the root, radio facts from nl80211.
 // Use it from one thread at a time.
 class LinuxNetworkSource final : public NetworkSource {
@@ -52,9 +69,7 @@ class LinuxNetworkSource final : public NetworkSource {
   explicit LinuxNetworkSource(std::string root = "/");
   ~LinuxNetworkSource() override;
 
-  std::optional<std::vector<InterfaceSample>> interfaces() override;
-  std::optional<std::string> defaultRouteInterface() override;
-  std::vector<std::string> addresses(const std::string& name, int family) override;
+  const NetworkSnapshot* sample() override;
   InterfaceKind kind(const std::string& name) override;
   std::optional<std::vector<WirelessDetails>> wirelessInterfaces() override;
 

@@ -16,13 +16,21 @@ using testing_support::NetworkNamespace;
 namespace {
 
 std::optional<InterfaceSample> find(NetworkSource& source, const std::string& name) {
-  auto interfaces = source.interfaces();
-  if (!interfaces) return std::nullopt;
-  for (auto& sample : *interfaces) {
-    if (sample.name == name) return sample;
-  }
-  return std::nullopt;
+  const NetworkSnapshot* snapshot = source.sample();
+  if (snapshot == nullptr) return std::nullopt;
+  const InterfaceSample* sample = snapshot->find(name);
+  return sample ? std::optional(*sample) : std::nullopt;
 }
+
+std::vector<std::string> addressesOf(NetworkSource& source, const std::string& name, int family) {
+  std::vector<std::string> out;
+  for (const auto& record : source.sample()->addresses) {
+    if (record.interface == name && record.family == family) out.push_back(record.address);
+  }
+  return out;
+}
+
+std::optional<std::string> defaultRoute(NetworkSource& source) { return source.sample()->defaultRouteInterface; }
 
 // Sends `count` UDP datagrams of `size` bytes to the loopback address.
 void sendOverLoopback(int count, size_t size) {
@@ -56,7 +64,7 @@ TEST(LinuxNetworkSource, CountsTheBytesThroughTheLoopback) {
   EXPECT_GE(after->counters->receivedBytes - before->counters->receivedBytes, 10'000u);
   EXPECT_EQ(source.kind("lo"), InterfaceKind::Loopback);
   EXPECT_EQ(source.kind("no-such-interface"), InterfaceKind::Other);
-  EXPECT_TRUE(source.addresses("no-such-interface", AF_INET).empty());
+  EXPECT_TRUE(addressesOf(source, "no-such-interface", AF_INET).empty());
 }
 
 TEST(LinuxNetworkSource, FollowsChangesOfInterfacesAddressesAndRoutes) {
@@ -77,28 +85,27 @@ TEST(LinuxNetworkSource, FollowsChangesOfInterfacesAddressesAndRoutes) {
   ASSERT_TRUE(ova);
   EXPECT_TRUE(ova->flags & IFF_UP);
   EXPECT_TRUE(ova->counters);
-  EXPECT_EQ(source->addresses("ova", AF_INET), std::vector<std::string>{"10.77.0.1"});
-  EXPECT_EQ(source->defaultRouteInterface(), "ova");
+  EXPECT_EQ(addressesOf(*source, "ova", AF_INET), std::vector<std::string>{"10.77.0.1"});
+  EXPECT_EQ(defaultRoute(*source), "ova");
   // The machine's own interfaces are not in the namespace.
-  auto all = source->interfaces();
-  ASSERT_TRUE(all);
-  EXPECT_EQ(all->size(), 3u);  // lo, ova, ovb
+  EXPECT_EQ(source->sample()->interfaces.size(), 3u);  // lo, ova, ovb
+  EXPECT_EQ(source->sample()->firstAddress("ova", AF_INET), "10.77.0.1");
 
   // Changes made meanwhile show at the next question.
   ASSERT_TRUE(space->ip({"address", "add", "10.77.0.9/24", "dev", "ova"}, &error)) << error;
-  EXPECT_EQ(source->addresses("ova", AF_INET), (std::vector<std::string>{"10.77.0.1", "10.77.0.9"}));
+  EXPECT_EQ(addressesOf(*source, "ova", AF_INET), (std::vector<std::string>{"10.77.0.1", "10.77.0.9"}));
   ASSERT_TRUE(space->ip({"route", "replace", "default", "via", "10.77.0.2", "dev", "ova", "metric", "5"}, &error));
   ASSERT_TRUE(space->ip({"route", "del", "default", "metric", "0"}, &error)) << error;
-  EXPECT_EQ(source->defaultRouteInterface(), "ova");
+  EXPECT_EQ(defaultRoute(*source), "ova");
   ASSERT_TRUE(space->ip({"route", "del", "default"}, &error)) << error;
-  EXPECT_FALSE(source->defaultRouteInterface());
+  EXPECT_FALSE(defaultRoute(*source));
   ASSERT_TRUE(space->ip({"link", "set", "ova", "down"}, &error)) << error;
   EXPECT_FALSE(find(*source, "ova")->flags & IFF_UP);
 
   // Re-created under the same name: a new index.
   ASSERT_TRUE(space->ip({"link", "del", "ova"}, &error)) << error;
   EXPECT_FALSE(find(*source, "ova"));
-  EXPECT_TRUE(source->addresses("ova", AF_INET).empty());
+  EXPECT_TRUE(addressesOf(*source, "ova", AF_INET).empty());
   ASSERT_TRUE(space->ip({"link", "add", "ova", "type", "veth", "peer", "name", "ovb"}, &error)) << error;
   auto again = find(*source, "ova");
   ASSERT_TRUE(again);
