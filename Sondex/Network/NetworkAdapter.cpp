@@ -1,8 +1,8 @@
 #include "Sondex/Network/NetworkAdapter.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
+
+#include "platform/core/Number.h"
 
 namespace Sondex {
 
@@ -12,11 +12,7 @@ size_t lengthOf(std::int64_t historySize) { return historySize > 0 ? static_cast
 
 std::uint64_t rateOf(std::uint64_t difference, double elapsed) {
   if (elapsed <= 0) return difference;
-  double rate = static_cast<double>(difference) * (1.0 / elapsed);
-  if (std::isnan(rate)) return 0;
-  // 2^64 is the first value that does not fit.
-  if (rate >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(rate);
+  return platform::saturatingToUInt64(static_cast<double>(difference) * (1.0 / elapsed));
 }
 
 void NetworkAdapter::RateWindow::reset(size_t length) {
@@ -93,6 +89,13 @@ void NetworkAdapter::updateDownload(std::uint64_t counter, double elapsed) { upd
 void NetworkAdapter::counterReset() {
   upload_.restarted = true;
   download_.restarted = true;
+}
+
+void NetworkAdapter::missedReading() {
+  for (Direction* direction : {&upload_, &download_}) {
+    direction->rate = 0;
+    direction->delta = 0;
+  }
 }
 
 void NetworkAdapter::setRate(Direction& direction, std::uint64_t rate) {

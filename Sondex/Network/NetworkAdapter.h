@@ -51,6 +51,11 @@ class NetworkAdapter {
   // counts nothing and becomes the new baseline.
   void counterReset();
 
+  // The interface was not read this time (it is gone, or nothing was
+  // measured): rates and the bytes of the latest reading become 0, so no
+  // reading is ever counted twice. Baselines and histories stay.
+  void missedReading();
+
   // Sets the rate and raises the maximum since construction; no history change.
   void setDownloadRate(std::uint64_t rate);
   void setUploadRate(std::uint64_t rate);

@@ -172,3 +172,15 @@ TEST(NetworkAdapter, IsSecureOnlyForAKnownSecuredNetwork) {
     EXPECT_TRUE(adapter.isSecure());
   }
 }
+
+TEST(NetworkAdapter, AMissedReadingCountsNothingAndKeepsTheBaseline) {
+  NetworkAdapter adapter("en0", 2);
+  adapter.updateDownload(1000, 1.0);
+  adapter.updateDownload(3000, 1.0);
+  adapter.missedReading();
+  EXPECT_EQ(adapter.downloadBytesDiff(), 0u);
+  EXPECT_EQ(adapter.downloadBytesDelta(), 0u);
+  EXPECT_EQ(adapter.maxDownloadBytes(), 2000u);
+  adapter.updateDownload(3500, 1.0);
+  EXPECT_EQ(adapter.downloadBytesDelta(), 500u);
+}

@@ -154,9 +154,13 @@ const NetworkSnapshot* LinuxNetworkSource::sample() {
 
 InterfaceKind LinuxNetworkSource::kind(const std::string& name) {
   auto& s = *state_;
-  s.sync();
   auto index = s.indexByName.find(name);
-  if (index == s.indexByName.end()) return InterfaceKind::Other;
+  if (index == s.indexByName.end()) {
+    // Perhaps it is new since the last sample.
+    s.sync();
+    index = s.indexByName.find(name);
+    if (index == s.indexByName.end()) return InterfaceKind::Other;
+  }
   return s.kindOf(*s.linkByIndex.at(index->second));
 }
 

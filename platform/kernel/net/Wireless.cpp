@@ -10,6 +10,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/core/Utf8.h"
 #include "platform/kernel/net/Netlink.h"
 
 namespace platform::kernel {
@@ -89,25 +90,6 @@ bool readKeyManagement(std::span<const std::uint8_t> body, const std::uint8_t (&
   return true;
 }
 
-bool isUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    std::uint32_t code = length == 1 ? c : c & (0xFF >> (length + 1));
-    for (size_t k = 1; k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
 Attributes genericAttributes(const nlmsghdr& message) {
   return Attributes::ofMessage(message, GENL_HDRLEN, NL80211_ATTR_MAX);
 }
@@ -159,7 +141,7 @@ std::optional<std::string> parseInterfaceSsid(const nlmsghdr& message, bool* con
   auto bytes = attributes.bytes(NL80211_ATTR_SSID);
   if (!attributes.has(NL80211_ATTR_SSID) || bytes.size() > 32) return std::nullopt;
   std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (!isUtf8(text)) return std::nullopt;
+  if (!isValidUtf8(text)) return std::nullopt;
   return text;
 }
 
