@@ -237,13 +237,19 @@ void NetworkController::update(double elapsed) {
 void NetworkController::measure(const Snapshot& snapshot, double elapsed) {
   auto wireless = source_->wirelessInterfaces();
   measured_.clear();
+  // The first IPv4 address of every interface, found in one walk.
+  firstIpv4_.clear();
+  for (const auto& record : snapshot.addresses) {
+    if (record.family == AF_INET) firstIpv4_.try_emplace(record.interface, &record.address);
+  }
   for (const auto& sample : snapshot.interfaces) {
     if (sample.name.empty() || !sample.counters) continue;
     auto found = mAdapters_.get(sample.name);
     if (!found || !*found) continue;
     NetworkAdapter& adapter = **found;
     measured_.insert(&adapter);
-    adapter.setIpv4(snapshot.firstAddress(sample.name, AF_INET));
+    auto ipv4 = firstIpv4_.find(sample.name);
+    adapter.setIpv4(ipv4 == firstIpv4_.end() ? std::nullopt : std::optional(*ipv4->second));
     // Made again under the same name: its counters began anew.
     if (adapter.interfaceIndex() && *adapter.interfaceIndex() != sample.index) adapter.counterReset();
     adapter.setInterfaceIndex(sample.index);

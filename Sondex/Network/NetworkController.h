@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -159,6 +161,7 @@ class NetworkController : public INetworkController {
   // next measurement's byte differences span them too.
   double unmeasuredSeconds_ = 0;
   std::unordered_set<const NetworkAdapter*> measured_;
+  std::unordered_map<std::string_view, const std::string*> firstIpv4_;
 };
 
 }  // namespace Sondex

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -105,6 +106,22 @@ bool NetworkNamespace::ip(const std::vector<std::string>& args, std::string* err
   std::vector<std::string> argv{"ip", "-n", name_};
   argv.insert(argv.end(), args.begin(), args.end());
   return runProgram(argv, error) == 0;
+}
+
+bool NetworkNamespace::ipBatch(const std::vector<std::string>& lines, std::string* error) const {
+  char path[] = "/tmp/ostravo-ip-batch-XXXXXX";
+  int fd = ::mkstemp(path);
+  if (fd < 0) {
+    if (error) *error = std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  bool ok = written && ip({"-batch", path}, error);
+  ::unlink(path);
+  return ok;
 }
 
 bool NetworkNamespace::hostIp(const std::vector<std::string>& args, std::string* error) {

@@ -31,6 +31,9 @@ class NetworkNamespace {
 
   // Runs `ip -n <name> <args...>`; false with iproute2's message in *error.
   bool ip(const std::vector<std::string>& args, std::string* error = nullptr) const;
+  // Runs many `ip` commands (one per line, without the leading "ip") in the
+  // namespace with a single `ip -batch`.
+  bool ipBatch(const std::vector<std::string>& lines, std::string* error = nullptr) const;
   // Runs `ip <args...>` in the test's own namespace.
   static bool hostIp(const std::vector<std::string>& args, std::string* error = nullptr);
 
