@@ -124,16 +124,6 @@ bool NetworkNamespace::ipBatch(const std::vector<std::string>& lines, std::strin
   return ok;
 }
 
-bool NetworkNamespace::hostIp(const std::vector<std::string>& args, std::string* error) {
-  std::vector<std::string> argv{"ip"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return runProgram(argv, error) == 0;
-}
-
-std::string NetworkNamespace::uniqueInterfaceName(const std::string& tag) {
-  return "ov" + std::to_string(::getpid() % 10'000'000) + tag;
-}
-
 bool NetworkNamespace::runInside(const std::function<void()>& fn) const {
   bool entered = false;
   std::thread worker([&] {

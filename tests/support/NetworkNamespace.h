@@ -34,13 +34,6 @@ class NetworkNamespace {
   // Runs many `ip` commands (one per line, without the leading "ip") in the
   // namespace with a single `ip -batch`.
   bool ipBatch(const std::vector<std::string>& lines, std::string* error = nullptr) const;
-  // Runs `ip <args...>` in the test's own namespace.
-  static bool hostIp(const std::vector<std::string>& args, std::string* error = nullptr);
-
-  // A name for an interface of the test's own namespace that no other test
-  // process uses: "ov", the process id, and the tag.
-  static std::string uniqueInterfaceName(const std::string& tag);
-
   // Runs fn on a thread that has entered the namespace: sockets it opens
   // belong to the namespace and keep doing so afterwards. False when the
   // namespace could not be entered.

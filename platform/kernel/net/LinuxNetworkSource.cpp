@@ -1,8 +1,10 @@
 #include <sys/socket.h>
 
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
+#include "platform/core/Log.h"
 #include "platform/kernel/FileReader.h"
 #include "platform/kernel/net/NetworkSource.h"
 
@@ -50,6 +52,8 @@ struct LinuxNetworkSource::State {
   std::unordered_map<int, std::pair<std::string, InterfaceKind>> kinds;
 
   std::unique_ptr<Nl80211Client> wireless;
+  // Logged once for a stretch of failures.
+  bool failureLogged = false;
 
   // Brings the tables up to date: only those the kernel reported changes of
   // since the last call are asked for again. False when the interfaces
@@ -132,7 +136,14 @@ LinuxNetworkSource::~LinuxNetworkSource() = default;
 
 const NetworkSnapshot* LinuxNetworkSource::sample() {
   auto& s = *state_;
-  if (!s.sync()) return nullptr;
+  if (!s.sync()) {
+    if (!s.failureLogged) {
+      logWarning("network", "cannot read the network interfaces: {}", std::strerror(s.requests.lastError()));
+      s.failureLogged = true;
+    }
+    return nullptr;
+  }
+  s.failureLogged = false;
   // Counters change all the time: they are the one thing asked for anew.
   s.countersByIndex.clear();
   if (dumpCounters(s.requests, s.counters)) {
