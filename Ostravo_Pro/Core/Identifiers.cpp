@@ -1,6 +1,7 @@
 #include "Ostravo_Pro/Core/Identifiers.h"
 
 #include "Baselith/Foundation/Images.h"
+#include "Sondex/Network/NetworkController.h"
 #include "platform/core/Resources.h"
 
 namespace Ostravo {
@@ -48,11 +49,11 @@ const Identifiers::Counter& Identifiers::N_TT_UL() {
   return identifier;
 }
 const Identifiers::Alias& Identifiers::N_G_UL() {
-  static const Alias identifier = alias(uploadGraphKey, "UPLOAD_GRAPH", "N_S_UL");
+  static const Alias identifier = alias(uploadGraphKey, "UPLOAD_GRAPH", Sondex::Network::uploadSpeed);
   return identifier;
 }
 const Identifiers::Alias& Identifiers::N_G_DL() {
-  static const Alias identifier = alias(downloadGraphKey, "DOWNLOAD_GRAPH", "N_S_DL");
+  static const Alias identifier = alias(downloadGraphKey, "DOWNLOAD_GRAPH", Sondex::Network::downloadSpeed);
   return identifier;
 }
 

@@ -1,0 +1,192 @@
+#include "Ostravo_Pro/Core/Controller.h"
+
+#include <algorithm>
+
+#include "Baselith/Foundation/Notifications.h"
+#include "Baselith/Foundation/String.h"
+#include "Ostravo_Pro/Core/Identifiers.h"
+#include "Ostravo_Pro/Core/Settings.h"
+#include "platform/core/Log.h"
+
+namespace Ostravo {
+namespace {
+
+constexpr const char* kCategory = "Controller";
+constexpr const char* kApplicationName = "Ostravo";
+
+// The counters in the order the tick adds to them.
+const char* const kDownloadCounters[] = {Identifiers::todayDownloadKey, Identifiers::monthDownloadKey,
+                                         Identifiers::totalDownloadKey};
+const char* const kUploadCounters[] = {Identifiers::todayUploadKey, Identifiers::monthUploadKey,
+                                       Identifiers::totalUploadKey};
+
+}  // namespace
+
+std::shared_ptr<Controller> Controller::make(Parts parts) {
+  std::shared_ptr<Controller> controller(new Controller(std::move(parts)));
+  controller->start();
+  return controller;
+}
+
+Controller::Controller(Parts parts) : parts_(std::move(parts)) {}
+
+Controller::~Controller() {
+  if (saveTimer_) saveTimer_->invalidate();
+}
+
+void Controller::start() {
+  day_ = CalendarDay::today();
+  container_ = std::make_unique<Baselith::DataProviderContainer>(Settings::interval());
+  menuBar_ = parts_.menuBar ? parts_.menuBar : std::make_shared<MenuBarController>(Settings::menuBarString());
+  network_ = parts_.network ? parts_.network : std::make_shared<Sondex::NetworkController>();
+  network_->setUseBits(Settings::bitMode());
+  network_->setHistorySize(60);
+  helper_ = parts_.helper ? parts_.helper : std::make_shared<HelperBridge>();
+  processor_ = parts_.processor ? parts_.processor : std::make_shared<ProcessorController>();
+  container_->add(network_);
+  container_->add(processor_);
+  container_->add(helper_);
+  autoStart_ = parts_.autoStart ? parts_.autoStart : std::make_shared<AutoStartController>();
+  database_ = parts_.database ? parts_.database : Database::shared();
+  auto lookup = parts_.addressLookup;
+  if (!lookup) {
+    lookup = [](Sondex::Ip::Completion completion) {
+      Sondex::Ip::fetchExternalIp(kApplicationName, OSTRAVO_VERSION, std::move(completion));
+    };
+  }
+  addressTracker_ = std::make_unique<Sondex::ExternalIpTracker>(std::move(lookup));
+
+  network_->setDelegate(shared_from_this());
+  container_->setDelegate(shared_from_this());
+  container_->store().add(Identifiers::N_G_UL());
+  container_->store().add(Identifiers::N_G_DL());
+
+  // Picks the current interface; its report starts a public-address lookup.
+  network_->update(0);
+  registerTrafficCounters();
+  startAddressLookup();
+
+  if (auto chosen = Settings::customAdapter()) {
+    auto adapters = network_->adapters();
+    auto found = std::find_if(adapters.begin(), adapters.end(),
+                              [&](const Sondex::NetworkAdapterRef& a) { return a && a->identifier() == *chosen; });
+    if (found != adapters.end()) {
+      network_->selectAdapter(*found);
+    } else {
+      platform::logInfo(kCategory, "The chosen interface {} is not present; following the default route", *chosen);
+    }
+  }
+  autoStart_->handleApplicationLaunch();
+  processor_->setCollectProcessInformation(!Settings::disableProcesses());
+
+  std::weak_ptr<Controller> weak = weak_from_this();
+  saveTimer_ = platform::mainRunLoop().scheduleRepeating(saveInterval, [weak] {
+    if (auto self = weak.lock()) self->saveHistory();
+  });
+}
+
+// ---- Observers ----
+
+void Controller::addObserver(Baselith::Observer* observer) { observers_.push_back(observer); }
+
+void Controller::removeObserver(Baselith::Observer* observer) { std::erase(observers_, observer); }
+
+// ---- Traffic counters ----
+
+void Controller::registerTrafficCounters() {
+  auto& store = container_->store();
+  store.add(Identifiers::N_TD_DL());
+  store.add(Identifiers::N_TD_UL());
+  store.add(Identifiers::N_TM_DL());
+  store.add(Identifiers::N_TM_UL());
+  store.add(Identifiers::N_TT_DL());
+  store.add(Identifiers::N_TT_UL());
+  countersRegistered_ = true;
+  seedTrafficCounters();
+}
+
+void Controller::seedDayCounters(const CalendarDay& day) {
+  TrafficTotals totals;
+  if (countersIdentifier_) totals = database_->cache().dayTotal(*countersIdentifier_, day.day, day.month, day.year);
+  auto& store = container_->store();
+  store.setValue(Identifiers::todayUploadKey, totals.upload);
+  store.setValue(Identifiers::todayDownloadKey, totals.download);
+}
+
+void Controller::seedMonthCounters(const CalendarDay& day) {
+  TrafficTotals totals;
+  if (countersIdentifier_) totals = database_->cache().monthTotal(*countersIdentifier_, day.month, day.year);
+  auto& store = container_->store();
+  store.setValue(Identifiers::monthUploadKey, totals.upload);
+  store.setValue(Identifiers::monthDownloadKey, totals.download);
+}
+
+void Controller::seedTrafficCounters() {
+  countersIdentifier_ = adapter_ ? std::optional(adapter_->identifier()) : std::nullopt;
+  CalendarDay day = day_.value_or(CalendarDay{});
+  seedDayCounters(day);
+  seedMonthCounters(day);
+  TrafficTotals total;
+  if (countersIdentifier_) total = database_->cache().total(*countersIdentifier_);
+  auto& store = container_->store();
+  store.setValue(Identifiers::totalUploadKey, total.upload);
+  store.setValue(Identifiers::totalDownloadKey, total.download);
+}
+
+// ---- The tick ----
+
+void Controller::containerDidRefresh(double) {
+  auto today = CalendarDay::today();
+  bool dateChanged = today && day_ && *today != *day_;
+  if (dateChanged) {
+    seedDayCounters(*today);
+    if (today->month != day_->month || today->year != day_->year) seedMonthCounters(*today);
+  }
+  if (today) day_ = today;
+
+  if (adapter_) {
+    const std::uint64_t download = adapter_->downloadBytesDelta();
+    const std::uint64_t upload = adapter_->uploadBytesDelta();
+    if (today) database_->cache().add(adapter_->identifier(), today->day, today->month, today->year, download, upload);
+    auto& store = container_->store();
+    for (int i = 0; i < 3; ++i) {
+      store.addValue(kDownloadCounters[i], download);
+      store.addValue(kUploadCounters[i], upload);
+    }
+  }
+
+  auto observers = observers_;
+  for (auto* observer : observers) observer->update();
+
+  if (dateChanged) {
+    // After the tick, so that the tick itself never waits for the file.
+    std::weak_ptr<Controller> weak = weak_from_this();
+    platform::mainRunLoop().post([weak] {
+      if (auto self = weak.lock()) self->saveHistory();
+    });
+  }
+}
+
+void Controller::saveHistory() { database_->save(); }
+
+// ---- Interface and public address ----
+
+void Controller::adapterChanged(const Sondex::NetworkAdapterRef& adapter) {
+  adapter_ = adapter;
+  startAddressLookup();
+  if (countersRegistered_ && adapter_ && countersIdentifier_ != adapter_->identifier()) seedTrafficCounters();
+}
+
+void Controller::startAddressLookup() {
+  if (!addressTracker_) return;
+  addressTracker_->refresh([](const Sondex::ExternalIp& result) {
+    std::string ip = result.ip.value_or(Baselith::String::placeholder());
+    std::string country = result.countryCode.value_or(Baselith::String::placeholder());
+    platform::runOnMain([ip = std::move(ip), country = std::move(country)] {
+      Settings::setExternalAddress(ip, country);
+      Baselith::Notifications::post(NotificationNames::ipDidChange);
+    });
+  });
+}
+
+}  // namespace Ostravo

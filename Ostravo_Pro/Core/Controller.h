@@ -1,0 +1,135 @@
+#pragma once
+// The application's core object. It builds and owns the data-provider
+// container with its providers (network, processor, helper bridge), and on
+// every refresh of the container its tick counts the current interface's
+// traffic of that refresh into the traffic cache and into the store's
+// today, month and all-time counters, then calls every registered observer.
+//
+// - The tick adds the bytes the network controller counted during the
+//   refresh (the adapter's byte deltas), so totals do not depend on the
+//   refresh interval.
+// - The counters "N_TD_*", "N_TM_*" and "N_TT_*" are registered at start
+//   whether or not an interface was found; they are seeded from the cache
+//   for the current interface, and seeded again whenever the interface
+//   changes. When the calendar date changes (any change, also a clock set
+//   back), the day counters are seeded again for the new date, and the
+//   month counters when the month or year changed. Sums saturate.
+// - The traffic history is saved every five minutes and after every change
+//   of date (besides the save at quit, which the application makes). The
+//   tick itself never touches the file.
+//
+// Everything runs on the main thread. Make it with Controller::make.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Baselith/DataProvider/DataProvider.h"
+#include "Baselith/DataProvider/DataProviderContainer.h"
+#include "Ostravo_Pro/Core/StandIns.h"
+#include "Ostravo_Pro/Database/Database.h"
+#include "Sondex/Network/Ip.h"
+#include "Sondex/Network/NetworkController.h"
+#include "platform/core/RunLoop.h"
+
+namespace Ostravo {
+
+class IController {
+ public:
+  virtual ~IController() = default;
+  virtual Baselith::IDataProviderContainer& container() const = 0;
+  virtual Sondex::INetworkController& network() const = 0;
+  virtual IMenuBarController& menuBar() const = 0;
+  virtual IHelperBridge& helper() const = 0;
+  virtual IProcessorController& processor() const = 0;
+  // The current interface as last reported by the network controller.
+  virtual Sondex::NetworkAdapterRef adapter() const = 0;
+  // Appends the observer (no check for one already there). The controller
+  // does not own it: an observer removes itself before it goes away.
+  virtual void addObserver(Baselith::Observer* observer) = 0;
+  // Removes every entry that is this very observer.
+  virtual void removeObserver(Baselith::Observer* observer) = 0;
+};
+
+class Controller final : public IController,
+                         public Baselith::DataProviderContainerDelegate,
+                         public Sondex::NetworkDelegate,
+                         public std::enable_shared_from_this<Controller> {
+ public:
+  static constexpr const char* starterIdentifier = "com.kelvane.OstravoLauncher";
+  // Seconds between two saves of the traffic history.
+  static constexpr double saveInterval = 300;
+
+  // What the controller is built from; every part left empty is made as the
+  // application makes it (the kernel's interfaces, the shared traffic
+  // history, the public-address services, ...). Tests give their own.
+  struct Parts {
+    std::shared_ptr<Sondex::INetworkController> network;
+    std::shared_ptr<Database> database;
+    std::shared_ptr<IProcessorController> processor;
+    std::shared_ptr<IHelperBridge> helper;
+    std::shared_ptr<IMenuBarController> menuBar;
+    std::shared_ptr<IAutoStartController> autoStart;
+    // Looks the public address up; the completion may run on any thread.
+    std::function<void(Sondex::Ip::Completion)> addressLookup;
+  };
+
+  // Builds the controller and starts it: the container's timer runs from
+  // here on, the interfaces are sampled once, the counters are registered
+  // and seeded, and public-address lookups start.
+  static std::shared_ptr<Controller> make(Parts parts = {});
+  ~Controller() override;
+  Controller(const Controller&) = delete;
+  Controller& operator=(const Controller&) = delete;
+
+  // IController
+  Baselith::IDataProviderContainer& container() const override { return *container_; }
+  Sondex::INetworkController& network() const override { return *network_; }
+  IMenuBarController& menuBar() const override { return *menuBar_; }
+  IHelperBridge& helper() const override { return *helper_; }
+  IProcessorController& processor() const override { return *processor_; }
+  Sondex::NetworkAdapterRef adapter() const override { return adapter_; }
+  void addObserver(Baselith::Observer* observer) override;
+  void removeObserver(Baselith::Observer* observer) override;
+
+  IAutoStartController& autoStart() const { return *autoStart_; }
+  Database& database() const { return *database_; }
+
+  // The tick, called by the container after every refresh.
+  void containerDidRefresh(double elapsed) override;
+  // Called by the network controller whenever the current interface changes.
+  void adapterChanged(const Sondex::NetworkAdapterRef& adapter) override;
+
+ private:
+  explicit Controller(Parts parts);
+  void start();
+  void registerTrafficCounters();
+  // Sets the counters to the cache's totals of the interface (0 without one).
+  void seedDayCounters(const CalendarDay& day);
+  void seedMonthCounters(const CalendarDay& day);
+  void seedTrafficCounters();
+  void startAddressLookup();
+  void saveHistory();
+
+  Parts parts_;
+  std::vector<Baselith::Observer*> observers_;
+  std::shared_ptr<IAutoStartController> autoStart_;
+  std::unique_ptr<Baselith::DataProviderContainer> container_;
+  std::shared_ptr<Sondex::INetworkController> network_;
+  std::shared_ptr<IMenuBarController> menuBar_;
+  std::shared_ptr<IHelperBridge> helper_;
+  std::shared_ptr<IProcessorController> processor_;
+  std::shared_ptr<Database> database_;
+  std::unique_ptr<Sondex::ExternalIpTracker> addressTracker_;
+  std::shared_ptr<platform::Timer> saveTimer_;
+  // The calendar date seen by the previous tick.
+  std::optional<CalendarDay> day_;
+  Sondex::NetworkAdapterRef adapter_;
+  // The interface the counters were last seeded for.
+  std::optional<std::string> countersIdentifier_;
+  bool countersRegistered_ = false;
+};
+
+}  // namespace Ostravo

@@ -1,0 +1,107 @@
+#pragma once
+// Thin stand-ins for the parts that other work builds: the widget list of
+// the status item, the helper-application bridge, login at start and the
+// processor controller. Each offers what the controller needs of its part and
+// does nothing else; each is replaced by the real part when it exists.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Baselith/DataProvider/DataProvider.h"
+#include "Baselith/DataProvider/DataStore.h"
+
+namespace Ostravo {
+
+// The widget list of the status item. Stand-in: keeps the layout string it
+// was made with and has no widget views.
+class IMenuBarController {
+ public:
+  virtual ~IMenuBarController() = default;
+  // The sum of the widget views' widths, in points.
+  virtual double width() const = 0;
+};
+
+class MenuBarController final : public IMenuBarController {
+ public:
+  explicit MenuBarController(std::string layout) : layout_(std::move(layout)) {}
+  double width() const override { return 0; }
+  const std::string& layout() const { return layout_; }
+
+ private:
+  std::string layout_;
+};
+
+// Per-process traffic reported by the helper application.
+struct NetworkTrafficItem {
+  std::string name;
+  std::uint64_t totalSent = 0;
+  std::uint64_t totalReceived = 0;
+  std::uint64_t uploadDelta = 0;
+  std::uint64_t downloadDelta = 0;
+  bool isActive = false;
+};
+
+// The helper bridge as the pages see it: a provider refreshed with the
+// others, the per-process traffic items by process name and the helper's
+// presence. Stand-in: asks the helper nothing, reports no helper and no
+// items, and publishes nothing.
+class IHelperBridge : public Baselith::IDataProvider {
+ public:
+  virtual const std::map<std::string, std::shared_ptr<NetworkTrafficItem>>& trafficItems() const = 0;
+  virtual bool isHelperRunning() = 0;
+};
+
+class HelperBridge final : public IHelperBridge {
+ public:
+  HelperBridge() { store_.setHistorySize(45); }
+  Baselith::IDataStore& store() const override { return store_; }
+  void setup() override {}
+  void update(double) override {}
+  const std::map<std::string, std::shared_ptr<NetworkTrafficItem>>& trafficItems() const override { return items_; }
+  bool isHelperRunning() override { return false; }
+
+ private:
+  mutable Baselith::DataStore store_;
+  std::map<std::string, std::shared_ptr<NetworkTrafficItem>> items_;
+};
+
+// Login at start. Stand-in: always off, switching does nothing, and the
+// launch-time housekeeping has nothing to do.
+class IAutoStartController {
+ public:
+  virtual ~IAutoStartController() = default;
+  virtual bool isEnabled() const = 0;
+  virtual void setEnabled(bool enabled) = 0;
+  virtual void handleApplicationLaunch() = 0;
+};
+
+class AutoStartController final : public IAutoStartController {
+ public:
+  bool isEnabled() const override { return false; }
+  void setEnabled(bool) override {}
+  void handleApplicationLaunch() override {}
+};
+
+// Processor load and processes. Stand-in until the processor controller
+// exists: measures nothing and keeps only the process-sampling switch.
+class IProcessorController : public Baselith::IDataProvider {
+ public:
+  virtual bool collectProcessInformation() const = 0;
+  virtual void setCollectProcessInformation(bool collect) = 0;
+};
+
+class ProcessorController final : public IProcessorController {
+ public:
+  Baselith::IDataStore& store() const override { return store_; }
+  void setup() override {}
+  void update(double) override {}
+  bool collectProcessInformation() const override { return collect_; }
+  void setCollectProcessInformation(bool collect) override { collect_ = collect; }
+
+ private:
+  mutable Baselith::DataStore store_;
+  bool collect_ = false;
+};
+
+}  // namespace Ostravo
