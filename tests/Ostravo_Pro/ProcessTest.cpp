@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
+#include "Ostravo_Pro/Core/Controller.h"
 #include "Ostravo_Pro/Core/SingleInstance.h"
 #include "Ostravo_Pro/Core/TerminationSignals.h"
 #include "tests/Ostravo_Pro/ChildProcess.h"
@@ -76,6 +78,95 @@ TEST(TerminationSignals, SignalsArriveAsCallsOnTheMainRunLoop) {
   struct sigaction current {};
   ::sigaction(SIGTERM, nullptr, &current);
   EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+}  // namespace
+
+namespace {
+
+struct Report {
+  std::string kind;  // "counted" or "saved"
+  long seconds = 0;
+  std::uint64_t total = 0;
+};
+
+std::optional<Report> parse(const std::string& line) {
+  Report report;
+  char kind[16] = {};
+  unsigned long long total = 0;
+  if (std::sscanf(line.c_str(), "counted %ld %llu", &report.seconds, &total) == 2) {
+    report.kind = "counted";
+  } else if (std::sscanf(line.c_str(), "saved %llu", &total) == 1) {
+    report.kind = "saved";
+  } else {
+    (void)kind;
+    return std::nullopt;
+  }
+  report.total = total;
+  return report;
+}
+
+// Reads reports until one with at least `seconds` of virtual time.
+Report readUntil(ChildProcess& child, long seconds) {
+  for (;;) {
+    auto line = child.readLine();
+    if (!line) return {};
+    auto report = parse(*line);
+    if (report && report->kind == "counted" && report->seconds >= seconds) return *report;
+  }
+}
+
+std::uint64_t savedDownload(const std::filesystem::path& file) {
+  Ostravo::Database database(file);
+  EXPECT_EQ(database.status(), Ostravo::Database::Status::open);
+  EXPECT_FALSE(database.movedAsideTo().has_value());
+  return database.cache().total("eth0").download;
+}
+
+constexpr std::uint64_t kBytesPerSecond = 1000;
+
+TEST(KilledController, SigkillLosesAtMostFiveMinutesOfTraffic) {
+  testing_support::TempFolder folder;
+  const auto file = folder.path() / "Persistence.sqlite";
+  ChildProcess child({"count", file.string()}, {"XDG_CONFIG_HOME=" + (folder.path() / "config").string()});
+  // Past three saves and half-way to the next one.
+  Report last = readUntil(child, 3 * 300 + 150);
+  ASSERT_EQ(last.kind, "counted");
+  child.signal(SIGKILL);
+  while (auto line = child.readLine()) {
+    if (auto report = parse(*line)) last = *report;
+  }
+  int status = child.wait();
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  const std::uint64_t saved = savedDownload(file);
+  EXPECT_GT(saved, 0u);
+  // What the child had counted when it last reported, less what is in the file.
+  const auto missing = static_cast<std::int64_t>(last.total) - static_cast<std::int64_t>(saved);
+  EXPECT_LE(missing, static_cast<std::int64_t>(Ostravo::Controller::saveInterval * kBytesPerSecond + kBytesPerSecond))
+      << "counted " << last.total << " after " << last.seconds << " s, saved " << saved;
+}
+
+TEST(KilledController, SigtermSavesEverything) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    testing_support::TempFolder folder;
+    const auto file = folder.path() / "Persistence.sqlite";
+    ChildProcess child({"count", file.string()}, {"XDG_CONFIG_HOME=" + (folder.path() / "config").string()});
+    Report before = readUntil(child, 450);
+    ASSERT_EQ(before.kind, "counted");
+    child.signal(signal);
+    std::optional<Report> saved;
+    while (auto line = child.readLine()) {
+      if (auto report = parse(*line); report && report->kind == "saved") saved = report;
+    }
+    int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_GE(saved->total, before.total);
+    EXPECT_EQ(savedDownload(file), saved->total);
+  }
 }
 
 }  // namespace
