@@ -21,22 +21,27 @@ namespace {
 
 constexpr const char* kCategory = "Database";
 
-constexpr const char* kSelectAll = "SELECT rowid, name, day, month, year, download, upload FROM Traffic;";
+constexpr const char* kSelectAll = "SELECT name, day, month, year, download, upload FROM Traffic;";
+constexpr const char* kSelectKeys = "SELECT rowid, name, day, month, year FROM Traffic;";
 constexpr const char* kDeleteRow = "DELETE FROM Traffic WHERE rowid = ?;";
 constexpr const char* kInsert =
     "INSERT INTO Traffic (day, month, year, name, download, upload) VALUES (?, ?, ?, ?, ?, ?);";
 constexpr const char* kCreateIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS TrafficDay ON Traffic (name, day, month, year);";
-constexpr const char* kUpsert =
-    "INSERT INTO Traffic (day, month, year, name, download, upload) VALUES (?, ?, ?, ?, ?, ?) "
-    "ON CONFLICT (name, day, month, year) DO UPDATE SET download = excluded.download, upload = excluded.upload;";
-// A row this object read or wrote, found by its rowid (and checked to still
-// be that day's row).
-constexpr const char* kUpdate =
-    "UPDATE Traffic SET download = ?5, upload = ?6 WHERE rowid = ?7 AND day = ?1 AND month = ?2 AND year = ?3 AND "
-    "name = ?4;";
+// Rows per upsert statement: one statement for many rows costs far less
+// than one statement per row.
+constexpr int kBatchRows = 64;
 constexpr const char* kRowExists =
     "SELECT name FROM Traffic WHERE name = ? AND day = ? AND month = ? AND year = ? LIMIT 1;";
+
+// The upsert of `rows` rows: unique per (name, day, month, year), a row of an
+// existing day gets the new totals.
+std::string upsertStatement(int rows) {
+  std::string sql = "INSERT INTO Traffic (day, month, year, name, download, upload) VALUES ";
+  for (int i = 0; i < rows; ++i) sql += i == 0 ? "(?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?)";
+  sql += " ON CONFLICT (name, day, month, year) DO UPDATE SET download = excluded.download, upload = excluded.upload;";
+  return sql;
+}
 
 std::mutex sharedMutex;
 std::shared_ptr<Database> sharedDatabase;
@@ -71,14 +76,17 @@ std::int64_t storedValue(std::uint64_t value) {
              : static_cast<std::int64_t>(value);
 }
 
-int bindRow(sqlite3_stmt* statement, const CacheData& key, const TrafficTotals& totals) {
-  int rc = sqlite3_bind_int(statement, 1, key.day);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int(statement, 2, key.month);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int(statement, 3, key.year);
+// Binds one row's six values (day, month, year, name, download, upload)
+// from parameter `first` on.
+int bindRow(sqlite3_stmt* statement, const CacheData& key, const TrafficTotals& totals, int first = 1) {
+  int rc = sqlite3_bind_int(statement, first, key.day);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int(statement, first + 1, key.month);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int(statement, first + 2, key.year);
   if (rc == SQLITE_OK)
-    rc = sqlite3_bind_text(statement, 4, key.identifier.data(), static_cast<int>(key.identifier.size()), SQLITE_STATIC);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(statement, 5, storedValue(totals.download));
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(statement, 6, storedValue(totals.upload));
+    rc = sqlite3_bind_text(statement, first + 3, key.identifier.data(), static_cast<int>(key.identifier.size()),
+                           SQLITE_STATIC);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(statement, first + 4, storedValue(totals.download));
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int64(statement, first + 5, storedValue(totals.upload));
   return rc;
 }
 
@@ -153,7 +161,6 @@ void Database::openAndLoad() {
     cache_.data_.clear();
     stored_.clear();
     duplicateKeys_.clear();
-    duplicateRowIds_.clear();
     std::string reason = lastError_;
     if (!moveAside()) {
       platform::logError(kCategory,
@@ -229,28 +236,24 @@ Database::Outcome Database::load() {
   int rc;
   while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
     sqlite3_stmt* row = select.get();
-    if (sqlite3_column_type(row, 1) == SQLITE_NULL) {
+    if (sqlite3_column_type(row, 0) == SQLITE_NULL) {
       ++skipped;
       continue;
     }
-    std::int64_t rowId = sqlite3_column_int64(row, 0);
-    CacheData key{columnText(row, 1), sqlite3_column_int(row, 2), sqlite3_column_int(row, 3),
-                  sqlite3_column_int(row, 4)};
-    std::int64_t download = sqlite3_column_int64(row, 5);
-    std::int64_t upload = sqlite3_column_int64(row, 6);
+    CacheData key{columnText(row, 0), sqlite3_column_int(row, 1), sqlite3_column_int(row, 2),
+                  sqlite3_column_int(row, 3)};
+    std::int64_t download = sqlite3_column_int64(row, 4);
+    std::int64_t upload = sqlite3_column_int64(row, 5);
     if (download < 0 || upload < 0) {
       ++negative;
       download = std::max<std::int64_t>(download, 0);
       upload = std::max<std::int64_t>(upload, 0);
     }
     auto [entry, inserted] = cache_.data_.try_emplace(std::move(key));
+    if (!inserted) duplicateKeys_.insert(entry->first);
     entry->second.add(static_cast<std::uint64_t>(download), static_cast<std::uint64_t>(upload));
-    if (inserted) {
-      stored_.try_emplace(&entry->first, StoredRow{rowId, entry->second});
-    } else {
-      if (duplicateKeys_.insert(entry->first).second) duplicateRowIds_.push_back(stored_.at(&entry->first).rowId);
-      duplicateRowIds_.push_back(rowId);
-    }
+    // Duplicates end up as one row holding the sum (mergeDuplicates).
+    stored_[&entry->first] = entry->second;
   }
   if (rc != SQLITE_DONE) return check(rc, "read");
   if (skipped > 0)
@@ -267,23 +270,36 @@ Database::Outcome Database::mergeDuplicates() {
   Outcome outcome = check(sqlite3_exec(connection_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), "merge");
   if (outcome != Outcome::ok) return outcome;
 
-  std::vector<std::pair<const CacheData*, StoredRow>> merged;
   auto run = [&]() -> Outcome {
+    // Every row of those days, also one whose values only read as that day
+    // (a day stored as 7.5 reads as 7).
+    std::vector<std::int64_t> rowIds;
+    {
+      Statement keys(connection_, kSelectKeys);
+      if (keys.prepareResult() != SQLITE_OK) return check(keys.prepareResult(), "merge");
+      int rc;
+      while ((rc = sqlite3_step(keys.get())) == SQLITE_ROW) {
+        sqlite3_stmt* row = keys.get();
+        if (sqlite3_column_type(row, 1) == SQLITE_NULL) continue;
+        CacheData key{columnText(row, 1), sqlite3_column_int(row, 2), sqlite3_column_int(row, 3),
+                      sqlite3_column_int(row, 4)};
+        if (duplicateKeys_.contains(key)) rowIds.push_back(sqlite3_column_int64(row, 0));
+      }
+      if (rc != SQLITE_DONE) return check(rc, "merge");
+    }
     Statement remove(connection_, kDeleteRow);
     if (remove.prepareResult() != SQLITE_OK) return check(remove.prepareResult(), "merge");
-    for (std::int64_t rowId : duplicateRowIds_) {
+    for (std::int64_t rowId : rowIds) {
       sqlite3_reset(remove.get());
       sqlite3_bind_int64(remove.get(), 1, rowId);
       if (Outcome o = check(sqlite3_step(remove.get()), "merge"); o != Outcome::ok) return o;
     }
     Statement insert(connection_, kInsert);
     if (insert.prepareResult() != SQLITE_OK) return check(insert.prepareResult(), "merge");
-    for (const auto& duplicate : duplicateKeys_) {
-      const auto& [key, totals] = *cache_.data_.find(duplicate);
+    for (const auto& key : duplicateKeys_) {
       sqlite3_reset(insert.get());
-      if (Outcome o = check(bindRow(insert.get(), key, totals), "merge"); o != Outcome::ok) return o;
+      if (Outcome o = check(bindRow(insert.get(), key, cache_.data_.at(key)), "merge"); o != Outcome::ok) return o;
       if (Outcome o = check(sqlite3_step(insert.get()), "merge"); o != Outcome::ok) return o;
-      merged.emplace_back(&key, StoredRow{sqlite3_last_insert_rowid(connection_), totals});
     }
     return check(sqlite3_exec(connection_, "COMMIT;", nullptr, nullptr, nullptr), "merge");
   };
@@ -292,20 +308,19 @@ Database::Outcome Database::mergeDuplicates() {
     sqlite3_exec(connection_, "ROLLBACK;", nullptr, nullptr, nullptr);
     return outcome;
   }
-  for (auto& [key, row] : merged) stored_[key] = row;
   platform::logInfo(kCategory, "Merged the duplicate rows of {} days of the traffic history into one row each",
                     duplicateKeys_.size());
   duplicateKeys_.clear();
-  duplicateRowIds_.clear();
   return Outcome::ok;
 }
 
 Database::Outcome Database::prepareWriting() {
   Outcome outcome = check(sqlite3_exec(connection_, kCreateIndex, nullptr, nullptr, nullptr), "create index");
   if (outcome != Outcome::ok) return outcome;
-  outcome = check(sqlite3_prepare_v2(connection_, kUpsert, -1, &upsert_, nullptr), "prepare");
+  outcome = check(sqlite3_prepare_v2(connection_, upsertStatement(kBatchRows).c_str(), -1, &upsertBatch_, nullptr),
+                  "prepare");
   if (outcome != Outcome::ok) return outcome;
-  return check(sqlite3_prepare_v2(connection_, kUpdate, -1, &update_, nullptr), "prepare");
+  return check(sqlite3_prepare_v2(connection_, upsertStatement(1).c_str(), -1, &upsertOne_, nullptr), "prepare");
 }
 
 bool Database::moveAside() {
@@ -335,7 +350,7 @@ bool Database::moveAside() {
 }
 
 void Database::closeConnection() {
-  for (sqlite3_stmt** statement : {&upsert_, &update_}) {
+  for (sqlite3_stmt** statement : {&upsertBatch_, &upsertOne_}) {
     sqlite3_finalize(*statement);
     *statement = nullptr;
   }
@@ -348,68 +363,45 @@ void Database::closeConnection() {
 // ---- Saving ----
 
 Database::Outcome Database::writeCache() {
-  // The entries that differ from the file, in the file's order.
-  struct Change {
-    const CacheData* key;
-    TrafficTotals totals;
-    std::int64_t rowId;  // 0: not known to be in the file
-  };
-  std::vector<Change> changes;
-  for (const auto& [key, totals] : cache_.data()) {
-    auto it = stored_.find(&key);
-    if (it == stored_.end()) {
-      changes.push_back({&key, totals, 0});
-    } else if (it->second.totals != totals) {
-      changes.push_back({&key, totals, it->second.rowId});
-    }
+  // The entries whose totals differ from the file's, in the index's order.
+  std::vector<const DatabaseCache::Map::value_type*> changes;
+  for (const auto& entry : cache_.data_) {
+    auto it = stored_.find(&entry.first);
+    if (it == stored_.end() || it->second != entry.second) changes.push_back(&entry);
   }
   if (changes.empty()) return Outcome::ok;
-  std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
-    if (a.rowId != b.rowId) return a.rowId < b.rowId;
-    const CacheData& x = *a.key;
-    const CacheData& y = *b.key;
+  std::sort(changes.begin(), changes.end(), [](const auto* a, const auto* b) {
+    const CacheData& x = a->first;
+    const CacheData& y = b->first;
     return std::tie(x.identifier, x.day, x.month, x.year) < std::tie(y.identifier, y.day, y.month, y.year);
   });
 
   Outcome outcome = check(sqlite3_exec(connection_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), "save");
   if (outcome != Outcome::ok) return outcome;
-  auto write = [&](Change& change) -> int {
-    if (change.rowId != 0) {
-      sqlite3_reset(update_);
-      int rc = bindRow(update_, *change.key, change.totals);
-      if (rc == SQLITE_OK) rc = sqlite3_bind_int64(update_, 7, change.rowId);
-      if (rc == SQLITE_OK) rc = sqlite3_step(update_);
-      if (rc != SQLITE_DONE) return rc;
-      if (sqlite3_changes(connection_) == 1) return SQLITE_DONE;
+  // Batches of kBatchRows rows, then the rest one by one.
+  auto write = [&](sqlite3_stmt* statement, std::size_t first, std::size_t count) {
+    sqlite3_reset(statement);
+    int rc = SQLITE_OK;
+    for (std::size_t i = 0; i < count && rc == SQLITE_OK; ++i) {
+      rc = bindRow(statement, changes[first + i]->first, changes[first + i]->second, static_cast<int>(i) * 6 + 1);
     }
-    // A new day, or a row that is no longer where it was. The upsert sets
-    // the last inserted row only when it inserts; a row it updated instead
-    // stays unknown (0) and goes through the upsert again next time.
-    sqlite3_reset(upsert_);
-    sqlite3_set_last_insert_rowid(connection_, 0);
-    int rc = bindRow(upsert_, *change.key, change.totals);
-    if (rc == SQLITE_OK) rc = sqlite3_step(upsert_);
-    change.rowId = sqlite3_last_insert_rowid(connection_);
+    if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
     return rc;
   };
-  for (auto& change : changes) {
-    int rc = write(change);
-    if (rc != SQLITE_DONE) {
-      outcome = check(rc, "save");
-      sqlite3_reset(update_);
-      sqlite3_reset(upsert_);
-      sqlite3_exec(connection_, "ROLLBACK;", nullptr, nullptr, nullptr);
-      return outcome;
-    }
+  std::size_t next = 0;
+  int rc = SQLITE_DONE;
+  for (; rc == SQLITE_DONE && next + kBatchRows <= changes.size(); next += kBatchRows) {
+    rc = write(upsertBatch_, next, kBatchRows);
   }
-  sqlite3_reset(update_);
-  sqlite3_reset(upsert_);
-  outcome = check(sqlite3_exec(connection_, "COMMIT;", nullptr, nullptr, nullptr), "save");
-  if (outcome != Outcome::ok) {
+  for (; rc == SQLITE_DONE && next < changes.size(); ++next) rc = write(upsertOne_, next, 1);
+  if (rc == SQLITE_DONE) rc = sqlite3_exec(connection_, "COMMIT;", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_DONE && rc != SQLITE_OK) {
+    outcome = check(rc, "save");
     sqlite3_exec(connection_, "ROLLBACK;", nullptr, nullptr, nullptr);
     return outcome;
   }
-  for (const auto& change : changes) stored_[change.key] = StoredRow{change.rowId, change.totals};
+  for (const auto* entry : changes) stored_[&entry->first] = entry->second;
   return Outcome::ok;
 }
 

@@ -127,21 +127,15 @@ class Database {
   std::optional<std::filesystem::path> file_;
   std::optional<std::filesystem::path> movedAside_;
   sqlite3* connection_ = nullptr;
-  sqlite3_stmt* upsert_ = nullptr;
-  sqlite3_stmt* update_ = nullptr;
+  sqlite3_stmt* upsertBatch_ = nullptr;  // many rows per statement
+  sqlite3_stmt* upsertOne_ = nullptr;
   Status status_ = Status::failed;
   DatabaseCache cache_;
-  // What the file holds for each key as far as this object knows: the row
-  // and the totals last read or written, so a save writes only the entries
-  // that changed, each straight to its row.
-  struct StoredRow {
-    std::int64_t rowId = 0;
-    TrafficTotals totals;
-  };
-  std::unordered_map<const CacheData*, StoredRow> stored_;  // keys point into cache_
-  // Keys that more than one row held when the file was read, and those rows.
+  // The totals the file holds for each entry as far as this object knows
+  // (read or last written), so that a save writes only what changed.
+  std::unordered_map<const CacheData*, TrafficTotals> stored_;  // keys point into cache_
+  // Keys that more than one row held when the file was read.
   std::unordered_set<CacheData, CacheDataHash> duplicateKeys_;
-  std::vector<std::int64_t> duplicateRowIds_;
   std::string lastError_;
   bool failureLogged_ = false;
 };

@@ -85,6 +85,29 @@ TEST_F(DatabaseTest, RoundTripKeepsEveryTotalAndUpdatesRowsInPlace) {
   EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM Traffic WHERE id IS NOT NULL;"), 0);
 }
 
+TEST_F(DatabaseTest, ManyDaysRoundTripExactly) {
+  DatabaseCache::Map written;
+  {
+    Database database(file());
+    for (int i = 0; i < 3; ++i) {
+      for (int day = 1; day <= 70; ++day) {
+        database.cache().set("eth" + std::to_string(i), (day - 1) % 28 + 1, (day - 1) / 28 + 1, 2024,
+                             1'000'000ULL * day + i, 7ULL * day);
+      }
+    }
+    ASSERT_TRUE(database.save());
+    // A second save after a few changes writes them among the rest.
+    database.cache().add("eth1", 5, 2, 2024, 1, 1);
+    database.cache().add("eth9", 1, 1, 2025, 2, 2);
+    ASSERT_TRUE(database.save());
+    written = database.cache().data();
+  }
+  Database reopened(file());
+  EXPECT_EQ(reopened.cache().data(), written);
+  RawFile raw(file());
+  EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM Traffic;"), 211);
+}
+
 TEST_F(DatabaseTest, NamesAreBoundNotPastedIntoStatements) {
   const std::string hostile = "x', 0, 0); DROP TABLE Traffic; --";
   {
