@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Color.h"
 #include "platform/ui/Geometry.h"
 
 namespace platform {
@@ -26,6 +27,21 @@ struct Font {
   bool isSystem() const { return family.empty(); }
 
   friend bool operator==(const Font&, const Font&) = default;
+};
+
+enum class TextAlignment { Left, Center, Right, Justified, Natural };
+
+struct ParagraphStyle {
+  TextAlignment alignment = TextAlignment::Natural;
+  friend bool operator==(const ParagraphStyle&, const ParagraphStyle&) = default;
+};
+
+// What drawn text looks like: font, colour and paragraph style.
+struct TextAttributes {
+  Font font;
+  Color foregroundColor;
+  ParagraphStyle paragraphStyle;
+  friend bool operator==(const TextAttributes&, const TextAttributes&) = default;
 };
 
 struct FontMetrics {

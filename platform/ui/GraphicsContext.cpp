@@ -53,7 +53,9 @@ void GraphicsContext::drawText(const std::string& utf8, const Rect& rect, const 
   painter_.setFont(toQFont(font, painter_.device()->logicalDpiY()));
   painter_.setPen(toQColor(color));
   int flags = Qt::AlignTop | Qt::TextSingleLine;
-  flags |= alignment == TextAlignment::Left ? Qt::AlignLeft : alignment == TextAlignment::Right ? Qt::AlignRight : Qt::AlignHCenter;
+  flags |= alignment == TextAlignment::Right    ? Qt::AlignRight
+           : alignment == TextAlignment::Center ? Qt::AlignHCenter
+                                                : Qt::AlignLeft;
   painter_.drawText(r, flags, QString::fromStdString(utf8));
   painter_.restore();
 }

@@ -25,8 +25,6 @@ struct StrokeStyle {
   double dashPhase = 0;
 };
 
-enum class TextAlignment { Left, Center, Right };
-
 class GraphicsContext {
  public:
   explicit GraphicsContext(QPainter& painter) : painter_(painter) {}

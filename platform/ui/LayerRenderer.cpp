@@ -253,12 +253,15 @@ void drawOwnSpace(QPainter& p, const Layer& l, double t, const ContentHook* hook
 
 }  // namespace
 
-void LayerRenderer::renderRoot(QPainter& painter, const Layer& layer, double time,
+void LayerRenderer::renderRoot(QPainter& painter, const Layer& layer, double time, bool applyGeometry,
                                const std::function<void(QPainter&)>& drawContent) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.save();
+  if (applyGeometry) painter.setTransform(toQTransform(presentedToSuperlayer(layer, time)), true);
   drawOwnSpace(painter, layer, time, &drawContent);
+  painter.restore();
 }
 
 void LayerRenderer::renderInSuperlayer(QPainter& painter, const Layer& layer, double time) {

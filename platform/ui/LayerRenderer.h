@@ -19,8 +19,10 @@ class LayerRenderer {
   // own bounds space: the caller has mapped that space onto the device (y up,
   // as for any layer, unless the caller flips it). drawContent, when given,
   // paints the layer's own content (a view's drawing) above its background
-  // and contents image and below its sublayers, in the same space.
-  static void renderRoot(QPainter& painter, const Layer& layer, double time,
+  // and contents image and below its sublayers, in the same space. With
+  // applyGeometry the painter's space is taken as the layer's superlayer
+  // space instead (a view's layer: its transform turns about its anchor).
+  static void renderRoot(QPainter& painter, const Layer& layer, double time, bool applyGeometry = false,
                          const std::function<void(QPainter&)>& drawContent = {});
   // Paints the layer in its superlayer's space (position, anchor point and
   // transform applied).

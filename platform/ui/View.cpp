@@ -350,8 +350,11 @@ void View::setWantsLayer(bool wants) {
 void View::syncLayer() {
   if (!layer_) return;
   Rect b = bounds();
-  if (layer_->bounds() != b) layer_->setBounds(b);
-  if (layer_->position() != Point{b.size.width / 2, b.size.height / 2}) layer_->setPosition({b.size.width / 2, b.size.height / 2});
+  if (layer_->bounds() != b) {
+    // The layer covers the view; its position follows its anchor point.
+    layer_->setBounds(b);
+    layer_->setPosition({b.size.width * layer_->anchorPoint().x, b.size.height * layer_->anchorPoint().y});
+  }
   if (layer_->geometryFlipped() != isFlipped()) layer_->setGeometryFlipped(isFlipped());
 }
 
@@ -367,7 +370,7 @@ void View::paintEvent(QPaintEvent*) {
     layer_->pruneAnimations(t);
     p.translate(0, h);
     p.scale(1, -1);
-    LayerRenderer::renderRoot(p, *layer_, t, [&](QPainter& q) {
+    LayerRenderer::renderRoot(p, *layer_, t, true, [&](QPainter& q) {
       if (isFlipped()) {
         q.translate(0, h);
         q.scale(1, -1);
@@ -522,6 +525,31 @@ MenuItem* View::enclosingMenuItem() const {
     if (v->menuItem_) return v->menuItem_;
   }
   return nullptr;
+}
+
+void pinToSuperview(View& view, double top, double leading, double bottom, double trailing) {
+  View* up = view.superview();
+  if (!up) return;
+  view.setTranslatesAutoresizingMaskIntoConstraints(false);
+  View::constrain(&view, LayoutAttribute::Top, up, LayoutAttribute::Top, top);
+  View::constrain(&view, LayoutAttribute::Bottom, up, LayoutAttribute::Bottom, bottom);
+  View::constrain(&view, LayoutAttribute::Leading, up, LayoutAttribute::Leading, leading);
+  View::constrain(&view, LayoutAttribute::Trailing, up, LayoutAttribute::Trailing, trailing);
+}
+
+void centerInSuperview(View& view, double width, double height) {
+  View* up = view.superview();
+  if (!up) return;
+  view.setTranslatesAutoresizingMaskIntoConstraints(false);
+  View::constrain(&view, LayoutAttribute::CenterX, up, LayoutAttribute::CenterX);
+  View::constrain(&view, LayoutAttribute::CenterY, up, LayoutAttribute::CenterY);
+  View::constrain(&view, LayoutAttribute::Width, width);
+  View::constrain(&view, LayoutAttribute::Height, height);
+}
+
+void removeAllSubviews(View& view) {
+  std::vector<View*> children = view.subviews();
+  for (View* v : children) v->removeFromSuperview();
 }
 
 }  // namespace platform
