@@ -11,26 +11,7 @@ namespace Hostara {
 
 bool isDark() { return platform::isDarkAppearanceName(platform::currentDrawingAppearance()); }
 
-platform::Path cgPath(const platform::Path& path) {
-  platform::Path out;
-  for (const auto& e : path.elements()) {
-    switch (e.type) {
-      case platform::Path::ElementType::MoveTo:
-        out.moveTo(e.points[0]);
-        break;
-      case platform::Path::ElementType::LineTo:
-        out.lineTo(e.points[0]);
-        break;
-      case platform::Path::ElementType::CurveTo:
-        out.curveTo(e.points[2], e.points[0], e.points[1]);
-        break;
-      case platform::Path::ElementType::ClosePath:
-        out.close();
-        break;
-    }
-  }
-  return out;
-}
+platform::Path cgPath(const platform::Path& path) { return path.elementsOnly(); }
 
 platform::Color random() {
   static thread_local std::mt19937 engine{std::random_device{}()};

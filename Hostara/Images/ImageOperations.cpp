@@ -61,8 +61,7 @@ platform::ImageRef rounded(const platform::ImageRef& image, double xRadius, doub
 }
 
 platform::ImageRef tinted(const platform::ImageRef& image, const platform::Color& color) {
-  if (!image || !image->isTemplate()) return image;
-  return image->tinted(color);
+  return platform::tintedTemplate(image, color);
 }
 
 platform::ImageRef tintedWithAccentColor(const platform::ImageRef& image) {

@@ -66,6 +66,12 @@ class Path {
   Rect controlPointBounds() const;
 
   Path transformed(const AffineTransform& t) const;
+  // A new path with the same elements and the default winding rule.
+  Path elementsOnly() const {
+    Path p;
+    p.elements_ = elements_;
+    return p;
+  }
   // The outline as straight segments, each subpath a list of points with a
   // flag telling whether it is closed.
   struct Polyline {
