@@ -78,18 +78,41 @@ void MenuItem::perform() {
 Menu::Menu(std::string title) : title_(std::move(title)) {}
 
 namespace {
-// Custom views belong to their items, not to the QMenu's actions.
+
+// Shows an item's custom view in a menu without taking it over: the view is
+// lent to the menu while shown and handed back, not deleted, when the menu
+// lets go of it.
+class ViewAction final : public QWidgetAction {
+ public:
+  ViewAction(View* view, QObject* parent) : QWidgetAction(parent), view_(view) {}
+  void releaseAll() {
+    for (QWidget* w : createdWidgets()) releaseWidget(w);
+  }
+
+ protected:
+  QWidget* createWidget(QWidget* parent) override {
+    view_->setParent(parent);
+    view_->setHiddenView(false);
+    view_->show();
+    return view_;
+  }
+  void deleteWidget(QWidget* widget) override {
+    widget->hide();
+    widget->setParent(nullptr);
+  }
+
+ private:
+  View* view_;
+};
+
+// Custom views belong to their items, not to the QMenu.
 void releaseViews(QMenu* menu) {
   if (!menu) return;
   for (QAction* a : menu->actions()) {
-    if (auto* wa = qobject_cast<QWidgetAction*>(a)) {
-      if (QWidget* w = wa->defaultWidget()) {
-        wa->releaseWidget(w);
-        w->setParent(nullptr);
-      }
-    }
+    if (auto* va = dynamic_cast<ViewAction*>(a)) va->releaseAll();
   }
 }
+
 }  // namespace
 
 Menu::~Menu() {
@@ -196,12 +219,9 @@ void Menu::rebuild() {
     }
     QAction* action = nullptr;
     if (item->view()) {
-      auto* wa = new QWidgetAction(qmenu_.get());
-      wa->setDefaultWidget(item->view());
-      item->view()->setHiddenView(false);
-      item->view()->show();
-      action = wa;
-      qmenu_->addAction(wa);
+      auto* va = new ViewAction(item->view(), qmenu_.get());
+      action = va;
+      qmenu_->addAction(va);
     } else if (item->submenu()) {
       QMenu* sub = item->submenu()->qmenu();
       sub->setTitle(QString::fromStdString(item->title()));

@@ -273,7 +273,7 @@ std::vector<Path::Polyline> Path::flattened(double tolerance) const {
       case ElementType::CurveTo: {
         if (out.empty() || out.back().closed) out.push_back({{cur}, false});
         double poly = dist(cur, e.points[0]) + dist(e.points[0], e.points[1]) + dist(e.points[1], e.points[2]);
-        int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(poly / std::max(tolerance, 1e-3)))), 1, 512);
+        int n = std::clamp(static_cast<int>(std::ceil(poly / (4 * std::max(tolerance, 1e-3)))), 1, 1024);
         for (int i = 1; i <= n; ++i) out.back().points.push_back(cubicAt(cur, e.points[0], e.points[1], e.points[2], double(i) / n));
         cur = e.points[2];
         break;

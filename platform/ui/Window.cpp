@@ -37,15 +37,9 @@ Window::Window(const Rect& contentRect, unsigned styleMask) : QWidget(nullptr), 
   setContentView(new View(Rect::make(0, 0, contentRect.width(), contentRect.height())));
 }
 
-Window::~Window() {
-  if (controller_ && controller_->isViewLoaded() && content_ == controller_->view()) {
-    // The controller's view is the content view: the window deletes it.
-    content_->setParent(nullptr);
-    controller_->setView(nullptr);
-    delete content_;
-    content_ = nullptr;
-  }
-}
+// The content view is a child widget: it goes with the window, also when a
+// controller made it (the controller only deletes a view without a parent).
+Window::~Window() = default;
 
 void Window::applyFlags() {
   Qt::WindowFlags flags = Qt::Window;
@@ -115,7 +109,7 @@ Rect Window::frame() const {
 void Window::setFrame(const Rect& f) {
   double titlebar = titlebarHeight();
   move(static_cast<int>(f.minX()), static_cast<int>(f.minY()));
-  resize(static_cast<int>(f.width()), static_cast<int>(std::max(0.0, f.height() - titlebar)));
+  setContentSize({f.width(), std::max(0.0, f.height() - titlebar)});
 }
 
 Rect Window::contentRect() const {
@@ -123,7 +117,11 @@ Rect Window::contentRect() const {
   return Rect::make(g.x(), g.y(), g.width(), g.height());
 }
 
-void Window::setContentSize(Size size) { resize(static_cast<int>(size.width), static_cast<int>(size.height)); }
+void Window::setContentSize(Size size) {
+  resize(static_cast<int>(size.width), static_cast<int>(size.height));
+  // A hidden window hears of its new size only when shown.
+  if (content_) content_->setFrame(Rect::make(0, 0, width(), height()));
+}
 
 double Window::titlebarHeight() const { return std::max(0, frameGeometry().height() - geometry().height()); }
 
