@@ -67,16 +67,16 @@ void setAnchorPoint(platform::View& view, double x, double y) {
 }
 
 void centerInSuperview(platform::View& view, double width, double height) {
-  platform::centerInSuperview(view, width, height);
+  platform::centerWithSizeInSuperview(view, width, height);
 }
 
-void pinToSuperview(platform::View& view) { platform::pinToSuperview(view); }
+void pinToSuperview(platform::View& view) { platform::pinEdgesToSuperview(view); }
 
 void pinToSuperviewWithInsets(platform::View& view, double top, double leading, double bottom, double trailing) {
-  platform::pinToSuperview(view, top, leading, bottom, trailing);
+  platform::pinEdgesToSuperview(view, top, leading, bottom, trailing);
 }
 
-void removeAllSubviews(platform::View& view) { platform::removeAllSubviews(view); }
+void removeAllSubviews(platform::View& view) { platform::removeSubviews(view); }
 
 double titleBarHeight(const platform::Window& window) { return window.titlebarHeight(); }
 

@@ -17,7 +17,7 @@ void MenuBarHostView::setup() {
   effect->layer()->setCornerRadius(3.0);
   addSubview(effect, Ordering::Below, nullptr);
   effectView_ = effect;
-  platform::pinToSuperview(*effect);
+  platform::pinEdgesToSuperview(*effect);
 }
 
 void MenuBarHostView::setEmphasized(bool emphasized) {

@@ -77,10 +77,10 @@ void MenuBarItem::addView(View* view) { button()->addSubview(view); }
 
 void MenuBarItem::addPinnedView(View* view) {
   button()->addSubview(view);
-  platform::pinToSuperview(*view);
+  platform::pinEdgesToSuperview(*view);
 }
 
-void MenuBarItem::removeAllViews() { platform::removeAllSubviews(*button()); }
+void MenuBarItem::removeAllViews() { platform::removeSubviews(*button()); }
 
 void MenuBarItem::setSize(double width, double height) {
   if (widthConstraint_) {

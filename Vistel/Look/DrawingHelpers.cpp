@@ -43,8 +43,8 @@ void setCornerRadiusAndBackground(platform::View& view, const platform::Color& c
   view.layer()->setBackgroundColor(color);
 }
 
-void removeAllSubviews(platform::View& view) { platform::removeAllSubviews(view); }
-void pinToSuperview(platform::View& view) { platform::pinToSuperview(view); }
+void removeAllSubviews(platform::View& view) { platform::removeSubviews(view); }
+void pinToSuperview(platform::View& view) { platform::pinEdgesToSuperview(view); }
 double titlebarHeight(const platform::Window& window) { return window.titlebarHeight(); }
 
 }  // namespace Vistel

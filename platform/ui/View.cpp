@@ -527,7 +527,7 @@ MenuItem* View::enclosingMenuItem() const {
   return nullptr;
 }
 
-void pinToSuperview(View& view, double top, double leading, double bottom, double trailing) {
+void pinEdgesToSuperview(View& view, double top, double leading, double bottom, double trailing) {
   View* up = view.superview();
   if (!up) return;
   view.setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -537,7 +537,7 @@ void pinToSuperview(View& view, double top, double leading, double bottom, doubl
   View::constrain(&view, LayoutAttribute::Trailing, up, LayoutAttribute::Trailing, trailing);
 }
 
-void centerInSuperview(View& view, double width, double height) {
+void centerWithSizeInSuperview(View& view, double width, double height) {
   View* up = view.superview();
   if (!up) return;
   view.setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -547,7 +547,7 @@ void centerInSuperview(View& view, double width, double height) {
   View::constrain(&view, LayoutAttribute::Height, height);
 }
 
-void removeAllSubviews(View& view) {
+void removeSubviews(View& view) {
   std::vector<View*> children = view.subviews();
   for (View* v : children) v->removeFromSuperview();
 }

@@ -199,10 +199,10 @@ class View : public QWidget {
 
 // Pins the view's edges to its superview's (edge = superview's edge +
 // constant, each constant added as it is); nothing without a superview.
-void pinToSuperview(View& view, double top = 0, double leading = 0, double bottom = 0, double trailing = 0);
+void pinEdgesToSuperview(View& view, double top = 0, double leading = 0, double bottom = 0, double trailing = 0);
 // Centres the view in its superview with a fixed size; nothing without a superview.
-void centerInSuperview(View& view, double width, double height);
+void centerWithSizeInSuperview(View& view, double width, double height);
 // Removes every subview, in order.
-void removeAllSubviews(View& view);
+void removeSubviews(View& view);
 
 }  // namespace platform

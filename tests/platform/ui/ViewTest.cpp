@@ -84,7 +84,7 @@ TEST_F(ViewTest, SubviewsKeepTheirOrderAndRemovedViewsStayAlive) {
   EXPECT_EQ(b->superview(), nullptr);
   EXPECT_THAT(root.subviews(), testing::ElementsAre(a, c));
   delete b;  // removed views belong to the caller
-  removeAllSubviews(root);
+  removeSubviews(root);
   EXPECT_TRUE(root.subviews().empty());
   delete a;
   delete c;
@@ -94,12 +94,12 @@ TEST_F(ViewTest, ConstraintsPinCentreAndSizeSubviews) {
   View root(Rect::make(0, 0, 100, 60));
   auto* pinned = new View();
   root.addSubview(pinned);
-  pinToSuperview(*pinned, 0, 2, 0, 2);  // insets added as they are
+  pinEdgesToSuperview(*pinned, 0, 2, 0, 2);  // insets added as they are
   auto* centred = new View();
   root.addSubview(centred);
-  centerInSuperview(*centred, 20, 10);
+  centerWithSizeInSuperview(*centred, 20, 10);
   auto* alone = new View(Rect::make(5, 5, 5, 5));
-  pinToSuperview(*alone);  // without a superview: nothing
+  pinEdgesToSuperview(*alone);  // without a superview: nothing
   EXPECT_TRUE(alone->translatesAutoresizingMaskIntoConstraints());
   EXPECT_TRUE(alone->constraints().empty());
   delete alone;
