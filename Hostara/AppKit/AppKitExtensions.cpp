@@ -48,7 +48,8 @@ std::unique_ptr<platform::ViewController> loadInitialViewControllerOfClass(const
   return loadInitialViewController<platform::ViewController>(storyboard);
 }
 
-std::unique_ptr<platform::ViewController> loadViewController(const std::string& storyboard, const std::string& identifier) {
+std::unique_ptr<platform::ViewController> loadViewController(const std::string& storyboard,
+                                                             const std::string& identifier) {
   return loadController<platform::ViewController>(storyboard, identifier);
 }
 
@@ -61,7 +62,8 @@ void setAnchorPoint(platform::View& view, double x, double y) {
   platform::AffineTransform t = layer->transform();
   platform::Point newPoint = t.apply(platform::Point{w * x, h * y});
   platform::Point oldPoint = t.apply(platform::Point{w * layer->anchorPoint().x, h * layer->anchorPoint().y});
-  platform::Point position{layer->position().x - oldPoint.x + newPoint.x, layer->position().y - oldPoint.y + newPoint.y};
+  platform::Point position{layer->position().x - oldPoint.x + newPoint.x,
+                           layer->position().y - oldPoint.y + newPoint.y};
   layer->setAnchorPoint({x, y});
   layer->setPosition(position);
 }

@@ -35,29 +35,27 @@ double dpi();
 
 // Controllers from the scene registry; null when missing or of another class.
 template <typename T>
+std::unique_ptr<T> asControllerOf(std::unique_ptr<platform::Controller> c) {
+  auto* t = dynamic_cast<T*>(c.get());
+  if (!t) return nullptr;
+  c.release();
+  return std::unique_ptr<T>(t);
+}
+template <typename T>
 std::unique_ptr<T> loadController(const std::string& storyboard, const std::string& identifier) {
-  auto c = platform::Storyboard::instantiateController(storyboard, identifier);
-  if (auto* t = dynamic_cast<T*>(c.get())) {
-    c.release();
-    return std::unique_ptr<T>(t);
-  }
-  return nullptr;
+  return asControllerOf<T>(platform::Storyboard::instantiateController(storyboard, identifier));
 }
 template <typename T>
 std::unique_ptr<T> loadInitialViewController(const std::string& storyboard) {
-  auto c = platform::Storyboard::instantiateInitialController(storyboard);
-  if (auto* t = dynamic_cast<T*>(c.get())) {
-    c.release();
-    return std::unique_ptr<T>(t);
-  }
-  return nullptr;
+  return asControllerOf<T>(platform::Storyboard::instantiateInitialController(storyboard));
 }
 template <typename T>
 std::unique_ptr<T> loadInitialWindowController(const std::string& storyboard) {
   return loadInitialViewController<T>(storyboard);
 }
 std::unique_ptr<platform::ViewController> loadInitialViewControllerOfClass(const std::string& storyboard);
-std::unique_ptr<platform::ViewController> loadViewController(const std::string& storyboard, const std::string& identifier);
+std::unique_ptr<platform::ViewController> loadViewController(const std::string& storyboard,
+                                                             const std::string& identifier);
 
 // True only for the plain dark appearance.
 bool isDarkMode(const platform::View& view);

@@ -77,7 +77,7 @@ std::uint64_t Path::directorySize(const Url& url) {
     if (auto size = fileSize(entry.path())) {
       // Saturates rather than wrapping.
       total = *size > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
-                                                                          : total + *size;
+                                                                        : total + *size;
     }
     return true;
   });

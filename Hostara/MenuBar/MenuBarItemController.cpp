@@ -86,7 +86,9 @@ MenuBarItemRef MenuBarItemController::makeItemWithImage(platform::ImageRef image
   return std::make_shared<MenuBarItem>(std::move(image));
 }
 
-MenuBarItemRef MenuBarItemController::makeItemWithView(platform::View* view) { return std::make_shared<MenuBarItem>(view); }
+MenuBarItemRef MenuBarItemController::makeItemWithView(platform::View* view) {
+  return std::make_shared<MenuBarItem>(view);
+}
 
 const MenuBarItemRef& MenuBarItemController::itemAt(int index) const {
   if (index < 0 || index >= count()) platform::fatal("Hostara", "status-item index out of range");

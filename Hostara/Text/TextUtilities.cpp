@@ -64,7 +64,8 @@ TextUtilities::Attributes TextUtilities::attributes(const Font& font, Alignment 
   return make(font, color, alignment);
 }
 
-platform::Size TextUtilities::textSize(const std::optional<std::string>& text, const Font& font, platform::Size bounding) {
+platform::Size TextUtilities::textSize(const std::optional<std::string>& text, const Font& font,
+                                       platform::Size bounding) {
   if (!text) return {0, 0};
   return platform::textMeasurer().boundingSize(*text, font, bounding.width);
 }

@@ -22,7 +22,9 @@ platform::ImageRef resized(const platform::ImageRef& image, double width, double
 
 bool isDark(const platform::View& view) { return platform::isDarkAppearanceName(view.effectiveAppearance()); }
 
-platform::Color pixelColor(const platform::Layer& layer, double x, double y) { return platform::layerPixelColor(layer, x, y); }
+platform::Color pixelColor(const platform::Layer& layer, double x, double y) {
+  return platform::layerPixelColor(layer, x, y);
+}
 
 void setLayerBackgroundColor(platform::View& view, const platform::Color& color) {
   view.setWantsLayer(true);

@@ -7,7 +7,9 @@ namespace {
 
 using platform::Color;
 
-Color c(int r, int g, int b) { return Color::rgb255(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)); }
+Color c(int r, int g, int b) {
+  return Color::rgb255(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b));
+}
 Color sys(const char* name) { return Color::system(name); }
 ColorGradient fade(const char* name) { return ColorGradient(std::vector<Color>{sys(name).withAlpha(0.22), sys(name)}); }
 
@@ -35,10 +37,10 @@ std::vector<Color> ColorGradient::fadedColors() const {
   return out;
 }
 
-#define VISTEL_GRADIENT(name, ...)                   \
-  const ColorGradient& Gradients::name() {          \
+#define VISTEL_GRADIENT(name, ...)                                 \
+  const ColorGradient& Gradients::name() {                         \
     static const ColorGradient g{std::vector<Color>{__VA_ARGS__}}; \
-    return g;                                       \
+    return g;                                                      \
   }
 
 VISTEL_GRADIENT(redSalmon, c(220, 28, 19), c(240, 116, 112))
@@ -70,10 +72,10 @@ VISTEL_GRADIENT(cardDefault, c(217, 87, 169), c(233, 69, 63), c(243, 143, 67))
 
 #undef VISTEL_GRADIENT
 
-#define VISTEL_FADE(name, colour)                  \
-  const ColorGradient& Gradients::name() {        \
-    static const ColorGradient g = fade(colour);  \
-    return g;                                     \
+#define VISTEL_FADE(name, colour)                \
+  const ColorGradient& Gradients::name() {       \
+    static const ColorGradient g = fade(colour); \
+    return g;                                    \
   }
 
 VISTEL_FADE(systemGreenFade, "systemGreenColor")

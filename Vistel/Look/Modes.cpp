@@ -44,7 +44,7 @@ int rateStep(std::uint64_t bytesPerSecond, bool bits) {
   if (bits) {
     // Rates of 2^61 bytes per second and more saturate instead of wrapping.
     value = bytesPerSecond > std::numeric_limits<std::uint64_t>::max() / 8 ? std::numeric_limits<std::uint64_t>::max()
-                                                                            : bytesPerSecond * 8;
+                                                                           : bytesPerSecond * 8;
   }
   const std::uint64_t steps[4] = {
       bits ? Constants::kilobit : Constants::kilobyte, bits ? Constants::megabit : Constants::megabyte,
@@ -74,7 +74,8 @@ std::optional<ScaleMode> scaleModeFromRawValue(double raw) {
 
 platform::TextAttributes TextUtilities::attributes(platform::TextAlignment alignment, const platform::Color& color,
                                                    bool bold, double size) {
-  return {bold ? platform::Font::boldSystem(size) : platform::Font::system(size), color, platform::ParagraphStyle{alignment}};
+  return {bold ? platform::Font::boldSystem(size) : platform::Font::system(size), color,
+          platform::ParagraphStyle{alignment}};
 }
 
 std::string Utilities::speedUnit(std::uint64_t bytesPerSecond, bool bits) {
@@ -86,11 +87,9 @@ std::string Utilities::speedUnit(std::uint64_t bytesPerSecond, bool bits) {
 }
 
 double Utilities::speedDivisor(std::uint64_t bytesPerSecond, bool bits) {
-  const std::uint64_t steps[5] = {1,
-                                  bits ? Constants::kilobit : Constants::kilobyte,
-                                  bits ? Constants::megabit : Constants::megabyte,
-                                  bits ? Constants::gigabit : Constants::gigabyte,
-                                  bits ? Constants::terabit : Constants::terabyte};
+  const std::uint64_t steps[5] = {
+      1, bits ? Constants::kilobit : Constants::kilobyte, bits ? Constants::megabit : Constants::megabyte,
+      bits ? Constants::gigabit : Constants::gigabyte, bits ? Constants::terabit : Constants::terabyte};
   // The step read as a single-precision number, as the unit table is kept.
   return static_cast<double>(static_cast<float>(steps[rateStep(bytesPerSecond, bits)]));
 }

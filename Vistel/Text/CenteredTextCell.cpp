@@ -10,13 +10,15 @@ double CenteredTextCell::textHeight() const {
 }
 
 platform::Rect CenteredTextCell::baseTitleRect(const platform::Rect& bounds) {
-  return platform::Rect::make(bounds.origin.x + 2, bounds.origin.y, std::max(0.0, bounds.size.width - 4), bounds.size.height);
+  return platform::Rect::make(bounds.origin.x + 2, bounds.origin.y, std::max(0.0, bounds.size.width - 4),
+                              bounds.size.height);
 }
 
 platform::Rect CenteredTextCell::titleRectForBounds(const platform::Rect& bounds) const {
   platform::Rect r = baseTitleRect(bounds);
   double t = textHeight();
-  return platform::Rect::make(r.origin.x, bounds.origin.y + (bounds.size.height - t) * 0.5, r.size.width, r.size.height);
+  return platform::Rect::make(r.origin.x, bounds.origin.y + (bounds.size.height - t) * 0.5, r.size.width,
+                              r.size.height);
 }
 
 void CenteredTextCell::drawInterior(platform::GraphicsContext& context, const platform::Rect& cellFrame) const {

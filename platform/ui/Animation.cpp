@@ -129,7 +129,8 @@ std::optional<AnimValue> BasicAnimation::valueAt(const std::string& path, double
   return interpolate(fromValue.value_or(model), toValue.value_or(model), *p);
 }
 
-std::optional<AnimValue> KeyframeAnimation::valueAt(const std::string& path, double time, const AnimValue& model) const {
+std::optional<AnimValue> KeyframeAnimation::valueAt(const std::string& path, double time,
+                                                    const AnimValue& model) const {
   if (path != keyPath || values.empty()) return std::nullopt;
   auto p = progressAt(time);
   if (!p) return std::nullopt;

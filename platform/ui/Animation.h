@@ -38,8 +38,8 @@ class Animation {
   virtual ~Animation() = default;
   virtual std::shared_ptr<Animation> clone() const = 0;
 
-  std::string keyPath;  // empty for groups
-  double duration = 0;  // 0: the transaction's duration (0.25 s by default)
+  std::string keyPath;   // empty for groups
+  double duration = 0;   // 0: the transaction's duration (0.25 s by default)
   double beginTime = 0;  // monotonic seconds; 0: when added to a layer
   TimingFunction timingFunction;
   double repeatCount = 0;  // infinity repeats for ever

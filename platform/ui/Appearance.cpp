@@ -1,5 +1,7 @@
 #include "platform/ui/Appearance.h"
 
+#include "platform/ui/ObserverList.h"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -12,8 +14,7 @@ namespace {
 struct State {
   std::string desktop = AppearanceName::light;
   std::string fixed;
-  int nextId = 1;
-  std::map<int, std::function<void()>> observers;
+  ObserverList<> observers;
 };
 
 State& state() {
@@ -25,10 +26,7 @@ thread_local std::optional<std::string> tDrawing;
 
 void notifyIfChanged(const std::string& before) {
   if (applicationAppearance() == before) return;
-  // Copy first: an observer may add or remove observers.
-  std::vector<std::function<void()>> fns;
-  for (auto& [id, fn] : state().observers) fns.push_back(fn);
-  for (auto& fn : fns) fn();
+  state().observers.notify();
 }
 
 }  // namespace
@@ -53,13 +51,9 @@ void setApplicationAppearance(const std::string& name) {
   notifyIfChanged(before);
 }
 
-int addApplicationAppearanceObserver(std::function<void()> fn) {
-  int id = state().nextId++;
-  state().observers.emplace(id, std::move(fn));
-  return id;
-}
+int addApplicationAppearanceObserver(std::function<void()> fn) { return state().observers.add(std::move(fn)); }
 
-void removeApplicationAppearanceObserver(int id) { state().observers.erase(id); }
+void removeApplicationAppearanceObserver(int id) { state().observers.remove(id); }
 
 std::string currentDrawingAppearance() { return tDrawing ? *tDrawing : applicationAppearance(); }
 

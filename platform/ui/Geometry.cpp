@@ -20,8 +20,8 @@ Rect Rect::intersected(const Rect& o) const {
 }
 
 AffineTransform AffineTransform::concatenated(const AffineTransform& t) const {
-  return {a * t.a + b * t.c,           a * t.b + b * t.d,           c * t.a + d * t.c,
-          c * t.b + d * t.d,           tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+  return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+          c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
 }
 
 AffineTransform AffineTransform::inverted() const {

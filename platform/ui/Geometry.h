@@ -38,7 +38,9 @@ struct Rect {
 
   // The same rectangle with a non-negative width and height.
   Rect standardized() const { return make(minX(), minY(), width(), height()); }
-  Rect insetBy(double dx, double dy) const { return make(minX() + dx, minY() + dy, width() - 2 * dx, height() - 2 * dy); }
+  Rect insetBy(double dx, double dy) const {
+    return make(minX() + dx, minY() + dy, width() - 2 * dx, height() - 2 * dy);
+  }
   Rect offsetBy(double dx, double dy) const { return make(origin.x + dx, origin.y + dy, size.width, size.height); }
   // Inside the half-open rectangle [min, max).
   bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }

@@ -9,9 +9,13 @@
 
 namespace platform {
 
-void GraphicsContext::fill(const Path& path, const Color& color) { painter_.fillPath(toQPainterPath(path), toQColor(color)); }
+void GraphicsContext::fill(const Path& path, const Color& color) {
+  painter_.fillPath(toQPainterPath(path), toQColor(color));
+}
 
-void GraphicsContext::fillRect(const Rect& rect, const Color& color) { painter_.fillRect(toQRectF(rect), toQColor(color)); }
+void GraphicsContext::fillRect(const Rect& rect, const Color& color) {
+  painter_.fillRect(toQRectF(rect), toQColor(color));
+}
 
 void GraphicsContext::stroke(const Path& path, const Color& color, const StrokeStyle& style) {
   QPen pen(toQColor(color));
@@ -40,8 +44,10 @@ void GraphicsContext::fillLinearGradient(const Path& path, const std::vector<Col
   double cx = b.midX(), cy = b.midY();
   // The angle is counted in a y-up space; the painter's space may be y-down.
   double dy = std::sin(rad) * (painter_.worldTransform().determinant() < 0 ? 1 : -1);
-  QLinearGradient g(QPointF(cx - std::cos(rad) * half, cy - dy * half), QPointF(cx + std::cos(rad) * half, cy + dy * half));
-  for (std::size_t i = 0; i < colors.size(); ++i) g.setColorAt(double(i) / double(colors.size() - 1), toQColor(colors[i]));
+  QLinearGradient g(QPointF(cx - std::cos(rad) * half, cy - dy * half),
+                    QPointF(cx + std::cos(rad) * half, cy + dy * half));
+  for (std::size_t i = 0; i < colors.size(); ++i)
+    g.setColorAt(double(i) / double(colors.size() - 1), toQColor(colors[i]));
   painter_.fillPath(toQPainterPath(path), g);
 }
 

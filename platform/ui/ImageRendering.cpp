@@ -82,8 +82,10 @@ ImageRef imageFromQImage(const QImage& picture, std::string name, std::optional<
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   if (!picture.save(&buffer, "PNG")) return nullptr;
-  Size s = size.value_or(Size{picture.width() / picture.devicePixelRatioF(), picture.height() / picture.devicePixelRatioF()});
-  return std::make_shared<Image>(std::move(name), std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+  Size s = size.value_or(
+      Size{picture.width() / picture.devicePixelRatioF(), picture.height() / picture.devicePixelRatioF()});
+  return std::make_shared<Image>(std::move(name),
+                                 std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                                  Image::Encoding::Png, s.width, s.height, isTemplate);
 }
 

@@ -1,7 +1,7 @@
 #include "platform/ui/Layer.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "platform/core/Clock.h"
 
@@ -55,8 +55,9 @@ void Layer::setMask(LayerRef mask) {
 }
 
 void Layer::detachChild(const Layer* child) {
-  sublayers_.erase(std::remove_if(sublayers_.begin(), sublayers_.end(), [&](const LayerRef& l) { return l.get() == child; }),
-                   sublayers_.end());
+  sublayers_.erase(
+      std::remove_if(sublayers_.begin(), sublayers_.end(), [&](const LayerRef& l) { return l.get() == child; }),
+      sublayers_.end());
 }
 
 void Layer::addSublayer(const LayerRef& layer) { insertSublayer(layer, sublayers_.size()); }
@@ -84,7 +85,8 @@ void Layer::insertSublayerBelow(const LayerRef& layer, const Layer* sibling) {
 
 void Layer::insertSublayerAbove(const LayerRef& layer, const Layer* sibling) {
   auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const LayerRef& l) { return l.get() == sibling; });
-  insertSublayer(layer, it == sublayers_.end() ? sublayers_.size() : static_cast<std::size_t>(it - sublayers_.begin()) + 1);
+  insertSublayer(layer,
+                 it == sublayers_.end() ? sublayers_.size() : static_cast<std::size_t>(it - sublayers_.begin()) + 1);
 }
 
 void Layer::replaceSublayer(const Layer* old, const LayerRef& with) {
@@ -106,7 +108,8 @@ void Layer::removeFromSuperlayer() {
 
 std::vector<LayerRef> Layer::sublayersInDrawingOrder() const {
   std::vector<LayerRef> out = sublayers_;
-  std::stable_sort(out.begin(), out.end(), [](const LayerRef& a, const LayerRef& b) { return a->zPosition_ < b->zPosition_; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const LayerRef& a, const LayerRef& b) { return a->zPosition_ < b->zPosition_; });
   return out;
 }
 
@@ -156,9 +159,10 @@ std::vector<std::string> Layer::animationKeys() const {
 }
 
 void Layer::pruneAnimations(double time) {
-  animations_.erase(std::remove_if(animations_.begin(), animations_.end(),
-                                   [&](auto& p) { return p.second->removedOnCompletion && p.second->isFinishedAt(time); }),
-                    animations_.end());
+  animations_.erase(
+      std::remove_if(animations_.begin(), animations_.end(),
+                     [&](auto& p) { return p.second->removedOnCompletion && p.second->isFinishedAt(time); }),
+      animations_.end());
 }
 
 bool Layer::hasRunningAnimations(double time, bool recursive) const {

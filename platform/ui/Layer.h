@@ -27,11 +27,11 @@ namespace platform {
 class Layer;
 using LayerRef = std::shared_ptr<Layer>;
 
-#define PLATFORM_LAYER_PROPERTY(Type, name, Setter)    \
-  const Type& name() const { return name##_; }        \
-  void Setter(Type value) {                           \
-    name##_ = std::move(value);                       \
-    changed();                                        \
+#define PLATFORM_LAYER_PROPERTY(Type, name, Setter) \
+  const Type& name() const { return name##_; }      \
+  void Setter(Type value) {                         \
+    name##_ = std::move(value);                     \
+    changed();                                      \
   }
 
 class Layer : public std::enable_shared_from_this<Layer> {

@@ -2,8 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 #include <cmath>
 
 #include "platform/core/Clock.h"
@@ -99,7 +99,8 @@ void drawGradient(QPainter& p, const GradientLayer& g, const Rect& b, double t) 
   QLinearGradient lg(a, z);
   const auto& locs = g.locations();
   for (std::size_t i = 0; i < colors.size(); ++i) {
-    double at = locs.size() == colors.size() ? locs[i] : (colors.size() == 1 ? 0.0 : double(i) / double(colors.size() - 1));
+    double at =
+        locs.size() == colors.size() ? locs[i] : (colors.size() == 1 ? 0.0 : double(i) / double(colors.size() - 1));
     lg.setColorAt(std::clamp(at, 0.0, 1.0), toQColor(colors[i]));
   }
   lg.setSpread(QGradient::PadSpread);
@@ -272,7 +273,8 @@ void LayerRenderer::renderInSuperlayer(QPainter& painter, const Layer& layer, do
   painter.restore();
 }
 
-QImage LayerRenderer::renderToImage(const Layer& layer, double scale, std::optional<Rect> region, std::optional<double> time) {
+QImage LayerRenderer::renderToImage(const Layer& layer, double scale, std::optional<Rect> region,
+                                    std::optional<double> time) {
   Rect r = region.value_or(layer.bounds()).standardized();
   if (!std::isfinite(scale) || scale <= 0) scale = 1;
   int w = std::max(1, static_cast<int>(std::ceil(r.width() * scale - 1e-9)));

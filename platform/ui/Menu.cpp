@@ -236,7 +236,8 @@ void Menu::rebuild() {
       action->setChecked(true);
     }
     if (!item->toolTip().empty()) action->setToolTip(QString::fromStdString(item->toolTip()));
-    if (!item->keyEquivalent().empty()) action->setShortcut(QKeySequence(QString::fromStdString(item->keyEquivalent())));
+    if (!item->keyEquivalent().empty())
+      action->setShortcut(QKeySequence(QString::fromStdString(item->keyEquivalent())));
     if (item->image()) {
       QImage pixels = renderImage(*item->image(), {16, 16}, qmenu_->devicePixelRatioF());
       if (!pixels.isNull()) {

@@ -196,7 +196,9 @@ void Path::appendArc(Point c, double radius, double startDeg, double endDeg, boo
   }
 }
 
-void Path::append(const Path& other) { elements_.insert(elements_.end(), other.elements_.begin(), other.elements_.end()); }
+void Path::append(const Path& other) {
+  elements_.insert(elements_.end(), other.elements_.begin(), other.elements_.end());
+}
 
 Rect Path::bounds() const {
   BoundsAcc acc;
@@ -274,7 +276,8 @@ std::vector<Path::Polyline> Path::flattened(double tolerance) const {
         if (out.empty() || out.back().closed) out.push_back({{cur}, false});
         double poly = dist(cur, e.points[0]) + dist(e.points[0], e.points[1]) + dist(e.points[1], e.points[2]);
         int n = std::clamp(static_cast<int>(std::ceil(poly / (4 * std::max(tolerance, 1e-3)))), 1, 1024);
-        for (int i = 1; i <= n; ++i) out.back().points.push_back(cubicAt(cur, e.points[0], e.points[1], e.points[2], double(i) / n));
+        for (int i = 1; i <= n; ++i)
+          out.back().points.push_back(cubicAt(cur, e.points[0], e.points[1], e.points[2], double(i) / n));
         cur = e.points[2];
         break;
       }

@@ -46,11 +46,12 @@ QPointF toQPointF(Point p) { return QPointF(p.x, p.y); }
 QTransform toQTransform(const AffineTransform& t) { return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty); }
 
 QFont toQFont(const Font& font, double logicalDpi) {
-  QFont f = font.isSystem() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : QFont(QString::fromStdString(font.family));
+  QFont f = font.isSystem() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont)
+                            : QFont(QString::fromStdString(font.family));
   if (logicalDpi <= 0) logicalDpi = 96;
   f.setPointSizeF(std::max(0.1, font.pointSize) * 72.0 / logicalDpi);
-  static constexpr QFont::Weight weights[] = {QFont::ExtraLight, QFont::Thin,     QFont::Light,
-                                              QFont::Normal,     QFont::Medium,   QFont::DemiBold,
+  static constexpr QFont::Weight weights[] = {QFont::ExtraLight, QFont::Thin,      QFont::Light,
+                                              QFont::Normal,     QFont::Medium,    QFont::DemiBold,
                                               QFont::Bold,       QFont::ExtraBold, QFont::Black};
   f.setWeight(weights[static_cast<int>(font.weight)]);
   f.setHintingPreference(QFont::PreferNoHinting);

@@ -3,8 +3,8 @@
 // something is painted.
 
 #include <QColor>
-#include <QPainter>
 #include <QFont>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRectF>
 #include <QTransform>

@@ -200,22 +200,13 @@ double StatusItem::effectiveLength() const {
 
 void StatusItem::setVisible(bool visible) {
   visible_ = visible;
-  auto observers = visibilityObservers_;
-  for (auto& [id, fn] : observers) fn(visible);
+  visibilityObservers_.notify(visible);
   StatusBar::system().itemChanged(this);
 }
 
-int StatusItem::addVisibilityObserver(std::function<void(bool)> fn) {
-  int id = nextObserverId_++;
-  visibilityObservers_.emplace_back(id, std::move(fn));
-  return id;
-}
+int StatusItem::addVisibilityObserver(std::function<void(bool)> fn) { return visibilityObservers_.add(std::move(fn)); }
 
-void StatusItem::removeVisibilityObserver(int id) {
-  visibilityObservers_.erase(std::remove_if(visibilityObservers_.begin(), visibilityObservers_.end(),
-                                            [&](auto& p) { return p.first == id; }),
-                             visibilityObservers_.end());
-}
+void StatusItem::removeVisibilityObserver(int id) { visibilityObservers_.remove(id); }
 
 void StatusItem::setMenu(std::shared_ptr<Menu> menu) {
   menu_ = std::move(menu);

@@ -18,6 +18,7 @@
 
 #include "platform/core/Image.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/ObserverList.h"
 #include "platform/ui/View.h"
 
 class QSystemTrayIcon;
@@ -112,8 +113,7 @@ class StatusItem {
   QImage image_;
   bool renderScheduled_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::vector<std::pair<int, std::function<void(bool)>>> visibilityObservers_;
-  int nextObserverId_ = 1;
+  ObserverList<bool> visibilityObservers_;
   std::unique_ptr<QSystemTrayIcon> tray_;
 };
 

@@ -29,7 +29,8 @@ void ensureAppearanceObserver() {
   addApplicationAppearanceObserver([] { View::applicationAppearanceChanged(); });
 }
 
-MouseEvent makeEvent(Point location, Point screen, int clicks = 1, MouseEvent::Button button = MouseEvent::Button::Left) {
+MouseEvent makeEvent(Point location, Point screen, int clicks = 1,
+                     MouseEvent::Button button = MouseEvent::Button::Left) {
   MouseEvent e;
   e.location = location;
   e.screenLocation = screen;
@@ -296,14 +297,30 @@ void View::resolveConstraints() {
     std::optional<double> left, right, top, bottom, width, height, cx, cy;
     auto apply = [&](const LayoutConstraint& c, double value) {
       switch (c.firstAttribute) {
-        case LayoutAttribute::Top: top = value; break;
-        case LayoutAttribute::Bottom: bottom = value; break;
-        case LayoutAttribute::Leading: left = value; break;
-        case LayoutAttribute::Trailing: right = value; break;
-        case LayoutAttribute::Width: width = value; break;
-        case LayoutAttribute::Height: height = value; break;
-        case LayoutAttribute::CenterX: cx = value; break;
-        case LayoutAttribute::CenterY: cy = value; break;
+        case LayoutAttribute::Top:
+          top = value;
+          break;
+        case LayoutAttribute::Bottom:
+          bottom = value;
+          break;
+        case LayoutAttribute::Leading:
+          left = value;
+          break;
+        case LayoutAttribute::Trailing:
+          right = value;
+          break;
+        case LayoutAttribute::Width:
+          width = value;
+          break;
+        case LayoutAttribute::Height:
+          height = value;
+          break;
+        case LayoutAttribute::CenterX:
+          cx = value;
+          break;
+        case LayoutAttribute::CenterY:
+          cy = value;
+          break;
       }
     };
     for (const auto& c : s->constraints_) {
@@ -427,25 +444,16 @@ void View::appearanceMaybeChanged() {
   if (now != lastEffective_) {
     lastEffective_ = now;
     viewDidChangeEffectiveAppearance();
-    auto observers = appearanceObservers_;
-    for (auto& [id, fn] : observers) fn();
+    appearanceObservers_.notify();
     setNeedsDisplay();
   }
   std::vector<View*> children = subviews_;
   for (View* v : children) v->appearanceMaybeChanged();
 }
 
-int View::addAppearanceObserver(std::function<void()> fn) {
-  int id = nextObserverId_++;
-  appearanceObservers_.emplace_back(id, std::move(fn));
-  return id;
-}
+int View::addAppearanceObserver(std::function<void()> fn) { return appearanceObservers_.add(std::move(fn)); }
 
-void View::removeAppearanceObserver(int id) {
-  appearanceObservers_.erase(std::remove_if(appearanceObservers_.begin(), appearanceObservers_.end(),
-                                            [&](auto& p) { return p.first == id; }),
-                             appearanceObservers_.end());
-}
+void View::removeAppearanceObserver(int id) { appearanceObservers_.remove(id); }
 
 void View::applicationAppearanceChanged() {
   std::vector<View*> roots;
@@ -465,8 +473,9 @@ int View::addTrackingArea(const Rect& rect, unsigned options) {
 }
 
 void View::removeTrackingArea(int id) {
-  trackingAreas_.erase(std::remove_if(trackingAreas_.begin(), trackingAreas_.end(), [&](auto& a) { return a.id == id; }),
-                       trackingAreas_.end());
+  trackingAreas_.erase(
+      std::remove_if(trackingAreas_.begin(), trackingAreas_.end(), [&](auto& a) { return a.id == id; }),
+      trackingAreas_.end());
 }
 
 void View::removeAllTrackingAreas() { trackingAreas_.clear(); }

@@ -23,6 +23,7 @@
 
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/ObserverList.h"
 
 namespace platform {
 
@@ -189,8 +190,7 @@ class View : public QWidget {
   LayerRef layer_;
   std::optional<std::string> appearance_;
   std::string lastEffective_;
-  std::vector<std::pair<int, std::function<void()>>> appearanceObservers_;
-  int nextObserverId_ = 1;
+  ObserverList<> appearanceObservers_;
   std::vector<TrackingArea> trackingAreas_;
   int nextTrackingId_ = 1;
   MenuItem* menuItem_ = nullptr;

@@ -183,7 +183,8 @@ std::map<std::string, Board>& boards() {
 }
 }  // namespace
 
-void Storyboard::registerScene(const std::string& storyboard, const std::string& identifier, Builder builder, bool initial) {
+void Storyboard::registerScene(const std::string& storyboard, const std::string& identifier, Builder builder,
+                               bool initial) {
   Board& b = boards()[storyboard];
   if (initial || b.scenes.empty()) b.initial = identifier;
   b.scenes[identifier] = std::move(builder);
@@ -205,7 +206,8 @@ std::unique_ptr<Controller> Storyboard::instantiateInitialController(const std::
   return instantiateController(storyboard, it->second.initial);
 }
 
-std::unique_ptr<Controller> Storyboard::instantiateController(const std::string& storyboard, const std::string& identifier) {
+std::unique_ptr<Controller> Storyboard::instantiateController(const std::string& storyboard,
+                                                              const std::string& identifier) {
   auto it = boards().find(storyboard);
   if (it == boards().end()) {
     logError("ui", "no storyboard named \"{}\"", storyboard);

@@ -131,7 +131,8 @@ class Storyboard {
   static bool hasScene(const std::string& storyboard, const std::string& identifier);
   // A new controller, or null (logged) when the storyboard or scene is unknown.
   static std::unique_ptr<Controller> instantiateInitialController(const std::string& storyboard);
-  static std::unique_ptr<Controller> instantiateController(const std::string& storyboard, const std::string& identifier);
+  static std::unique_ptr<Controller> instantiateController(const std::string& storyboard,
+                                                           const std::string& identifier);
   // Forgets every registration (tests).
   static void clear();
 };

@@ -97,7 +97,8 @@ TEST_F(AppKitTest, AnchorPointMovesWithoutMovingTheLayer) {
 class OtherController : public platform::ViewController {};
 
 TEST_F(AppKitTest, ControllersLoadOnlyAsTheWantedClass) {
-  platform::Storyboard::registerScene("Settings", "General", [] { return std::make_unique<platform::ViewController>(); });
+  platform::Storyboard::registerScene("Settings", "General",
+                                      [] { return std::make_unique<platform::ViewController>(); });
   EXPECT_TRUE(loadInitialViewControllerOfClass("Settings"));
   EXPECT_TRUE(loadViewController("Settings", "General"));
   EXPECT_FALSE(loadInitialViewController<OtherController>("Settings"));
@@ -120,7 +121,9 @@ TEST(TextUtilitiesTest, FlagsComeOnlyFromTwoAsciiLetters) {
       {"1", "-"},
       {"D1", "-"},
       {"D ", "-"},
-      {"\xC3\x84" "B", "-"},  // a non-ASCII letter
+      {"\xC3\x84"
+       "B",
+       "-"},  // a non-ASCII letter
       {"<script>", "-"},
   };
   for (const Case& c : cases) EXPECT_EQ(TextUtilities::flag(c.code), c.flag) << c.code;

@@ -122,7 +122,8 @@ TEST_F(MenuBarTest, VisibilityGoesToTheDelegateWhileItLives) {
   delegate.reset();
   item.setVisible(false);  // the delegate is gone: nothing happens
   int clicks = 0;
-  item.setTargetAction(std::string("target"), [&] { ++clicks; }, 5);
+  item.setTargetAction(
+      std::string("target"), [&] { ++clicks; }, 5);
   EXPECT_EQ(item.button()->tag(), 5);
   item.item()->click({0, 0});
   EXPECT_EQ(clicks, 1);

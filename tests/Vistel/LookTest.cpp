@@ -83,7 +83,7 @@ TEST(ModesTest, RateUnitsAndDivisorsAgree) {
   } cases[] = {
       {0, true, "b/s", 1},
       {0, false, "B/s", 1},
-      {124, true, "b/s", 1},  // 992 bits
+      {124, true, "b/s", 1},      // 992 bits
       {125, true, "Kb/s", 1000},  // exactly 1000 bits
       {1023, false, "B/s", 1},
       {1024, false, "KB/s", 1024},
@@ -92,7 +92,7 @@ TEST(ModesTest, RateUnitsAndDivisorsAgree) {
       {1099511627776, false, "TB/s", 1099511627776.0},
       {125000, true, "Mb/s", 1000000},
       {125000000, true, "Gb/s", 1000000000},
-      {125000000000, true, "Tb/s", 999999995904.0},  // 10^12 read as a float
+      {125000000000, true, "Tb/s", 999999995904.0},            // 10^12 read as a float
       {std::uint64_t(1) << 62, true, "Tb/s", 999999995904.0},  // too large for 8x: saturates
   };
   for (const Case& c : cases) {

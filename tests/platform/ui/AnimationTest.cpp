@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "tests/support/ui/Printers.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Layer.h"
 #include "tests/support/VirtualRunLoop.h"
+#include "tests/support/ui/Printers.h"
 
 namespace {
 
@@ -50,9 +50,9 @@ TEST_F(AnimationTest, FillModesAutoreverseAndRepeats) {
   double t0 = now() + 1;
   EXPECT_DOUBLE_EQ(layer->presentedDouble("opacity", now()), 0.0);  // filled backwards
   EXPECT_DOUBLE_EQ(layer->presentedDouble("opacity", t0 + 0.5), 0.5);
-  EXPECT_DOUBLE_EQ(layer->presentedDouble("opacity", t0 + 1.5), 0.5);  // on the way back
+  EXPECT_DOUBLE_EQ(layer->presentedDouble("opacity", t0 + 1.5), 0.5);    // on the way back
   EXPECT_DOUBLE_EQ(layer->presentedDouble("opacity", t0 + 2.25), 0.25);  // second pass
-  EXPECT_DOUBLE_EQ(layer->presentedDouble("opacity", t0 + 10), 0.0);  // holds its end
+  EXPECT_DOUBLE_EQ(layer->presentedDouble("opacity", t0 + 10), 0.0);     // holds its end
   layer->pruneAnimations(t0 + 10);
   EXPECT_EQ(layer->animationKeys().size(), 1u);  // kept: not removed on completion
 }

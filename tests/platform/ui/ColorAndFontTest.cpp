@@ -1,11 +1,11 @@
 #include <gmock/gmock.h>
 
-#include "tests/support/ui/Printers.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/SystemColors.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ui/FakeTextMeasurer.h"
+#include "tests/support/ui/Printers.h"
 #include "tests/support/ui/QtTestApp.h"
 
 namespace {
@@ -13,8 +13,8 @@ namespace {
 using namespace platform;
 
 TEST(Appearance, DarkIsDecidedByNameInAnyCase) {
-  for (const char* dark : {AppearanceName::dark, AppearanceName::vibrantDark, AppearanceName::highContrastDark,
-                           "accessibilityDARKish"}) {
+  for (const char* dark :
+       {AppearanceName::dark, AppearanceName::vibrantDark, AppearanceName::highContrastDark, "accessibilityDARKish"}) {
     EXPECT_TRUE(isDarkAppearanceName(dark)) << dark;
   }
   for (const char* light : {AppearanceName::light, AppearanceName::vibrantLight, "", "Aqua"}) {
@@ -88,7 +88,7 @@ TEST(TextMeasurement, FakeMeasurerIsDeterministicAndWraps) {
   Font f = Font::system(10);
   EXPECT_EQ(m.lineSize("abcd", f), (Size{20, 10}));
   EXPECT_EQ(m.lineSize("\xC3\xA4\xC3\xB6", f).width, 10);  // two characters, four bytes
-  EXPECT_EQ(m.boundingSize("", f, 0), (Size{0, 10}));       // one empty line
+  EXPECT_EQ(m.boundingSize("", f, 0), (Size{0, 10}));      // one empty line
   EXPECT_EQ(m.boundingSize("ab\ncdef", f, 0), (Size{20, 20}));
   // Five points a character: "aaaa bbbb" fits in 50, "cc" goes to the next line.
   EXPECT_EQ(m.boundingSize("aaaa bbbb cc", f, 50), (Size{45, 20}));

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "tests/support/ui/Printers.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Path.h"
+#include "tests/support/ui/Printers.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ struct ArcCase {
   const char* name;
   double start, end;
   bool clockwise;
-  int curves;          // cubic segments added
+  int curves;           // cubic segments added
   double sweepDegrees;  // signed sweep actually drawn
 };
 
@@ -124,24 +124,27 @@ TEST_P(ArcRule, SweepsAsTheClockwiseFlagSays) {
   EXPECT_EQ(countCurves(p), c.curves);
   double endRad = (c.start + c.sweepDegrees) * M_PI / 180;
   expectNear(*p.currentPoint(), {10 + 5 * std::cos(endRad), 10 + 5 * std::sin(endRad)});
-  // The drawn arc covers the expected part of the circle (a half turn or more
-  // reaches the opposite side).
-  if (std::fabs(c.sweepDegrees) >= 360 - 1e-3) expectRectNear(p.bounds(), Rect::make(5, 5, 10, 10), 1e-3);
-  if (c.curves == 0) EXPECT_EQ(p.elementCount(), 1);
+  // A whole turn covers the whole circle; no sweep leaves the move alone.
+  if (std::fabs(c.sweepDegrees) >= 360 - 1e-3) {
+    expectRectNear(p.bounds(), Rect::make(5, 5, 10, 10), 1e-3);
+  }
+  if (c.curves == 0) {
+    EXPECT_EQ(p.elementCount(), 1);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ArcRule,
-    testing::Values(ArcCase{"CounterclockwiseFullCircle", 0, 360, false, 4, 360},
-                    ArcCase{"ClockwiseZeroToFullTurnAddsNothing", 0, 360, true, 0, 0},
-                    ArcCase{"EqualAnglesAddNothing", 45, 45, false, 0, 0},
-                    ArcCase{"EqualAnglesClockwiseAddNothing", 45, 45, true, 0, 0},
-                    ArcCase{"ClockwiseAlmostFullTurnFromTheTop", 90, 90.000001, true, 4, -359.999999},
-                    ArcCase{"CounterclockwiseEndBelowStartWrapsUp", -45, -135, false, 3, 270},
-                    ArcCase{"ClockwiseQuarter", 225, 135, true, 1, -90},
-                    ArcCase{"ClockwiseEndAboveStartWrapsDown", 0, 270, true, 1, -90},
-                    ArcCase{"MoreThanATurnCounterclockwise", 0, 450, false, 5, 450}),
-    [](const testing::TestParamInfo<ArcCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ArcRule,
+                         testing::Values(ArcCase{"CounterclockwiseFullCircle", 0, 360, false, 4, 360},
+                                         ArcCase{"ClockwiseZeroToFullTurnAddsNothing", 0, 360, true, 0, 0},
+                                         ArcCase{"EqualAnglesAddNothing", 45, 45, false, 0, 0},
+                                         ArcCase{"EqualAnglesClockwiseAddNothing", 45, 45, true, 0, 0},
+                                         ArcCase{"ClockwiseAlmostFullTurnFromTheTop", 90, 90.000001, true, 4,
+                                                 -359.999999},
+                                         ArcCase{"CounterclockwiseEndBelowStartWrapsUp", -45, -135, false, 3, 270},
+                                         ArcCase{"ClockwiseQuarter", 225, 135, true, 1, -90},
+                                         ArcCase{"ClockwiseEndAboveStartWrapsDown", 0, 270, true, 1, -90},
+                                         ArcCase{"MoreThanATurnCounterclockwise", 0, 450, false, 5, 450}),
+                         [](const testing::TestParamInfo<ArcCase>& info) { return info.param.name; });
 
 TEST(Path, ArcJoinsTheCurrentPointWithALineUnlessItIsAlreadyThere) {
   Path p;

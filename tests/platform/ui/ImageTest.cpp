@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/ui/Printers.h"
 #include "platform/ui/ImageRendering.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ui/Printers.h"
 #include "tests/support/ui/QtTestApp.h"
 
 namespace {

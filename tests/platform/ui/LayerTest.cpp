@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "tests/support/ui/Printers.h"
 #include "platform/ui/Layer.h"
+#include "tests/support/ui/Printers.h"
 
 namespace {
 

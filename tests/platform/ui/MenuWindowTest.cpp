@@ -3,10 +3,10 @@
 #include <QAction>
 #include <QMenu>
 
-#include "tests/support/ui/Printers.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ui/Printers.h"
 #include "tests/support/ui/QtTestApp.h"
 
 namespace {
@@ -22,7 +22,8 @@ class MenuWindowTest : public testing::Test {
 TEST_F(MenuWindowTest, MenuItemsBuildTheQMenuAndRunTheirActions) {
   Menu menu("Status");
   int ran = 0;
-  auto open = menu.addItem("Open", [&](MenuItem&) { ++ran; }, "Ctrl+O");
+  auto open = menu.addItem(
+      "Open", [&](MenuItem&) { ++ran; }, "Ctrl+O");
   open->setTag(7);
   menu.addItem(MenuItem::separator());
   auto hidden = menu.addItem("Hidden", [](MenuItem&) {});
@@ -81,7 +82,8 @@ class NamedController : public ViewController {
 TEST_F(MenuWindowTest, ScenesAreBuiltByStoryboardAndIdentifier) {
   Storyboard::registerScene("Main", "Overview", [] { return std::make_unique<NamedController>("overview"); });
   Storyboard::registerScene("Main", "Settings", [] { return std::make_unique<NamedController>("settings"); });
-  Storyboard::registerScene("Main", "Window", [] { return std::make_unique<WindowController>(std::make_unique<Window>()); });
+  Storyboard::registerScene("Main", "Window",
+                            [] { return std::make_unique<WindowController>(std::make_unique<Window>()); });
   auto first = Storyboard::instantiateInitialController("Main");
   ASSERT_TRUE(dynamic_cast<NamedController*>(first.get()));
   EXPECT_EQ(static_cast<NamedController*>(first.get())->name, "overview");

@@ -2,11 +2,11 @@
 
 #include <QImage>
 
-#include "tests/support/ui/Printers.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/ImageRendering.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayerRenderer.h"
+#include "tests/support/ui/Printers.h"
 #include "tests/support/ui/QtTestApp.h"
 
 namespace {
@@ -73,7 +73,7 @@ TEST_F(RenderTest, GradientMaskedByAShape) {
   mask->setPath(Path::oval(Rect::make(25, 0, 50, 50)));
   gradient->setMask(mask);
   QImage img = LayerRenderer::renderToImage(*gradient);
-  EXPECT_EQ(img.pixelColor(2, 2).alpha(), 0);     // outside the circle
+  EXPECT_EQ(img.pixelColor(2, 2).alpha(), 0);  // outside the circle
   EXPECT_EQ(img.pixelColor(97, 47).alpha(), 0);
   QColor left = img.pixelColor(30, 25), middle = img.pixelColor(50, 25), right = img.pixelColor(70, 25);
   EXPECT_EQ(middle.alpha(), 255);

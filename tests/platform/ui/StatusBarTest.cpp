@@ -2,11 +2,11 @@
 
 #include <QCoreApplication>
 
-#include "tests/support/ui/Printers.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/StatusBar.h"
+#include "tests/support/ui/Printers.h"
 #include "tests/support/ui/QtTestApp.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 
-#include "tests/support/ui/Printers.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/View.h"
+#include "tests/support/ui/Printers.h"
 #include "tests/support/ui/QtTestApp.h"
 
 namespace {
@@ -109,7 +109,7 @@ TEST_F(ViewTest, ConstraintsPinCentreAndSizeSubviews) {
   root.setFrameSize({200, 60});
   root.layoutSubtreeIfNeeded();
   EXPECT_EQ(pinned->frame(), Rect::make(2, 0, 200, 60));
-  EXPECT_EQ(root.constraints().size(), 6u);  // four edges, two centre lines
+  EXPECT_EQ(root.constraints().size(), 6u);      // four edges, two centre lines
   EXPECT_EQ(centred->constraints().size(), 2u);  // its own width and height
 }
 
@@ -144,7 +144,8 @@ TEST_F(ViewTest, TrackingAreasReportEntryMovementAndExitInViewCoordinates) {
   move(20, 95);
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(&v, &leave);
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 95), QPointF(5, 95), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 95), QPointF(5, 95), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
   QCoreApplication::sendEvent(&v, &press);
   EXPECT_THAT(v.events, testing::ElementsAre("enter 10,10", "move 10,10", "move 20,5", "exit", "down 5,5"));
 }
@@ -161,9 +162,9 @@ TEST_F(ViewTest, RendersDrawingLayersAndSubviewsInTheirGeometry) {
   root.layer()->addSublayer(dot);
   QImage img = root.renderToImage(2);
   ASSERT_EQ(img.size(), QSize(80, 80));
-  EXPECT_EQ(img.pixelColor(10, 10), QColor(0, 255, 0));   // the layer
-  EXPECT_EQ(img.pixelColor(70, 50), QColor(255, 0, 0));   // the subview, lower right
-  EXPECT_EQ(img.pixelColor(45, 75), QColor(0, 0, 255));   // its origin square: bottom left
+  EXPECT_EQ(img.pixelColor(10, 10), QColor(0, 255, 0));  // the layer
+  EXPECT_EQ(img.pixelColor(70, 50), QColor(255, 0, 0));  // the subview, lower right
+  EXPECT_EQ(img.pixelColor(45, 75), QColor(0, 0, 255));  // its origin square: bottom left
   EXPECT_EQ(img.pixelColor(10, 50), QColor(255, 255, 255));
   square->flipped = true;
   img = root.renderToImage(2);

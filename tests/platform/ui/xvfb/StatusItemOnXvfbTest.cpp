@@ -114,10 +114,9 @@ class StatusItemOnXvfb : public testing::Test {
     if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (package xvfb); the status item cannot be shown on an X server";
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    server_ = std::make_unique<Child>(
-        std::vector<std::string>{*xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten",
-                                 "tcp"},
-        std::vector<std::string>{}, fds[1]);
+    server_ = std::make_unique<Child>(std::vector<std::string>{*xvfb, "-displayfd", std::to_string(fds[1]), "-screen",
+                                                               "0", "800x600x24", "-nolisten", "tcp"},
+                                      std::vector<std::string>{}, fds[1]);
     ::close(fds[1]);
     display_ = readLine(fds[0], std::chrono::seconds(15));
     ::close(fds[0]);
@@ -133,8 +132,8 @@ class StatusItemOnXvfb : public testing::Test {
 
   std::vector<std::string> displayEnv() const {
     // No session bus: the probe must find the X tray (or none) on this display only.
-    return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=disabled:",
-            "XDG_RUNTIME_DIR=" + runtimeDir_};
+    return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb",
+            "DBUS_SESSION_BUS_ADDRESS=disabled:", "XDG_RUNTIME_DIR=" + runtimeDir_};
   }
 
   ProbeResult runProbe(const std::string& screenshot, bool waitForTray) {
@@ -180,7 +179,9 @@ class StatusItemOnXvfb : public testing::Test {
     }
     EXPECT_GT(reds, 20) << "no red of the first hosted view in " << r.mode;
     EXPECT_GT(blues, 20) << "no blue of the second hosted view in " << r.mode;
-    if (reds && blues) EXPECT_LT(redX / reds, blueX / blues);
+    if (reds && blues) {
+      EXPECT_LT(redX / reds, blueX / blues);
+    }
   }
 
   std::unique_ptr<Child> server_;
@@ -191,8 +192,8 @@ class StatusItemOnXvfb : public testing::Test {
 TEST_F(StatusItemOnXvfb, WithATrayHostTheRowIsATrayIcon) {
   auto trayer = findProgram("trayer");
   ASSERT_TRUE(trayer) << "the tray host trayer is not installed (scripts/packages/ui.list)";
-  Child tray({*trayer, "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
-              "--SetDockType", "true"},
+  Child tray({*trayer, "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32", "--SetDockType",
+              "true"},
              displayEnv());
   std::string shot = std::string(ARTIFACT_DIR) + "/status-item-tray.png";
   ProbeResult r = runProbe(shot, true);
