@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Baselith/Foundation/Images.h"
 #include "Hostara/Files/Path.h"
 #include "platform/ui/ImageRendering.h"
 
@@ -61,7 +62,7 @@ platform::ImageRef rounded(const platform::ImageRef& image, double xRadius, doub
 }
 
 platform::ImageRef tinted(const platform::ImageRef& image, const platform::Color& color) {
-  return platform::tintedTemplate(image, color);
+  return Baselith::tinted(image, color);
 }
 
 platform::ImageRef tintedWithAccentColor(const platform::ImageRef& image) {

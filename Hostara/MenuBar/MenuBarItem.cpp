@@ -1,6 +1,6 @@
 #include "Hostara/MenuBar/MenuBarItem.h"
 
-#include "Baselith/Foundation/StringConstants.h"
+#include "Baselith/Foundation/String.h"
 #include "platform/ui/Appearance.h"
 
 namespace Hostara {
@@ -56,7 +56,7 @@ void MenuBarItem::setImage(platform::ImageRef image) {
 
 std::optional<std::string> MenuBarItem::title() const { return button()->title(); }
 void MenuBarItem::setTitle(const std::optional<std::string>& title) {
-  button()->setTitle(title.value_or(Baselith::StringConstants::empty()));
+  button()->setTitle(title.value_or(Baselith::String::empty()));
 }
 
 std::optional<platform::Font> MenuBarItem::font() const { return button()->font(); }

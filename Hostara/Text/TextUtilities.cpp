@@ -1,6 +1,6 @@
 #include "Hostara/Text/TextUtilities.h"
 
-#include "Baselith/Foundation/StringConstants.h"
+#include "Baselith/Foundation/String.h"
 
 namespace Hostara {
 namespace {
@@ -78,9 +78,9 @@ double TextUtilities::textHeight(const std::optional<std::string>& text, const F
 std::string TextUtilities::flag(const std::string& countryCode) {
   auto isAsciiLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   if (countryCode.size() != 2 || !isAsciiLetter(countryCode[0]) || !isAsciiLetter(countryCode[1])) {
-    return Baselith::StringConstants::placeholder();
+    return Baselith::String::placeholder();
   }
-  std::string out = Baselith::StringConstants::empty();
+  std::string out = Baselith::String::empty();
   for (char c : countryCode) {
     char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     appendUtf8(out, static_cast<char32_t>(upper) + 0x1F1A5);

@@ -1,5 +1,6 @@
 #include "Vistel/Look/Constants.h"
 
+#include "Baselith/Foundation/String.h"
 #include "platform/ui/Screen.h"
 
 namespace Vistel {
@@ -9,14 +10,9 @@ double Constants::onePixel() {
   return value;
 }
 
-const std::string& Constants::emptyString() {
-  static const std::string value;
-  return value;
-}
+// The same texts as the foundation's shared constants.
+const std::string& Constants::emptyString() { return Baselith::String::empty(); }
 
-const std::string& Constants::dash() {
-  static const std::string value = "-";
-  return value;
-}
+const std::string& Constants::dash() { return Baselith::String::placeholder(); }
 
 }  // namespace Vistel

@@ -1,5 +1,6 @@
 #include "Vistel/Look/DrawingHelpers.h"
 
+#include "Baselith/Foundation/Images.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/ImageRendering.h"
 #include "platform/ui/LayerRenderer.h"
@@ -12,7 +13,7 @@ double mainScaleFactor() { return platform::mainScreenScaleFactor().value_or(1.0
 platform::Path cgPath(const platform::Path& path) { return path.elementsOnly(); }
 
 platform::ImageRef tinted(const platform::ImageRef& image, const platform::Color& color) {
-  return platform::tintedTemplate(image, color);
+  return Baselith::tinted(image, color);
 }
 
 platform::ImageRef resized(const platform::ImageRef& image, double width, double height) {

@@ -135,11 +135,6 @@ bool writePng(const Image& image, const std::string& path, double scale) {
   return file.write(data->data(), static_cast<qint64>(data->size())) == static_cast<qint64>(data->size());
 }
 
-ImageRef tintedTemplate(const ImageRef& image, const Color& color) {
-  if (!image || !image->isTemplate()) return image;
-  return image->tinted(color);
-}
-
 ImageRef resizedImage(const Image& image, double width, double height, double scale) {
   QImage pixels = renderImage(image, {width, height}, scale);
   if (pixels.isNull()) return nullptr;

@@ -39,10 +39,6 @@ std::optional<std::string> pngData(const Image& image, double scale = 1);
 // Writes pngData to a file; false on any failure.
 bool writePng(const Image& image, const std::string& path, double scale = 1);
 
-// A template image filled with the colour where it is opaque (and no longer
-// a template); any other image is returned as it is, the same object.
-ImageRef tintedTemplate(const ImageRef& image, const Color& color);
-
 // A new image of exactly that size with the image drawn scaled into it.
 ImageRef resizedImage(const Image& image, double width, double height, double scale = 2);
 // A new image of the same size clipped to a rounded rectangle.

@@ -239,7 +239,8 @@ void Menu::rebuild() {
     if (!item->keyEquivalent().empty())
       action->setShortcut(QKeySequence(QString::fromStdString(item->keyEquivalent())));
     if (item->image()) {
-      QImage pixels = renderImage(*item->image(), {16, 16}, qmenu_->devicePixelRatioF());
+      // Template images take the menu's text colour.
+      QImage pixels = renderImage(*item->image(), {16, 16}, qmenu_->devicePixelRatioF(), Color::system("labelColor"));
       if (!pixels.isNull()) {
         pixels.setDevicePixelRatio(qmenu_->devicePixelRatioF());
         action->setIcon(QIcon(QPixmap::fromImage(pixels)));

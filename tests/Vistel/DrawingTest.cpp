@@ -4,10 +4,12 @@
 
 #include <QImage>
 
+#include "Baselith/Foundation/Images.h"
 #include "Vistel/Look/DrawingHelpers.h"
 #include "Vistel/Text/CenteredTextCell.h"
 #include "Vistel/Text/VerticallyAlignedTextLayer.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/ImageRendering.h"
 #include "platform/ui/LayerRenderer.h"
 #include "tests/support/ui/FakeTextMeasurer.h"
 #include "tests/support/ui/QtTestApp.h"
@@ -78,6 +80,26 @@ TEST_F(DrawingTest, CentredCellPlacesItsTextFromTheBoundsPassedIn) {
   EXPECT_EQ(cell.titleRectForBounds(Rect::make(10, 20, 100, 30)).origin.y, 27.0);
   cell.setStringValue("");
   EXPECT_EQ(cell.titleRectForBounds(Rect::make(10, 20, 100, 30)).origin.y, 35.0);
+}
+
+TEST_F(DrawingTest, EverySymbolOfTheIconSetDrawsInTheGivenColour) {
+  auto names = Baselith::Images::symbolNames();
+  ASSERT_FALSE(names.empty());
+  for (const auto& name : names) {
+    auto symbol = Baselith::Images::configuredSymbol(name, 32, 0);
+    QImage pixels = platform::renderImage(*symbol, {}, 1, Color::rgba(1, 0, 0));
+    ASSERT_FALSE(pixels.isNull()) << name;
+    int red = 0, other = 0;
+    for (int y = 0; y < pixels.height(); ++y) {
+      for (int x = 0; x < pixels.width(); ++x) {
+        QColor c = pixels.pixelColor(x, y);
+        if (c.alpha() == 0) continue;
+        (c.red() == 255 && c.green() == 0 && c.blue() == 0) ? ++red : ++other;
+      }
+    }
+    EXPECT_GT(red, 0) << name << " draws nothing";
+    EXPECT_EQ(other, 0) << name << " has pixels in other colours";
+  }
 }
 
 TEST_F(DrawingTest, HelpersOnPathsImagesAndLayers) {

@@ -74,14 +74,12 @@ TEST_F(ImageTest, FilesLoadAndWriteFailuresAreReported) {
   EXPECT_FALSE(pngData(broken));
 }
 
-TEST_F(ImageTest, TintingAffectsTemplatesOnly) {
+TEST_F(ImageTest, TintsFillThePixelsAndTemplatesTakeTheGivenColour) {
   ImageRef plain = redPng(2, 2);
-  EXPECT_EQ(tintedTemplate(plain, Color::rgba(0, 0, 1)), plain);  // the same object
+  EXPECT_EQ(renderImage(*plain, {}, 1, Color::rgba(0, 1, 0)).pixelColor(1, 1), QColor(255, 0, 0));  // not a template
   auto tmpl = std::make_shared<Image>("t", plain->data(), Image::Encoding::Png, 2, 2, true);
-  ImageRef tinted = tintedTemplate(tmpl, Color::rgba(0, 0, 1));
-  EXPECT_NE(tinted, tmpl);
-  EXPECT_FALSE(tinted->isTemplate());
-  EXPECT_EQ(renderImage(*tinted).pixelColor(1, 1), QColor(0, 0, 255));
+  EXPECT_EQ(renderImage(*tmpl, {}, 1, Color::rgba(0, 1, 0)).pixelColor(1, 1), QColor(0, 255, 0));
+  EXPECT_EQ(renderImage(*tmpl->tinted(Color::rgba(0, 0, 1))).pixelColor(1, 1), QColor(0, 0, 255));
 }
 
 }  // namespace
