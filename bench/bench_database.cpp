@@ -1,6 +1,7 @@
 // Saving and loading the traffic history: ten interfaces times ten years of
 // days (36,500 rows). Targets on the development machine: a save under
-// 100 ms, a load (open, check, read every row) under 50 ms.
+// 100 ms, a load (open, check, read every row) under 50 ms. BM_SaveToday
+// shows the usual periodic save, where only today's days changed.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -67,6 +68,21 @@ void BM_SaveAll(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(database.cache().data().size());
 }
 BENCHMARK(BM_SaveAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The save every five minutes: today's day of each interface changed, the
+// other 36,490 days as they were.
+void BM_SaveToday(benchmark::State& state) {
+  platform::setLogLevel(platform::LogLevel::Warning);
+  Folder folder;
+  Database database(folder.file());
+  fill(database, 0);
+  database.save();
+  for (auto _ : state) {
+    for (int i = 0; i < kInterfaces; ++i) database.cache().add("eth" + std::to_string(i), 31, 12, 2024, 1000, 100);
+    if (!database.save()) state.SkipWithError("save failed");
+  }
+}
+BENCHMARK(BM_SaveToday)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The first save of a full cache into an empty file.
 void BM_SaveIntoNewFile(benchmark::State& state) {
