@@ -59,11 +59,6 @@ using AnyHashableMap = std::map<AnyHashable, std::any>;
 
 namespace detail {
 
-template <typename T>
-struct IsOptional : std::false_type {};
-template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
 // What a value becomes when it is wrapped: absent values (nullptr, an empty
 // optional or std::any) become the empty value, text of every form becomes
 // std::string, and everything else is kept as it is.

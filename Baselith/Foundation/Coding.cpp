@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "Baselith/Foundation/PropertyListCoding.h"
+
 namespace Baselith {
 
 namespace {
@@ -12,9 +14,6 @@ namespace {
 std::string withPath(const std::string& description, const CodingPath& path) {
   return fmt::format("{} (at {})", description, describe(path));
 }
-
-// Seconds from 1970 to 2001-01-01, the epoch of property-list dates.
-constexpr std::int64_t plistEpoch = 978307200;
 
 }  // namespace
 
@@ -109,13 +108,9 @@ void SingleValueEncodingContainer::encode(const std::string& value) {
 }
 
 void SingleValueEncodingContainer::encode(CodingNode::Date value) {
-  if (encoder_.format() == CodingFormat::propertyList) {
-    // libplist stores dates as 32-bit seconds from 2001-01-01.
-    auto seconds = std::chrono::floor<std::chrono::seconds>(value).time_since_epoch().count() - plistEpoch;
-    if (seconds < INT32_MIN || seconds > INT32_MAX) {
-      throw EncodingError(
-          value, {codingPath(), "A property list cannot hold a date before 1932-12-13 or after 2069-01-19.", nullptr});
-    }
+  if (encoder_.format() == CodingFormat::propertyList && !isPropertyListDate(value)) {
+    throw EncodingError(
+        value, {codingPath(), "A property list cannot hold a date before 1932-12-13 or after 2069-01-19.", nullptr});
   }
   write(CodingNode{value});
 }

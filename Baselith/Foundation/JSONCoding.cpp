@@ -49,6 +49,13 @@ void writeString(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// A float keeps a fraction or exponent ("1.0", "-0.0", "1e+30") so that it
+// reads back as a float, not as an integer.
+void writeFloat(std::string& out, const std::string& text) {
+  out += text;
+  if (text.find_first_of(".e") == std::string::npos) out += ".0";
+}
+
 std::string isoDate(CodingNode::Date date) {
   using namespace std::chrono;
   const auto seconds = floor<std::chrono::seconds>(date);
@@ -80,8 +87,8 @@ void write(std::string& out, const CodingNode& node) {
     void operator()(bool b) const { out += b ? "true" : "false"; }
     void operator()(std::int64_t i) const { fmt::format_to(std::back_inserter(out), "{}", i); }
     void operator()(std::uint64_t u) const { fmt::format_to(std::back_inserter(out), "{}", u); }
-    void operator()(float f) const { fmt::format_to(std::back_inserter(out), "{}", f); }
-    void operator()(double d) const { fmt::format_to(std::back_inserter(out), "{}", d); }
+    void operator()(float f) const { writeFloat(out, fmt::format("{}", f)); }
+    void operator()(double d) const { writeFloat(out, fmt::format("{}", d)); }
     void operator()(const std::string& s) const { writeString(out, s); }
     void operator()(const CodingNode::Date& d) const { writeString(out, isoDate(d)); }
     void operator()(const CodingNode::Bytes& b) const { writeString(out, base64(b)); }
@@ -198,6 +205,12 @@ std::string writeJSON(const CodingNode& node) {
 }
 
 CodingNode parseJSON(std::string_view text) {
+  // The parser takes a NUL byte for the end of the input; JSON text never
+  // holds one (not even inside a string, where it must be escaped).
+  if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+    throw DecodingError::dataCorrupted({},
+                                       fmt::format("The given data was not valid JSON: a NUL byte at byte {}", nul));
+  }
   TreeBuilder builder;
   const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
                                             /*strict=*/true, /*ignore_comments=*/false);

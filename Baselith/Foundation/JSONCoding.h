@@ -3,7 +3,8 @@
 //
 // Writing: compact text, map keys in sorted order, text escaped as JSON
 // requires, 32- and 64-bit floats in their shortest exact form, dates as
-// ISO 8601 UTC text ("2024-05-01T12:00:00.25Z"), URLs as their text.
+// ISO 8601 UTC text ("2024-05-01T12:00:00.25Z"), URLs as their text. A float
+// always shows a fraction or exponent ("1.0"), so it reads back as a float.
 // Non-finite numbers cannot be written.
 //
 // Reading: whole numbers become 64-bit signed or, above that range, unsigned

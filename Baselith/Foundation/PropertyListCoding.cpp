@@ -3,6 +3,7 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <fmt/format.h>
@@ -36,13 +37,13 @@ PlistPtr toPlist(const CodingNode& node) {
     plist_t operator()(double d) const { return plist_new_real(d); }
     plist_t operator()(const std::string& s) const { return plist_new_string(s.c_str()); }
     plist_t operator()(const CodingNode::Date& date) const {
+      // The encoder refuses dates outside the range; kept as a guard.
+      if (!isPropertyListDate(date)) return nullptr;
       using namespace std::chrono;
       const auto seconds = floor<std::chrono::seconds>(date);
       const auto micros = duration_cast<microseconds>(date - seconds).count();
-      const auto sinceEpoch = seconds.time_since_epoch().count() - plistEpoch;
-      // The encoder refuses dates outside this range; kept as a guard.
-      if (sinceEpoch < INT32_MIN || sinceEpoch > INT32_MAX) return nullptr;
-      return plist_new_date(static_cast<std::int32_t>(sinceEpoch), static_cast<std::int32_t>(micros));
+      return plist_new_date(static_cast<std::int32_t>(seconds.time_since_epoch().count() - plistEpoch),
+                            static_cast<std::int32_t>(micros));
     }
     plist_t operator()(const CodingNode::Bytes& b) const {
       return plist_new_data(reinterpret_cast<const char*>(b.data()), b.size());
@@ -73,10 +74,63 @@ PlistPtr toPlist(const CodingNode& node) {
   throw DecodingError::dataCorrupted(path, std::move(description));
 }
 
-std::string checkedText(const char* text, const CodingPath& path) {
-  std::string out = text ? text : "";
-  if (!isValidUTF8(out)) corrupted(path, "The property list holds text that is not valid UTF-8.");
-  return out;
+std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t count) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < count; ++i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+enum class Precheck { ok, nulText, malformed };
+
+// libplist stops the program (a failed assertion) when asked for text that
+// holds a NUL character. XML cannot hold one, but a raw NUL byte in the input
+// or a binary property list's text object can; such input is refused before
+// libplist sees it. The walk over a binary list's objects also refuses text
+// objects and offsets that run past the end of the data.
+Precheck precheck(DataView bytes) {
+  const std::size_t size = bytes.size();
+  if (textOf(bytes).substr(0, 8) != "bplist00") {
+    return std::memchr(bytes.data(), 0, size) ? Precheck::nulText : Precheck::ok;
+  }
+  if (size < 8 + 32) return Precheck::malformed;
+  const std::uint8_t* trailer = bytes.data() + size - 32;
+  const std::size_t offsetSize = trailer[6];
+  const std::uint64_t objectCount = bigEndian(trailer + 8, 8);
+  const std::uint64_t tableOffset = bigEndian(trailer + 24, 8);
+  const std::size_t tableEnd = size - 32;
+  if (offsetSize == 0 || offsetSize > 8 || tableOffset < 8 || tableOffset > tableEnd ||
+      objectCount > (tableEnd - tableOffset) / offsetSize) {
+    return Precheck::malformed;
+  }
+  for (std::uint64_t i = 0; i < objectCount; ++i) {
+    const std::uint64_t offset = bigEndian(bytes.data() + tableOffset + i * offsetSize, offsetSize);
+    if (offset < 8 || offset >= tableEnd) return Precheck::malformed;
+    const std::uint8_t marker = bytes[offset];
+    const int kind = marker >> 4;  // 5: ASCII, 6: UTF-16, 7: UTF-8 text
+    if (kind < 5 || kind > 7) continue;
+    std::uint64_t count = marker & 0x0F;
+    std::uint64_t position = offset + 1;
+    if (count == 0x0F) {
+      // The length follows as an integer object: 0x1N and 2^N bytes.
+      if (position >= tableEnd || (bytes[position] >> 4) != 1) return Precheck::malformed;
+      const std::size_t width = std::size_t{1} << (bytes[position] & 0x0F);
+      if (width > 8 || position + 1 + width > tableEnd) return Precheck::malformed;
+      count = bigEndian(bytes.data() + position + 1, width);
+      position += 1 + width;
+    }
+    const std::size_t unit = kind == 6 ? 2 : 1;
+    if (count > (tableEnd - position) / unit) return Precheck::malformed;
+    for (std::uint64_t k = 0; k < count; ++k) {
+      const std::uint8_t* u = bytes.data() + position + k * unit;
+      if (u[0] == 0 && (unit == 1 || u[1] == 0)) return Precheck::nulText;
+    }
+  }
+  return Precheck::ok;
+}
+
+std::string checkedText(std::string text, const CodingPath& path) {
+  if (!isValidUTF8(text)) corrupted(path, "The property list holds text that is not valid UTF-8.");
+  return text;
 }
 
 CodingNode fromPlist(plist_t node, CodingPath& path) {
@@ -100,10 +154,9 @@ CodingNode fromPlist(plist_t node, CodingPath& path) {
       return CodingNode{d};
     }
     case PLIST_STRING: {
-      char* raw = nullptr;
-      plist_get_string_val(node, &raw);
-      MallocPtr<char> text(raw);
-      std::string value = checkedText(text.get(), path);
+      std::uint64_t length = 0;
+      const char* raw = plist_get_string_ptr(node, &length);
+      std::string value = checkedText(raw ? std::string(raw, length) : std::string(), path);
       if (value == nullMarker) return CodingNode{Null{}};
       return CodingNode{std::move(value)};
     }
@@ -141,7 +194,7 @@ CodingNode fromPlist(plist_t node, CodingPath& path) {
         plist_dict_next_item(node, iter.get(), &rawKey, &value);
         MallocPtr<char> key(rawKey);
         if (!value) break;
-        std::string name = checkedText(key.get(), path);
+        std::string name = checkedText(key ? key.get() : "", path);
         path.push_back(CodingKey::key(name));
         CodingNode child = fromPlist(value, path);
         path.pop_back();
@@ -155,6 +208,12 @@ CodingNode fromPlist(plist_t node, CodingPath& path) {
 }
 
 }  // namespace
+
+bool isPropertyListDate(CodingNode::Date date) {
+  // libplist keeps dates as 32-bit seconds from 2001-01-01.
+  const auto sinceEpoch = std::chrono::floor<std::chrono::seconds>(date).time_since_epoch().count() - plistEpoch;
+  return sinceEpoch >= INT32_MIN && sinceEpoch <= INT32_MAX;
+}
 
 Data writePropertyList(const CodingNode& node, PropertyListFormat format) {
   PlistPtr root = toPlist(node);
@@ -175,6 +234,14 @@ Data writePropertyList(const CodingNode& node, PropertyListFormat format) {
 CodingNode parsePropertyList(DataView bytes) {
   if (bytes.empty() || bytes.size() > UINT32_MAX) {
     corrupted({}, "The given data was not a valid property list: it is empty or too large.");
+  }
+  switch (precheck(bytes)) {
+    case Precheck::ok:
+      break;
+    case Precheck::nulText:
+      corrupted({}, "The property list holds text with a NUL character.");
+    case Precheck::malformed:
+      corrupted({}, "The given data was not a valid property list.");
   }
   plist_t raw = nullptr;
   plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &raw);

@@ -17,6 +17,9 @@ namespace Baselith {
 
 enum class PropertyListFormat { xml, binary };
 
+// Whether a property list can hold the date (1932-12-13 to 2069-01-19).
+bool isPropertyListDate(CodingNode::Date date);
+
 Data writePropertyList(const CodingNode& node, PropertyListFormat format);
 // Throws DecodingError (data corrupted) for anything that is not a property
 // list this reader accepts.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/core/Number.h"
 
 using namespace Baselith;
+using namespace std::string_literals;
 using AnyArray = std::vector<std::any>;
 using AnyMap = std::map<std::string, std::any>;
 
@@ -111,6 +113,10 @@ TEST(AnyCodable, EncodesEveryKindItKnows) {
       {std::uint64_t{18446744073709551615u}, "18446744073709551615"},
       {0.1f, "0.1"},
       {0.1, "0.1"},
+      {1.0, "1.0"},
+      {-0.0, "-0.0"},
+      {2.0f, "2.0"},
+      {1e300, "1e+300"},
       {"text \"quoted\"\t", R"("text \"quoted\"\t")"},
       {'c', R"("c")"},
       {std::string_view("view"), R"("view")"},
@@ -161,9 +167,9 @@ TEST(AnyCodable, UnknownKindsFailWithTheValueAndItsPath) {
 }
 
 TEST(AnyCodable, MalformedJsonIsADataCorruptedError) {
-  const char* bad[] = {"",      "[1,", "{\"a\" 1}", "tru",          "[1] x", "\"\xC3\x28\"",
-                       "1e400", "-",   "{\"a\":}",  "[\"\\ud800\"]"};
-  for (const char* text : bad) {
+  const std::string bad[] = {"",      "[1,", "{\"a\" 1}", "tru",           "[1] x",         "\"\xC3\x28\"",
+                             "1e400", "-",   "{\"a\":}",  "[\"\\ud800\"]", "[1]\0garbage"s, "\"a\0b\""s};
+  for (const auto& text : bad) {
     const std::string message = decodingError(text);
     EXPECT_TRUE(message.starts_with("The given data was not valid JSON: ")) << text << " -> " << message;
   }
@@ -175,7 +181,7 @@ TEST(AnyCodable, MalformedJsonIsADataCorruptedError) {
 
 TEST(AnyCodable, JsonRoundTripKeepsTheDocument) {
   const std::string text =
-      R"({"a":[1,-2,3.25,"x",null,true,false],"b":{"c":{}},"big":18446744073709551615,"s":"\"\\\n\u0000"})";
+      R"({"a":[1,-2,3.25,-0.0,1.0,"x",null,true,false],"b":{"c":{}},"big":18446744073709551615,"s":"\"\\\n\u0000"})";
   EXPECT_EQ(JSONEncoder().encode(JSONDecoder().decode<AnyCodable>(text)), text);
 }
 
@@ -244,4 +250,26 @@ TEST(PropertyList, DecodingFailsCleanly) {
   const std::string plain =
       R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><array><integer>-5</integer><string>é</string></array></plist>)";
   EXPECT_EQ(error(plain), "");
+
+  // Text holding a NUL character is refused before libplist (which would stop
+  // the program on it) reads it: a UTF-16 value or key of a binary list, or a
+  // raw NUL byte in an XML list.
+  PropertyListEncoder binary;
+  binary.outputFormat = PropertyListFormat::binary;
+  for (const AnyEncodable& value :
+       {AnyEncodable(AnyArray{std::string("\xC3\xA9_b")}), AnyEncodable(AnyMap{{std::string("\xC3\xA9_b"), 1}})}) {
+    Data bytes = binary.encode(value);
+    const Data units = {0x00, 0xE9, 0x00, '_'};
+    auto at = std::search(bytes.begin(), bytes.end(), units.begin(), units.end());
+    ASSERT_NE(at, bytes.end());
+    EXPECT_EQ(error(textOf(bytes)), "");
+    at[3] = 0x00;
+    EXPECT_EQ(error(textOf(bytes)), "The property list holds text with a NUL character.");
+  }
+  EXPECT_EQ(error(R"(<?xml version="1.0"?><plist version="1.0"><string>a)"s + '\0' + "b</string></plist>"),
+            "The property list holds text with a NUL character.");
+  // A binary list whose offsets run past its end.
+  Data cut = binary.encode(AnyEncodable(AnyArray{std::string("text")}));
+  cut[cut.size() - 1] = 0xFF;
+  EXPECT_EQ(error(textOf(cut)), "The given data was not a valid property list.");
 }
