@@ -1,15 +1,8 @@
 #pragma once
-// Shared text constants.
+// Former name of the text constants, kept so code written against it builds.
 
-#include <string>
+#include "Baselith/Foundation/String.h"
 
 namespace Baselith {
-
-struct StringConstants {
-  // The empty string.
-  static const std::string& empty();
-  // "-": shown wherever a value is missing.
-  static const std::string& placeholder();
-};
-
+using StringConstants = String;
 }  // namespace Baselith

@@ -121,6 +121,12 @@ std::optional<std::string> NumberFormatter::format(double value) const { return 
 std::optional<std::string> NumberFormatter::format(std::int64_t value) const { return formatAny(value); }
 std::optional<std::string> NumberFormatter::format(std::uint64_t value) const { return formatAny(value); }
 
+std::optional<std::string> NumberFormatter::format(const Number& value) const {
+  if (value.isFloatingPoint()) return format(value.doubleValue());
+  if (value.isSignedInteger()) return format(value.longLongValue());
+  return format(value.unsignedLongLongValue());
+}
+
 std::string NumberFormatter::decimalSeparator() const {
   UErrorCode status = U_ZERO_ERROR;
   icu::DecimalFormatSymbols symbols(icu::Locale(localeId_.c_str()), status);

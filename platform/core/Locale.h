@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/Number.h"
+
 namespace platform {
 
 // ICU locale identifier of the user's locale, e.g. "de_DE". Taken from
@@ -41,13 +43,15 @@ class NumberFormatter {
   int maximumFractionDigits = 0;
   int minimumIntegerDigits = 1;
   Rounding rounding = Rounding::HalfEven;
-  std::optional<bool> usesGrouping;            // overrides the style's choice
+  std::optional<bool> usesGrouping;              // overrides the style's choice
   std::optional<std::string> groupingSeparator;  // overrides the locale's
 
   // The text, or absent when the value cannot be formatted.
   std::optional<std::string> format(double value) const;
   std::optional<std::string> format(std::int64_t value) const;
   std::optional<std::string> format(std::uint64_t value) const;
+  // Integers of any kind keep every digit; floats format their value.
+  std::optional<std::string> format(const Number& value) const;
 
   const std::string& localeId() const { return localeId_; }
   std::string decimalSeparator() const;

@@ -47,8 +47,8 @@ class Number {
   bool isUnsignedInteger() const;
 
   // Typed views.
-  std::int64_t longLongValue() const;            // floats truncate toward zero, saturating
-  std::uint64_t unsignedLongLongValue() const;   // negatives give their two's-complement pattern
+  std::int64_t longLongValue() const;           // floats truncate toward zero, saturating
+  std::uint64_t unsignedLongLongValue() const;  // negatives give their two's-complement pattern
   double doubleValue() const;
   float floatValue() const;
   std::int8_t charValue() const { return static_cast<std::int8_t>(longLongValue()); }

@@ -14,12 +14,12 @@ TEST(Number, KeepsKindOfEveryConstructor) {
     NumberKind kind;
   };
   const Case cases[] = {
-      {Number::fromInt8(1), NumberKind::Int8},       {Number::fromInt16(1), NumberKind::Int16},
-      {Number::fromInt32(1), NumberKind::Int32},     {Number::fromInt64(1), NumberKind::Int64},
-      {Number::fromInt(1), NumberKind::Int},         {Number::fromUInt8(1), NumberKind::UInt8},
-      {Number::fromUInt16(1), NumberKind::UInt16},   {Number::fromUInt32(1), NumberKind::UInt32},
-      {Number::fromUInt64(1), NumberKind::UInt64},   {Number::fromUInt(1), NumberKind::UInt},
-      {Number::fromFloat(1), NumberKind::Float},     {Number::fromDouble(1), NumberKind::Double},
+      {Number::fromInt8(1), NumberKind::Int8},     {Number::fromInt16(1), NumberKind::Int16},
+      {Number::fromInt32(1), NumberKind::Int32},   {Number::fromInt64(1), NumberKind::Int64},
+      {Number::fromInt(1), NumberKind::Int},       {Number::fromUInt8(1), NumberKind::UInt8},
+      {Number::fromUInt16(1), NumberKind::UInt16}, {Number::fromUInt32(1), NumberKind::UInt32},
+      {Number::fromUInt64(1), NumberKind::UInt64}, {Number::fromUInt(1), NumberKind::UInt},
+      {Number::fromFloat(1), NumberKind::Float},   {Number::fromDouble(1), NumberKind::Double},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.n.kind(), c.kind);

@@ -11,7 +11,8 @@ TEST(VirtualRunLoop, TimersFireAtDueTimesAndMoveTheClock) {
   VirtualTimeEnvironment env;
   std::vector<double> fired;
   double start = platform::clock().now();
-  auto timer = platform::mainRunLoop().scheduleRepeating(0.5, [&] { fired.push_back(platform::clock().now() - start); });
+  auto timer =
+      platform::mainRunLoop().scheduleRepeating(0.5, [&] { fired.push_back(platform::clock().now() - start); });
   env.advance(1.6);
   ASSERT_EQ(fired.size(), 3u);
   EXPECT_NEAR(fired[0], 0.5, 1e-6);
