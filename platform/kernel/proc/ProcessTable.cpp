@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -97,9 +98,13 @@ std::optional<ProcessStat> ProcessTableReader::parseStat(std::string_view line) 
 bool ProcessTableReader::forEach(const std::function<void(const ProcessStat&)>& fn) const {
   ProcDirectory dir(FileReader(root_).path("proc"));
   if (!dir) return false;
+  // /proc lists in ascending order already; other trees need not.
+  std::vector<std::int32_t> pids;
+  while (std::int32_t pid = dir.next()) pids.push_back(pid);
+  if (!std::is_sorted(pids.begin(), pids.end())) std::sort(pids.begin(), pids.end());
   char path[32];
   char buffer[4096];
-  while (std::int32_t pid = dir.next()) {
+  for (std::int32_t pid : pids) {
     std::snprintf(path, sizeof path, "%d/stat", pid);
     ssize_t n = readAt(dir.fd(), path, buffer, sizeof buffer);
     if (n <= 0) continue;  // the process has ended

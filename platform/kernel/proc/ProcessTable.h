@@ -30,8 +30,8 @@ class ProcessTableReader {
  public:
   explicit ProcessTableReader(std::string root = "/");
 
-  // Calls fn for every process whose stat line could be read, in the order
-  // of /proc (ascending identifiers). A process that ends while the table is
+  // Calls fn for every process whose stat line could be read, by ascending
+  // identifier (the order of /proc). A process that ends while the table is
   // walked is skipped. False when /proc cannot be listed.
   bool forEach(const std::function<void(const ProcessStat&)>& fn) const;
   std::optional<std::vector<ProcessStat>> readAll() const;

@@ -51,6 +51,7 @@ TEST(ProcessTable, ReadsCapturedProcessesWithAwkwardNames) {
   ASSERT_TRUE(all.has_value());
   EXPECT_EQ(all->size(), 4u);
   EXPECT_EQ(reader.count(), 4u);
+  EXPECT_TRUE(std::is_sorted(all->begin(), all->end(), [](auto& a, auto& b) { return a.pid < b.pid; }));
 
   auto named = reader.read(pids["named"]);
   ASSERT_TRUE(named.has_value());
