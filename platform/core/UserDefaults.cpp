@@ -1,0 +1,388 @@
+#include "platform/core/UserDefaults.h"
+
+#include <fcntl.h>
+#include <plist/plist.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Log.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kCategory = "defaults";
+
+struct PlistDeleter {
+  void operator()(plist_t p) const {
+    if (p) plist_free(p);
+  }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+plist_t toNode(const PlistValue& v) {
+  return std::visit(
+      [](const auto& x) -> plist_t {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, bool>) {
+          return plist_new_bool(x ? 1 : 0);
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+          return plist_new_uint(static_cast<std::uint64_t>(x));
+        } else if constexpr (std::is_same_v<T, double>) {
+          return plist_new_real(x);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return plist_new_string(x.c_str());
+        } else if constexpr (std::is_same_v<T, PlistData>) {
+          return plist_new_data(reinterpret_cast<const char*>(x.data()), x.size());
+        } else if constexpr (std::is_same_v<T, PlistArray>) {
+          plist_t array = plist_new_array();
+          for (const auto& item : x) plist_array_append_item(array, toNode(item));
+          return array;
+        } else {
+          plist_t dict = plist_new_dict();
+          for (const auto& [key, item] : x) plist_dict_set_item(dict, key.c_str(), toNode(item));
+          return dict;
+        }
+      },
+      v.value);
+}
+
+// Converts a parsed node; false when it breaks a limit. Values of kinds this
+// store does not keep (dates, identifiers) are left out.
+bool fromNode(plist_t node, int depth, std::size_t& entries, std::optional<PlistValue>& out) {
+  if (depth > UserDefaults::kMaximumDepth || ++entries > UserDefaults::kMaximumEntries) return false;
+  switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+      uint8_t b = 0;
+      plist_get_bool_val(node, &b);
+      out = PlistValue(b != 0);
+      return true;
+    }
+    case PLIST_UINT: {
+      uint64_t u = 0;
+      plist_get_uint_val(node, &u);
+      out = PlistValue(static_cast<std::int64_t>(u));
+      return true;
+    }
+    case PLIST_REAL: {
+      double d = 0;
+      plist_get_real_val(node, &d);
+      out = PlistValue(d);
+      return true;
+    }
+    case PLIST_STRING: {
+      char* s = nullptr;
+      plist_get_string_val(node, &s);
+      out = PlistValue(std::string(s ? s : ""));
+      std::free(s);
+      return true;
+    }
+    case PLIST_DATA: {
+      char* bytes = nullptr;
+      uint64_t length = 0;
+      plist_get_data_val(node, &bytes, &length);
+      PlistData data(bytes, bytes + length);
+      std::free(bytes);
+      out = PlistValue(std::move(data));
+      return true;
+    }
+    case PLIST_ARRAY: {
+      PlistArray array;
+      uint32_t n = plist_array_get_size(node);
+      for (uint32_t i = 0; i < n; ++i) {
+        std::optional<PlistValue> item;
+        if (!fromNode(plist_array_get_item(node, i), depth + 1, entries, item)) return false;
+        if (item) array.push_back(std::move(*item));
+      }
+      out = PlistValue(std::move(array));
+      return true;
+    }
+    case PLIST_DICT: {
+      PlistDictionary dict;
+      plist_dict_iter iter = nullptr;
+      plist_dict_new_iter(node, &iter);
+      bool ok = true;
+      while (iter) {
+        char* key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, iter, &key, &item);
+        if (!item) {
+          std::free(key);
+          break;
+        }
+        std::optional<PlistValue> value;
+        ok = fromNode(item, depth + 1, entries, value);
+        if (ok && value && key) dict.emplace(key, std::move(*value));
+        std::free(key);
+        if (!ok) break;
+      }
+      std::free(iter);
+      if (!ok) return false;
+      out = PlistValue(std::move(dict));
+      return true;
+    }
+    default:
+      out.reset();
+      return true;
+  }
+}
+
+// Nesting depth of an XML property list, counted before the parser sees it.
+bool xmlNestingWithinLimit(const std::string& text) {
+  int depth = 0;
+  for (size_t i = text.find('<'); i != std::string::npos; i = text.find('<', i + 1)) {
+    auto starts = [&](const char* tag) { return text.compare(i, std::strlen(tag), tag) == 0; };
+    if (starts("<array>") || starts("<dict>")) {
+      if (++depth > UserDefaults::kMaximumDepth + 1) return false;
+    } else if (starts("</array>") || starts("</dict>")) {
+      --depth;
+    }
+  }
+  return true;
+}
+
+std::mutex rootMutex;
+fs::path rootOverride;
+std::map<std::string, std::shared_ptr<UserDefaults>>& suites() {
+  static std::map<std::string, std::shared_ptr<UserDefaults>> all;
+  return all;
+}
+
+fs::path xdgFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && *config == '/') return fs::path(config) / "Ostravo";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return fs::path(home) / ".config" / "Ostravo";
+  return fs::temp_directory_path() / "Ostravo";
+}
+
+bool usableName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.size() <= 200 && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+bool writeFileAtomically(const fs::path& file, const std::string& bytes) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  ::fchmod(fd, 0600);
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  bool ok = written == bytes.size() && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+std::string plistToXml(const PlistDictionary& dictionary) {
+  PlistPtr root(toNode(PlistValue(dictionary)));
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(root.get(), &xml, &length);
+  std::string text(xml ? xml : "", xml ? length : 0);
+  std::free(xml);
+  return text;
+}
+
+std::optional<PlistDictionary> plistFromBytes(const std::string& bytes) {
+  if (bytes.empty() || bytes.size() > UserDefaults::kMaximumFileBytes) return std::nullopt;
+  bool binary = bytes.compare(0, 8, "bplist00") == 0;
+  if (!binary && !xmlNestingWithinLimit(bytes)) return std::nullopt;
+  plist_t parsed = nullptr;
+  if (binary) {
+    plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);
+  } else {
+    plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);
+  }
+  PlistPtr root(parsed);
+  if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return std::nullopt;
+  std::size_t entries = 0;
+  std::optional<PlistValue> value;
+  if (!fromNode(root.get(), 0, entries, value) || !value) return std::nullopt;
+  return *value->get<PlistDictionary>();
+}
+
+// ---- Suites ---------------------------------------------------------------
+
+UserDefaults::UserDefaults(std::string name, fs::path file) : name_(std::move(name)), file_(std::move(file)) {}
+
+std::shared_ptr<UserDefaults> UserDefaults::standard() { return suite(kStandardSuiteName); }
+
+std::shared_ptr<UserDefaults> UserDefaults::suite(const std::string& name) {
+  if (!usableName(name)) {
+    logWarning(kCategory, "\"{}\" cannot name a defaults suite", name);
+    return nullptr;
+  }
+  fs::path root = rootFolder();
+  std::lock_guard lock(rootMutex);
+  auto& all = suites();
+  auto found = all.find(name);
+  if (found != all.end()) return found->second;
+  auto created = std::make_shared<UserDefaults>(name, root / (name + ".plist"));
+  all.emplace(name, created);
+  return created;
+}
+
+fs::path UserDefaults::rootFolder() {
+  std::lock_guard lock(rootMutex);
+  return rootOverride.empty() ? xdgFolder() : rootOverride;
+}
+
+void UserDefaults::setRootFolder(fs::path folder) {
+  std::lock_guard lock(rootMutex);
+  rootOverride = std::move(folder);
+  suites().clear();
+}
+
+fs::path UserDefaults::filePath() const { return file_; }
+
+void UserDefaults::reloadIfChanged() const {
+  std::error_code ec;
+  bool exists = fs::is_regular_file(file_, ec);
+  std::uintmax_t size = exists ? fs::file_size(file_, ec) : 0;
+  auto time = exists ? fs::last_write_time(file_, ec) : fs::file_time_type{};
+  if (loaded_ && exists == seenExists_ && size == seenSize_ && time == seenTime_) return;
+  loaded_ = true;
+  seenExists_ = exists;
+  seenSize_ = size;
+  seenTime_ = time;
+  broken_ = false;
+  values_.clear();
+  if (!exists) return;
+  if (size > kMaximumFileBytes) {
+    logError(kCategory, "{} is larger than {} bytes; the suite \"{}\" reads as empty", file_.string(),
+             kMaximumFileBytes, name_);
+    broken_ = true;
+    return;
+  }
+  std::ifstream in(file_, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  auto parsed = plistFromBytes(bytes.str());
+  if (!parsed) {
+    logError(kCategory, "{} is not a readable property list; the suite \"{}\" reads as empty", file_.string(), name_);
+    broken_ = true;
+    return;
+  }
+  values_ = std::move(*parsed);
+}
+
+bool UserDefaults::write(PlistDictionary next) {
+  if (broken_) {
+    // Keep what could not be read: the user may want it back.
+    fs::path aside = file_;
+    aside += ".broken";
+    std::error_code ec;
+    fs::copy_file(file_, aside, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      logError(kCategory, "could not keep {} aside ({}); not writing over it", file_.string(), ec.message());
+      return false;
+    }
+    logWarning(kCategory, "kept the unreadable {} as {}", file_.string(), aside.string());
+  }
+  if (!writeFileAtomically(file_, plistToXml(next))) {
+    logError(kCategory, "could not write {}: {}", file_.string(), std::strerror(errno));
+    return false;
+  }
+  values_ = std::move(next);
+  broken_ = false;
+  std::error_code ec;
+  seenExists_ = true;
+  seenSize_ = fs::file_size(file_, ec);
+  seenTime_ = fs::last_write_time(file_, ec);
+  return true;
+}
+
+std::optional<PlistValue> UserDefaults::object(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  reloadIfChanged();
+  auto found = values_.find(key);
+  if (found == values_.end()) return std::nullopt;
+  return found->second;
+}
+
+namespace {
+template <typename T>
+std::optional<T> typed(const std::optional<PlistValue>& v) {
+  if (!v) return std::nullopt;
+  if (const T* x = v->get<T>()) return *x;
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<bool> UserDefaults::boolValue(const std::string& key) const { return typed<bool>(object(key)); }
+std::optional<std::int64_t> UserDefaults::integerValue(const std::string& key) const {
+  return typed<std::int64_t>(object(key));
+}
+std::optional<double> UserDefaults::doubleValue(const std::string& key) const {
+  auto v = object(key);
+  if (v && v->get<std::int64_t>()) return static_cast<double>(*v->get<std::int64_t>());
+  return typed<double>(v);
+}
+std::optional<std::string> UserDefaults::stringValue(const std::string& key) const {
+  return typed<std::string>(object(key));
+}
+std::optional<PlistData> UserDefaults::dataValue(const std::string& key) const { return typed<PlistData>(object(key)); }
+std::optional<PlistArray> UserDefaults::arrayValue(const std::string& key) const {
+  return typed<PlistArray>(object(key));
+}
+std::optional<PlistDictionary> UserDefaults::dictionaryValue(const std::string& key) const {
+  return typed<PlistDictionary>(object(key));
+}
+
+PlistDictionary UserDefaults::dictionaryRepresentation() const {
+  std::lock_guard lock(mutex_);
+  reloadIfChanged();
+  return values_;
+}
+
+bool UserDefaults::set(const std::string& key, PlistValue value) {
+  std::lock_guard lock(mutex_);
+  reloadIfChanged();
+  PlistDictionary next = values_;
+  next[key] = std::move(value);
+  return write(std::move(next));
+}
+
+bool UserDefaults::remove(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  reloadIfChanged();
+  if (!values_.count(key) && !broken_) return true;
+  PlistDictionary next = values_;
+  next.erase(key);
+  return write(std::move(next));
+}
+
+bool UserDefaults::removeAll() {
+  std::lock_guard lock(mutex_);
+  reloadIfChanged();
+  return write({});
+}
+
+ScopedDefaultsRoot::ScopedDefaultsRoot(fs::path folder) {
+  {
+    std::lock_guard lock(rootMutex);
+    previous_ = rootOverride;
+  }
+  UserDefaults::setRootFolder(std::move(folder));
+}
+
+ScopedDefaultsRoot::~ScopedDefaultsRoot() { UserDefaults::setRootFolder(previous_); }
+
+}  // namespace platform

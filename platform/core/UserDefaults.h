@@ -1,0 +1,129 @@
+#pragma once
+// User defaults: named suites of settings, one property-list file per suite
+// below a root folder ($XDG_CONFIG_HOME/Ostravo/, else ~/.config/Ostravo/;
+// tests set their own). Each suite is "<root>/<name>.plist".
+//
+// - Reads see the file as it is on disk: a file changed by another process
+//   is read again when its size or time stamp changes. Files larger than
+//   kMaximumFileBytes, nested deeper than kMaximumDepth or holding more than
+//   kMaximumEntries values are not read.
+// - A file that cannot be read as a property list (or breaks the limits)
+//   is logged and the suite starts empty; it is left as it is until the
+//   next write, which first copies it aside to "<name>.plist.broken".
+// - Every write replaces the whole file atomically: a temporary file in the
+//   same folder, flushed, then renamed over the old one.
+// - Typed getters return absent for a missing key or a value of another type.
+// Suites are shared per name within the process and safe to use from any thread.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+struct PlistValue;
+using PlistArray = std::vector<PlistValue>;
+using PlistDictionary = std::map<std::string, PlistValue>;
+using PlistData = std::vector<std::uint8_t>;
+
+// A property-list value: boolean, integer, real, text, data, array or dictionary.
+struct PlistValue {
+  std::variant<bool, std::int64_t, double, std::string, PlistData, PlistArray, PlistDictionary> value;
+
+  PlistValue() : value(false) {}
+  PlistValue(bool v) : value(v) {}
+  PlistValue(int v) : value(std::int64_t{v}) {}
+  PlistValue(std::int64_t v) : value(v) {}
+  PlistValue(double v) : value(v) {}
+  PlistValue(const char* v) : value(std::string(v)) {}
+  PlistValue(std::string v) : value(std::move(v)) {}
+  PlistValue(PlistData v) : value(std::move(v)) {}
+  PlistValue(PlistArray v) : value(std::move(v)) {}
+  PlistValue(PlistDictionary v) : value(std::move(v)) {}
+
+  template <typename T>
+  const T* get() const {
+    return std::get_if<T>(&value);
+  }
+  friend bool operator==(const PlistValue&, const PlistValue&) = default;
+};
+
+// Property-list text (XML) of a dictionary, and back. Reading detects XML
+// and binary property lists; it fails on anything else, on a top level that
+// is not a dictionary and beyond the limits above.
+std::string plistToXml(const PlistDictionary& dictionary);
+std::optional<PlistDictionary> plistFromBytes(const std::string& bytes);
+
+class UserDefaults {
+ public:
+  static constexpr std::uintmax_t kMaximumFileBytes = 4 * 1024 * 1024;
+  static constexpr int kMaximumDepth = 32;
+  static constexpr std::size_t kMaximumEntries = 100'000;
+  // The application's own suite.
+  static constexpr const char* kStandardSuiteName = "com.kelvane.Ostravo";
+
+  static std::shared_ptr<UserDefaults> standard();
+  // The suite of that name; absent for a name that cannot be a file name
+  // (empty, ".", "..", containing "/" or a NUL, longer than 200 bytes).
+  static std::shared_ptr<UserDefaults> suite(const std::string& name);
+
+  // Root folder of all suite files. Setting it (tests) drops the shared suites.
+  static std::filesystem::path rootFolder();
+  static void setRootFolder(std::filesystem::path folder);  // empty: back to the XDG folder
+
+  const std::string& name() const { return name_; }
+  std::filesystem::path filePath() const;
+
+  std::optional<PlistValue> object(const std::string& key) const;
+  std::optional<bool> boolValue(const std::string& key) const;
+  std::optional<std::int64_t> integerValue(const std::string& key) const;
+  // An integer stored value is returned as a double too.
+  std::optional<double> doubleValue(const std::string& key) const;
+  std::optional<std::string> stringValue(const std::string& key) const;
+  std::optional<PlistData> dataValue(const std::string& key) const;
+  std::optional<PlistArray> arrayValue(const std::string& key) const;
+  std::optional<PlistDictionary> dictionaryValue(const std::string& key) const;
+  PlistDictionary dictionaryRepresentation() const;
+
+  // Each write goes to disk at once; false (and a log line) when it failed.
+  bool set(const std::string& key, PlistValue value);
+  bool remove(const std::string& key);
+  bool removeAll();
+
+  explicit UserDefaults(std::string name, std::filesystem::path file);
+
+ private:
+  void reloadIfChanged() const;      // with mutex_ held
+  bool write(PlistDictionary next);  // with mutex_ held
+
+  std::string name_;
+  std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  mutable PlistDictionary values_;
+  mutable bool loaded_ = false;
+  mutable bool broken_ = false;  // the file on disk could not be read
+  mutable std::uintmax_t seenSize_ = 0;
+  mutable std::filesystem::file_time_type seenTime_{};
+  mutable bool seenExists_ = false;
+};
+
+// Points every suite at a folder for the lifetime of the guard (tests).
+class ScopedDefaultsRoot {
+ public:
+  explicit ScopedDefaultsRoot(std::filesystem::path folder);
+  ~ScopedDefaultsRoot();
+  ScopedDefaultsRoot(const ScopedDefaultsRoot&) = delete;
+  ScopedDefaultsRoot& operator=(const ScopedDefaultsRoot&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+}  // namespace platform

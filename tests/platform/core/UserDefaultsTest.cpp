@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/UserDefaults.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+class UserDefaultsTest : public ::testing::Test {
+ protected:
+  testing_support::TempFolder folder;
+  ScopedDefaultsRoot root{folder.path()};
+};
+}  // namespace
+
+TEST_F(UserDefaultsTest, TypedValuesRoundTripThroughTheFile) {
+  auto suite = UserDefaults::suite("com.example.roundtrip");
+  ASSERT_TRUE(suite);
+  PlistDictionary nested{{"inner", PlistValue(PlistArray{1, "two", 3.5})}};
+  ASSERT_TRUE(suite->set("flag", true));
+  ASSERT_TRUE(suite->set("count", std::int64_t{-42}));
+  ASSERT_TRUE(suite->set("big", std::int64_t{1} << 62));
+  ASSERT_TRUE(suite->set("ratio", 0.25));
+  ASSERT_TRUE(suite->set("name", "Ostravo \"<&>\" ü"));
+  ASSERT_TRUE(suite->set("bytes", PlistData{0, 1, 255}));
+  ASSERT_TRUE(suite->set("list", PlistArray{"a", "b"}));
+  ASSERT_TRUE(suite->set("map", nested));
+
+  // A fresh instance reads only the file.
+  UserDefaults reread("com.example.roundtrip", suite->filePath());
+  EXPECT_EQ(reread.boolValue("flag"), true);
+  EXPECT_EQ(reread.integerValue("count"), -42);
+  EXPECT_EQ(reread.integerValue("big"), std::int64_t{1} << 62);
+  EXPECT_EQ(reread.doubleValue("ratio"), 0.25);
+  EXPECT_EQ(reread.doubleValue("count"), -42.0);  // integers read as doubles too
+  EXPECT_EQ(reread.stringValue("name"), "Ostravo \"<&>\" ü");
+  EXPECT_EQ(reread.dataValue("bytes"), (PlistData{0, 1, 255}));
+  EXPECT_EQ(reread.arrayValue("list"), (PlistArray{"a", "b"}));
+  EXPECT_EQ(reread.dictionaryValue("map"), nested);
+
+  // Missing and mistyped values are absent.
+  EXPECT_FALSE(reread.boolValue("missing"));
+  EXPECT_FALSE(reread.boolValue("count"));
+  EXPECT_FALSE(reread.integerValue("ratio"));
+  EXPECT_FALSE(reread.stringValue("flag"));
+  EXPECT_FALSE(reread.arrayValue("map"));
+  EXPECT_FALSE(reread.dictionaryValue("list"));
+  EXPECT_FALSE(reread.dataValue("name"));
+
+  ASSERT_TRUE(suite->remove("flag"));
+  EXPECT_FALSE(suite->boolValue("flag"));
+  EXPECT_EQ(suite->dictionaryRepresentation().size(), 7u);
+
+  struct stat st {};
+  ASSERT_EQ(::stat(suite->filePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(readFile(suite->filePath()).find("<plist"), std::string::npos);
+  // Only the suite file is left: the temporary file was renamed over it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(UserDefaultsTest, SuitesByNameAndTheStandardSuite) {
+  EXPECT_EQ(UserDefaults::suite("com.example.a"), UserDefaults::suite("com.example.a"));
+  EXPECT_NE(UserDefaults::suite("com.example.a"), UserDefaults::suite("com.example.b"));
+  for (const char* bad : {"", ".", "..", "../escape", "a/b"}) EXPECT_FALSE(UserDefaults::suite(bad)) << bad;
+  EXPECT_FALSE(UserDefaults::suite(std::string(201, 'x')));
+  EXPECT_EQ(UserDefaults::standard()->filePath(), folder.path() / "com.kelvane.Ostravo.plist");
+  EXPECT_EQ(UserDefaults::suite("com.kelvane.appreviews")->filePath(), folder.path() / "com.kelvane.appreviews.plist");
+}
+
+TEST_F(UserDefaultsTest, ChangesWrittenByAnotherProcessAreSeen) {
+  auto suite = UserDefaults::suite("com.example.shared");
+  ASSERT_TRUE(suite->set("value", 1));
+  // Another process replaces the file (another size, so the change shows at once).
+  writeFile(suite->filePath(), plistToXml({{"value", 12345}, {"other", "x"}}));
+  EXPECT_EQ(suite->integerValue("value"), 12345);
+  EXPECT_EQ(suite->stringValue("other"), "x");
+  fs::remove(suite->filePath());
+  EXPECT_FALSE(suite->integerValue("value"));
+}
+
+TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideBeforeTheNextWrite) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+  };
+  std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key>";
+  for (int i = 0; i < 10000; ++i) deep += "<array>";
+  std::string huge = plistToXml({{"blob", std::string(UserDefaults::kMaximumFileBytes, 'a')}});
+  const Case cases[] = {
+      {"garbage", "this is not a property list"},
+      {"not a dictionary", plistToXml({}).replace(plistToXml({}).find("<dict/>"), 7, "<string>x</string>")},
+      {"too deep", deep},
+      {"too large", huge},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string name = "com.example.broken" + std::to_string(n++);
+    fs::path file = folder.path() / (name + ".plist");
+    writeFile(file, c.bytes);
+    testing_support::LogCapture log;
+    auto suite = UserDefaults::suite(name);
+    EXPECT_TRUE(suite->dictionaryRepresentation().empty());
+    EXPECT_FALSE(log.lines().empty());
+    EXPECT_EQ(readFile(file), c.bytes);  // reading leaves the file alone
+    ASSERT_TRUE(suite->set("fresh", true));
+    EXPECT_EQ(readFile(fs::path(file.string() + ".broken")), c.bytes);
+    UserDefaults reread(name, file);
+    EXPECT_EQ(reread.boolValue("fresh"), true);
+  }
+}
+
+TEST(UserDefaultsRoot, FollowsXdgConfigHome) {
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  std::string previous = saved ? saved : "";
+  ::setenv("XDG_CONFIG_HOME", "/tmp/ostravo-xdg", 1);
+  EXPECT_EQ(UserDefaults::rootFolder(), fs::path("/tmp/ostravo-xdg/Ostravo"));
+  if (saved) {
+    ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+}
