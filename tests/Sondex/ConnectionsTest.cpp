@@ -241,11 +241,13 @@ TEST(Connections, FindsRealLoopbackSockets) {
               2);
   }
 
-  // Host names: the loopback address resolves through the hosts file, in the background.
+  // Host names are looked up in the background; the loopback address has a
+  // name wherever the hosts file gives it one.
+  std::string expected = NameCache::lookupHostName({127, 0, 0, 1}).value_or("127.0.0.1");
   EXPECT_TRUE(eventually([&] {
     auto named = controller.connections(true, false);
     auto* row = findRow(named, NetworkProtocol::tcp, client, server);
-    return row && row->foreign && *row->foreign != "127.0.0.1" && !row->foreign->empty();
+    return row && row->foreign == expected;
   }));
 
   // count sees what connections sees (other programs may open sockets meanwhile).
