@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "Sondex/Ping/Ping.h"
 #include "tests/support/LoopbackSockets.h"
+#include "tests/support/NetworkNamespace.h"
 #include "tests/support/VirtualRunLoop.h"
 
 using namespace Sondex;
@@ -406,5 +408,41 @@ TEST(PingLoopbackClients, TwoClientsGetTheirOwnReplies) {
     for (auto& [sequence, packet] : recorders[i]->replies) {
       EXPECT_EQ(packet[4] << 8 | packet[5], pings[i]->socketIdentifier());
     }
+  }
+}
+
+// The unprivileged path: ping sockets, opened in a network namespace of the
+// test's own where net.ipv4.ping_group_range admits every group.
+TEST(PingSockets, EchoOverPingSocketsInANamespace) {
+  std::string whyNot;
+  auto space = testing_support::NetworkNamespace::create(&whyNot);
+  if (!space) GTEST_SKIP() << "no network namespace: " << whyNot;
+  std::string error;
+  ASSERT_TRUE(space->ip({"link", "set", "lo", "up"}, &error)) << error;
+  testing_support::NetworkNamespace::Entry inside(*space);
+  ASSERT_TRUE(inside.active());
+  {
+    std::ofstream range("/proc/sys/net/ipv4/ping_group_range");
+    range << "0 2147483647\n";
+    if (!range.flush()) GTEST_SKIP() << "cannot open ping sockets to all groups in the namespace";
+  }
+  testing_support::VirtualTimeEnvironment environment;
+  for (const char* host : {"127.0.0.1", "::1"}) {
+    auto ping = Ping::create(host);
+    auto recorder = std::make_shared<Recorder>();
+    ping->setDelegate(recorder);
+    ping->start();
+    ASSERT_TRUE(pump(environment, [&] { return !recorder->starts.empty() || !recorder->failures.empty(); }));
+    ASSERT_TRUE(recorder->failures.empty()) << host << ": " << recorder->failures[0].message();
+    EXPECT_FALSE(ping->usesRawSocket()) << host;
+    ping->sendPingWithData();
+    ping->sendPingWithData();
+    ASSERT_TRUE(pump(environment, [&] { return recorder->replies.size() >= 2; })) << host;
+    EXPECT_EQ(recorder->replies[0].first, 0);
+    EXPECT_EQ(recorder->replies[1].first, 1);
+    // Without an IPv4 header, carrying the kernel's identifier.
+    EXPECT_EQ(recorder->replies[0].second.size(), 64u);
+    EXPECT_EQ(recorder->replies[0].second[4] << 8 | recorder->replies[0].second[5], ping->socketIdentifier());
+    EXPECT_TRUE(recorder->unexpected.empty());
   }
 }
