@@ -12,14 +12,8 @@ namespace Sondex {
 
 MemoryController::MemoryController(std::string root)
     : reader_(std::move(root)),
-      pageSize_(static_cast<std::uint64_t>(platform::kernel::ProcessTableReader::pageSize())),
-      store_(std::make_shared<Baselith::DataStore>()) {
+      pageSize_(static_cast<std::uint64_t>(platform::kernel::ProcessTableReader::pageSize())) {
   setup();
-}
-
-void MemoryController::setHistorySize(std::int64_t size) {
-  historySize_ = size;
-  store_->setHistorySize(size);
 }
 
 void MemoryController::setup() {

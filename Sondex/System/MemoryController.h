@@ -21,6 +21,7 @@
 #include <string>
 
 #include "Baselith/DataProvider/DataProvider.h"
+#include "Sondex/System/OwnStoreProvider.h"
 #include "platform/kernel/proc/MemoryInfo.h"
 
 namespace Sondex {
@@ -50,27 +51,17 @@ class IMemoryController : public Baselith::IDataProvider {
   virtual MemoryStatistics readStatistics() const = 0;
 };
 
-class MemoryController : public IMemoryController {
+class MemoryController : public OwnStoreProvider<IMemoryController> {
  public:
   // The live system ("/"), or /proc/meminfo below root.
   explicit MemoryController(std::string root = "/");
 
-  Baselith::IDataStore& store() const override { return *store_; }
-  void setStore(std::shared_ptr<Baselith::IDataStore> store) { store_ = std::move(store); }
-  std::int64_t historySize() const override { return historySize_; }
-  void setHistorySize(std::int64_t size) override;
   void setup() override;
   void update(double elapsed) override;
   MemoryStatistics readStatistics() const override;
 
   // The kernel's page size in bytes.
   std::uint64_t pageSize() const { return pageSize_; }
-
-  // The store's raw number for the key through T's view; 0 without one.
-  template <Baselith::NumberValue T>
-  T valueOrZero(const std::string& key) const {
-    return store_->valueAs<T>(key);
-  }
 
   // The figures of one meminfo reading (zeros when there is none).
   static MemoryStatistics statistics(const std::optional<platform::kernel::MemoryInfo>& info);
@@ -81,8 +72,6 @@ class MemoryController : public IMemoryController {
 
   platform::kernel::MemoryInfoReader reader_;
   std::uint64_t pageSize_;
-  std::shared_ptr<Baselith::IDataStore> store_;
-  std::int64_t historySize_ = 60;
 };
 
 }  // namespace Sondex

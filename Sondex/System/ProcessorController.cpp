@@ -34,11 +34,7 @@ HostInfo ProcessorController::hostInfo(const CpuTicks& ticks) {
 }
 
 ProcessorController::ProcessorController(std::string root)
-    : root_(std::move(root)),
-      statReader_(root_),
-      processReader_(root_),
-      registry_(root_),
-      store_(std::make_shared<Baselith::DataStore>()) {
+    : root_(std::move(root)), statReader_(root_), processReader_(root_), registry_(root_) {
   numberOfCpus_ = onlineProcessors();
   readSystemInfo();
   setup();
@@ -74,11 +70,6 @@ void ProcessorController::setup() {
                                                {IdentifierCategory::raw, true, std::nullopt, tasks}));
   store_->add(Baselith::NumberIdentifier::make(Processor::threads, name(Processor::threads),
                                                {IdentifierCategory::raw, true, std::nullopt, threads}));
-}
-
-void ProcessorController::setHistorySize(std::int64_t size) {
-  historySize_ = size;
-  store_->setHistorySize(size);
 }
 
 void ProcessorController::setCollectProcessInformation(bool collect) {

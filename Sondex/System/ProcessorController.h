@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Baselith/DataProvider/DataProvider.h"
+#include "Sondex/System/OwnStoreProvider.h"
 #include "Sondex/System/Process.h"
 #include "Sondex/System/SystemFacts.h"
 #include "platform/core/SerialQueue.h"
@@ -66,17 +67,13 @@ class IProcessorController : public Baselith::IDataProvider {
   virtual void setNormalize(bool normalize) = 0;
 };
 
-class ProcessorController : public IProcessorController {
+class ProcessorController : public OwnStoreProvider<IProcessorController> {
  public:
   // The live system ("/"), or the /proc and /sys trees below root.
   explicit ProcessorController(std::string root = "/");
   ~ProcessorController() override;
 
   // IDataProvider
-  Baselith::IDataStore& store() const override { return *store_; }
-  void setStore(std::shared_ptr<Baselith::IDataStore> store) { store_ = std::move(store); }
-  std::int64_t historySize() const override { return historySize_; }
-  void setHistorySize(std::int64_t size) override;
   void setup() override;
   void update(double elapsed) override;
 
@@ -99,12 +96,6 @@ class ProcessorController : public IProcessorController {
   std::int32_t threads() const { return threads_; }
   const SystemInfo& systemInfo() const { return systemInfo_; }
   std::int64_t numberOfCpus() const { return numberOfCpus_; }
-
-  // The store's raw number for the key through T's view; 0 without one.
-  template <Baselith::NumberValue T>
-  T valueOrZero(const std::string& key) const {
-    return store_->valueAs<T>(key);
-  }
 
   // The steps of update, in their order.
   void updateProcessUsage();
@@ -155,9 +146,7 @@ class ProcessorController : public IProcessorController {
   std::int32_t tasks_ = 0;
   std::int32_t threads_ = 0;
   bool collectProcessInformation_ = false;
-  std::shared_ptr<Baselith::IDataStore> store_;
   bool normalize_ = false;
-  std::int64_t historySize_ = 60;
 };
 
 }  // namespace Sondex
