@@ -1,7 +1,9 @@
 #pragma once
 // A colour as plain data: sRGB components, or the name of a system colour
-// that is resolved for the current appearance when it is drawn.
+// that is resolved for the current appearance when it is drawn (platform/ui).
+// A named colour's alpha multiplies the alpha it resolves to.
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -14,8 +16,20 @@ struct Color {
   std::string systemName;  // non-empty: a named system colour
 
   static Color rgba(double r, double g, double b, double a = 1) { return Color{r, g, b, a, {}}; }
+  // Components 0-255, each divided by 255.0.
+  static Color rgb255(std::uint8_t r, std::uint8_t g, std::uint8_t b, double a = 1) {
+    return Color{r / 255.0, g / 255.0, b / 255.0, a, {}};
+  }
   static Color system(std::string name) { return Color{0, 0, 0, 1, std::move(name)}; }
   bool isSystem() const { return !systemName.empty(); }
+
+  // The same colour with another alpha (for a named colour: the factor its
+  // resolved alpha is multiplied with).
+  Color withAlpha(double a) const {
+    Color c = *this;
+    c.alpha = a;
+    return c;
+  }
 
   friend bool operator==(const Color&, const Color&) = default;
 };

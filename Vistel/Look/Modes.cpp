@@ -1,0 +1,113 @@
+#include "Vistel/Look/Modes.h"
+
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/unistr.h>
+
+#include <array>
+#include <bit>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "Vistel/Look/Constants.h"
+#include "platform/core/Locale.h"
+
+namespace Vistel {
+namespace {
+
+constexpr std::array<std::pair<ScaleMode, double>, 19> kScaleModes = {{
+    {ScaleMode::none, 0},
+    {ScaleMode::one, 1},
+    {ScaleMode::two, 2},
+    {ScaleMode::three, 3},
+    {ScaleMode::four, 4},
+    {ScaleMode::five, 5},
+    {ScaleMode::ten, 10},
+    {ScaleMode::fifteen, 15},
+    {ScaleMode::twenty, 20},
+    {ScaleMode::twentyFive, 25},
+    {ScaleMode::thirty, 30},
+    {ScaleMode::thirtyFive, 35},
+    {ScaleMode::fourty, 40},
+    {ScaleMode::fourtyFive, 45},
+    {ScaleMode::fifty, 50},
+    {ScaleMode::hundred, 100},
+    {ScaleMode::thousand, 1000},
+    {ScaleMode::kilobytes, 1048576},
+    {ScaleMode::megabytes, 1073741824},
+}};
+
+// Index 0..4 of the step a rate falls in (below the first step .. fourth and above).
+int rateStep(std::uint64_t bytesPerSecond, bool bits) {
+  std::uint64_t value = bytesPerSecond;
+  if (bits) {
+    // Rates of 2^61 bytes per second and more saturate instead of wrapping.
+    value = bytesPerSecond > std::numeric_limits<std::uint64_t>::max() / 8 ? std::numeric_limits<std::uint64_t>::max()
+                                                                           : bytesPerSecond * 8;
+  }
+  const std::uint64_t steps[4] = {
+      bits ? Constants::kilobit : Constants::kilobyte, bits ? Constants::megabit : Constants::megabyte,
+      bits ? Constants::gigabit : Constants::gigabyte, bits ? Constants::terabit : Constants::terabyte};
+  int step = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (value >= steps[i]) step = i + 1;
+  }
+  return step;
+}
+
+}  // namespace
+
+double rawValue(ScaleMode mode) {
+  for (auto& [m, v] : kScaleModes) {
+    if (m == mode) return v;
+  }
+  return 0;
+}
+
+std::optional<ScaleMode> scaleModeFromRawValue(double raw) {
+  for (auto& [m, v] : kScaleModes) {
+    if (v == raw) return m;
+  }
+  return std::nullopt;
+}
+
+platform::TextAttributes TextUtilities::attributes(platform::TextAlignment alignment, const platform::Color& color,
+                                                   bool bold, double size) {
+  return {bold ? platform::Font::boldSystem(size) : platform::Font::system(size), color,
+          platform::ParagraphStyle{alignment}};
+}
+
+std::string Utilities::speedUnit(std::uint64_t bytesPerSecond, bool bits) {
+  static const char* const bitUnits[] = {"b/s", "Kb/s", "Mb/s", "Gb/s", "Tb/s"};
+  static const char* const byteUnits[] = {"B/s", "KB/s", "MB/s", "GB/s", "TB/s"};
+  int step = rateStep(bytesPerSecond, bits);
+  if (step < 0 || step > 4) return Constants::dash();
+  return bits ? bitUnits[step] : byteUnits[step];
+}
+
+double Utilities::speedDivisor(std::uint64_t bytesPerSecond, bool bits) {
+  const std::uint64_t steps[5] = {
+      1, bits ? Constants::kilobit : Constants::kilobyte, bits ? Constants::megabit : Constants::megabyte,
+      bits ? Constants::gigabit : Constants::gigabyte, bits ? Constants::terabit : Constants::terabyte};
+  // The step read as a single-precision number, as the unit table is kept.
+  return static_cast<double>(static_cast<float>(steps[rateStep(bytesPerSecond, bits)]));
+}
+
+std::string Utilities::monthLabel(double secondsSince1970) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale locale(platform::currentLocaleId().c_str());
+  icu::SimpleDateFormat format(icu::UnicodeString("LLL"), locale, status);
+  if (U_FAILURE(status)) return Constants::dash();
+  icu::UnicodeString out;
+  format.format(secondsSince1970 * 1000.0, out);
+  std::string text;
+  out.toUTF8String(text);
+  return text;
+}
+
+}  // namespace Vistel
+
+std::size_t std::hash<Vistel::ScaleMode>::operator()(Vistel::ScaleMode mode) const noexcept {
+  return std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(Vistel::rawValue(mode)));
+}

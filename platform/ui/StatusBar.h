@@ -1,0 +1,150 @@
+#pragma once
+// The status bar: items with a button whose image, title and hosted views are
+// rendered to a picture of the item's length and the bar's thickness. The
+// picture is shown as a system-tray icon (StatusNotifierItem, or XEmbed on
+// X11) whose left click opens the item's menu; where the desktop has no
+// tray, a frameless always-on-top bar window at the top right of the screen
+// shows the items in a row and opens their menus. Without a display the
+// items are rendered but not shown. The choice is made once, at first use,
+// and logged.
+
+#include <QImage>
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Image.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ObserverList.h"
+#include "platform/ui/View.h"
+
+class QSystemTrayIcon;
+
+namespace platform {
+
+class Menu;
+class StatusItem;
+class StatusBarWindow;
+
+class StatusBarButton final : public View {
+ public:
+  enum class ImagePosition { NoImage, ImageOnly, ImageLeft, ImageRight, ImageBelow, ImageAbove, ImageOverlaps };
+
+  explicit StatusBarButton(StatusItem* item);
+
+  ImageRef image() const { return image_; }
+  void setImage(ImageRef image);
+  const std::string& title() const { return title_; }
+  void setTitle(std::string title);
+  const Font& font() const { return font_; }
+  void setFont(Font font);
+  ImagePosition imagePosition() const { return imagePosition_; }
+  void setImagePosition(ImagePosition position);
+  // What a click runs when the item has no menu; the target is kept for the caller.
+  std::any target;
+  std::function<void()> action;
+  bool isHighlighted() const { return highlighted_; }
+  void setHighlighted(bool highlighted);
+
+  // Width the image and title need (without hosted views).
+  double contentWidth() const;
+  StatusItem* statusItem() const { return item_; }
+
+  void draw(GraphicsContext& context, const Rect& dirty) override;
+  void hostedContentChanged() override;
+
+ private:
+  StatusItem* item_;
+  ImageRef image_;
+  std::string title_;
+  Font font_ = Font::system(13);
+  ImagePosition imagePosition_ = ImagePosition::ImageLeft;
+  bool highlighted_ = false;
+};
+
+class StatusItem {
+ public:
+  static constexpr double variableLength = -1;
+  static constexpr double squareLength = -2;
+
+  ~StatusItem();
+  StatusItem(const StatusItem&) = delete;
+  StatusItem& operator=(const StatusItem&) = delete;
+
+  double length() const { return length_; }
+  void setLength(double length);
+  // The width in points the item takes: its length, or for a variable length
+  // what the image, title and hosted views need, or the thickness when square.
+  double effectiveLength() const;
+  bool isVisible() const { return visible_; }
+  void setVisible(bool visible);
+  // Called synchronously with the new value whenever visibility is set.
+  int addVisibilityObserver(std::function<void(bool)> fn);
+  void removeVisibilityObserver(int id);
+
+  StatusBarButton* button() const { return button_; }
+  const std::shared_ptr<Menu>& menu() const { return menu_; }
+  void setMenu(std::shared_ptr<Menu> menu);
+
+  // Renders the item now (normally coalesced after changes).
+  void renderNow();
+  // The latest picture of the item (device pixels; its device pixel ratio set).
+  const QImage& renderedImage() const { return image_; }
+  // Where the item is on the screen (y down), when it is shown.
+  std::optional<Rect> screenRect() const;
+  // What a left click does: opens the menu below the point, or runs the action.
+  void click(Point screenLocation);
+
+ private:
+  friend class StatusBar;
+  friend class StatusBarButton;
+  explicit StatusItem(double length);
+  void contentChanged();
+  void attachBackend();
+  void detachBackend();
+
+  double length_;
+  bool visible_ = true;
+  StatusBarButton* button_;
+  std::shared_ptr<Menu> menu_;
+  QImage image_;
+  bool renderScheduled_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  ObserverList<bool> visibilityObservers_;
+  std::unique_ptr<QSystemTrayIcon> tray_;
+};
+
+using StatusItemRef = std::shared_ptr<StatusItem>;
+
+class StatusBar {
+ public:
+  enum class Mode { Tray, Window, Offscreen };
+
+  // The desktop's status bar, set up on first use.
+  static StatusBar& system();
+  ~StatusBar();
+
+  Mode mode() const { return mode_; }
+  // Height of the bar in points: the height of every item's picture.
+  double thickness() const { return 22; }
+  StatusItemRef statusItem(double length = StatusItem::variableLength);
+  void removeStatusItem(const StatusItemRef& item);
+  const std::vector<StatusItemRef>& items() const { return items_; }
+  // The fallback bar window (Window mode only).
+  QWidget* barWindow() const;
+
+ private:
+  friend class StatusItem;
+  friend class StatusBarWindow;
+  StatusBar();
+  void itemChanged(StatusItem* item);
+
+  Mode mode_ = Mode::Offscreen;
+  std::vector<StatusItemRef> items_;
+  std::unique_ptr<StatusBarWindow> window_;
+};
+
+}  // namespace platform

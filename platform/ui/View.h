@@ -1,0 +1,208 @@
+#pragma once
+// A view over QWidget with the geometry, hooks and appearance the libraries
+// expect of a desktop view:
+// - frame in the superview's coordinates; a flipped view's y grows downward,
+//   an unflipped one's upward from its bottom edge (the default);
+// - layout() and draw() hooks, needs-layout and needs-display requests;
+// - an optional backing layer (wantsLayer) whose tree is painted over the
+//   view's own drawing;
+// - appearance by name, inherited from the superview and the application,
+//   with a change call;
+// - tracking areas for pointer entry, exit and movement, and mouse buttons;
+// - a small set of equal-to constraints (edges, centre, width, height)
+//   resolved when the superview lays out.
+// A superview owns its subviews (Qt parent); a view removed from its
+// superview is not deleted: whoever removed it keeps it or deletes it.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/ObserverList.h"
+
+namespace platform {
+
+class GraphicsContext;
+class View;
+class MenuItem;
+
+enum TrackingOptions : unsigned {
+  TrackMouseEnteredAndExited = 0x01,
+  TrackMouseMoved = 0x02,
+  TrackActiveAlways = 0x80,
+  TrackInVisibleRect = 0x200,
+};
+
+struct TrackingArea {
+  int id = 0;
+  Rect rect;
+  unsigned options = 0;
+  bool inside = false;
+};
+
+struct MouseEvent {
+  Point location;  // in the view's coordinates
+  Point screenLocation;
+  int clickCount = 1;
+  enum class Button { Left, Right, Other } button = Button::Left;
+};
+
+enum class LayoutAttribute { Top, Bottom, Leading, Trailing, Width, Height, CenterX, CenterY };
+
+// "first.attribute == second.attribute + constant", or "first.attribute ==
+// constant" without a second view. Only constraints to the first view's
+// superview and size constants take part in layout.
+struct LayoutConstraint {
+  View* first = nullptr;
+  LayoutAttribute firstAttribute = LayoutAttribute::Top;
+  View* second = nullptr;
+  LayoutAttribute secondAttribute = LayoutAttribute::Top;
+  double constant = 0;
+  bool active = false;
+};
+using ConstraintRef = std::shared_ptr<LayoutConstraint>;
+
+class View : public QWidget {
+ public:
+  explicit View(const Rect& frame = {});
+  ~View() override;
+
+  // Geometry.
+  Rect frame() const { return frame_; }
+  void setFrame(const Rect& frame);
+  void setFrameSize(Size size);
+  void setFrameOrigin(Point origin);
+  Rect bounds() const { return Rect{{0, 0}, frame_.size}; }
+  virtual bool isFlipped() const { return false; }
+  // Converts a point of this view into another view of the same window (or
+  // into window coordinates, y down, when other is null).
+  Point convert(Point p, const View* other) const;
+  // The view's rectangle in the screen's coordinates (y down).
+  Rect screenRect() const;
+
+  // Hierarchy.
+  enum class Ordering { Above, Below };
+  void addSubview(View* view);
+  void addSubview(View* view, Ordering ordering, View* relativeTo);
+  void removeFromSuperview();
+  const std::vector<View*>& subviews() const { return subviews_; }
+  // Replaces the subview list: views not in the new list are removed.
+  void setSubviews(const std::vector<View*>& views);
+  View* superview() const { return superview_; }
+  bool isHiddenView() const { return hidden_; }
+  void setHiddenView(bool hidden);
+  int tag() const { return tag_; }
+  void setTag(int tag) { tag_ = tag; }
+
+  // Layout.
+  virtual void layout();
+  bool needsLayout() const { return needsLayout_; }
+  void setNeedsLayout(bool needs = true);
+  void layoutSubtreeIfNeeded();
+  bool translatesAutoresizingMaskIntoConstraints() const { return translatesMask_; }
+  void setTranslatesAutoresizingMaskIntoConstraints(bool on) { translatesMask_ = on; }
+  // Constraints held by this view (size constants on itself, edges of its subviews).
+  const std::vector<ConstraintRef>& constraints() const { return constraints_; }
+  // Makes and activates a constraint; it is kept by the right holder.
+  static ConstraintRef constrain(View* first, LayoutAttribute a, View* second, LayoutAttribute b, double constant = 0);
+  static ConstraintRef constrain(View* first, LayoutAttribute a, double constant);
+  static void activate(const ConstraintRef& c);
+  static void deactivate(const ConstraintRef& c);
+  void removeConstraints(const std::vector<ConstraintRef>& list);
+
+  // Drawing.
+  virtual void draw(GraphicsContext& context, const Rect& dirty);
+  void setNeedsDisplay();
+  bool wantsLayer() const { return bool(layer_); }
+  void setWantsLayer(bool wants);
+  // The backing layer (absent unless wantsLayer); its bounds follow the view
+  // and its geometry is flipped when the view is.
+  const LayerRef& layer() const { return layer_; }
+  // A picture of the view and its subviews at the scale (for status items,
+  // previews and tests).
+  QImage renderToImage(double scale = 1);
+
+  // Appearance.
+  const std::optional<std::string>& appearance() const { return appearance_; }
+  void setAppearance(std::optional<std::string> name);
+  std::string effectiveAppearance() const;
+  virtual void viewDidChangeEffectiveAppearance() {}
+  int addAppearanceObserver(std::function<void()> fn);
+  void removeAppearanceObserver(int id);
+
+  // Pointer.
+  int addTrackingArea(const Rect& rect, unsigned options);
+  void removeTrackingArea(int id);
+  void removeAllTrackingAreas();
+  const std::vector<TrackingArea>& trackingAreas() const { return trackingAreas_; }
+  virtual void updateTrackingAreas() {}
+  virtual void mouseEntered(const MouseEvent&) {}
+  virtual void mouseExited(const MouseEvent&) {}
+  virtual void mouseMoved(const MouseEvent&) {}
+  virtual void mouseDown(const MouseEvent&) {}
+  virtual void mouseUp(const MouseEvent&) {}
+  virtual void rightMouseDown(const MouseEvent&) {}
+
+  // The menu item whose custom view contains this view, if any.
+  MenuItem* enclosingMenuItem() const;
+  void setEnclosingMenuItem(MenuItem* item) { menuItem_ = item; }
+
+  // A view that shows its subviews somewhere else than on screen (a status
+  // item) hears of every change below it.
+  virtual void hostedContentChanged() {}
+
+  // Notifies every view of a change of the application's appearance.
+  static void applicationAppearanceChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void applyGeometry();
+  void placeSubviews();
+  void resolveConstraints();
+  void appearanceMaybeChanged();
+  void updateTracking(Point location, Point screen, bool left);
+  Point toViewPoint(const QPointF& widgetPoint) const;
+  void syncLayer();
+  void notifyHosts();
+
+  Rect frame_;
+  View* superview_ = nullptr;
+  std::vector<View*> subviews_;
+  bool hidden_ = false;
+  int tag_ = 0;
+  bool needsLayout_ = true;
+  bool layoutScheduled_ = false;
+  bool translatesMask_ = true;
+  std::vector<ConstraintRef> constraints_;
+  LayerRef layer_;
+  std::optional<std::string> appearance_;
+  std::string lastEffective_;
+  ObserverList<> appearanceObservers_;
+  std::vector<TrackingArea> trackingAreas_;
+  int nextTrackingId_ = 1;
+  MenuItem* menuItem_ = nullptr;
+  bool animationTick_ = false;
+};
+
+// Pins the view's edges to its superview's (edge = superview's edge +
+// constant, each constant added as it is); nothing without a superview.
+void pinEdgesToSuperview(View& view, double top = 0, double leading = 0, double bottom = 0, double trailing = 0);
+// Centres the view in its superview with a fixed size; nothing without a superview.
+void centerWithSizeInSuperview(View& view, double width, double height);
+// Removes every subview, in order.
+void removeSubviews(View& view);
+
+}  // namespace platform

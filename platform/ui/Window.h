@@ -1,0 +1,140 @@
+#pragma once
+// Windows, view controllers and window controllers, and the scene registry
+// that stands in for interface files: code registers a builder per
+// (storyboard, scene identifier) and callers instantiate scenes by name.
+
+#include <QPointer>
+#include <QWidget>
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+// Whatever a scene builds: a view controller or a window controller.
+class Controller {
+ public:
+  virtual ~Controller() = default;
+};
+
+class ViewController : public Controller {
+ public:
+  ViewController() = default;
+  ~ViewController() override;
+
+  // Loads the view on first use (loadView, then viewDidLoad).
+  View* view();
+  bool isViewLoaded() const { return !view_.isNull(); }
+  void setView(View* view);
+  virtual void loadView();
+  virtual void viewDidLoad() {}
+  virtual void viewWillAppear() {}
+  virtual void viewDidAppear() {}
+  virtual void viewWillDisappear() {}
+  virtual void viewDidDisappear() {}
+
+  std::string title;
+  std::any representedObject;
+
+ private:
+  QPointer<View> view_;
+};
+
+class Window : public QWidget {
+ public:
+  enum StyleMask : unsigned {
+    Borderless = 0,
+    Titled = 1 << 0,
+    Closable = 1 << 1,
+    Miniaturizable = 1 << 2,
+    Resizable = 1 << 3,
+  };
+  enum class Level { Normal, Floating, StatusBar };
+
+  explicit Window(const Rect& contentRect = Rect::make(0, 0, 480, 320),
+                  unsigned styleMask = Titled | Closable | Miniaturizable | Resizable);
+  ~Window() override;
+
+  View* contentView() const { return content_; }
+  // The window owns its content view; a previous one is deleted.
+  void setContentView(View* view);
+  ViewController* contentViewController() const { return controller_.get(); }
+  void setContentViewController(std::unique_ptr<ViewController> controller);
+
+  const std::string& title() const { return title_; }
+  void setTitle(std::string title);
+  unsigned styleMask() const { return styleMask_; }
+  Level level() const { return level_; }
+  void setLevel(Level level);
+  void setAppearance(std::optional<std::string> name);
+
+  // The frame on the screen (y down), title bar included where the window
+  // manager draws one.
+  Rect frame() const;
+  void setFrame(const Rect& frame);
+  Rect contentRect() const;
+  void setContentSize(Size size);
+  // Height of the frame above the content (0 without decorations).
+  double titlebarHeight() const;
+  void center();
+
+  void makeKeyAndOrderFront();
+  void orderOut();
+  void performClose();
+  bool isVisibleOnScreen() const { return isVisible(); }
+
+  // Called when the window is about to close.
+  std::function<void()> onWillClose;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void applyFlags();
+
+  View* content_ = nullptr;
+  std::unique_ptr<ViewController> controller_;
+  std::string title_;
+  unsigned styleMask_;
+  Level level_ = Level::Normal;
+};
+
+class WindowController : public Controller {
+ public:
+  WindowController() = default;
+  explicit WindowController(std::unique_ptr<Window> window) : window_(std::move(window)) {}
+  ~WindowController() override;
+  Window* window() const { return window_.get(); }
+  void setWindow(std::unique_ptr<Window> window) { window_ = std::move(window); }
+  ViewController* contentViewController() const { return window_ ? window_->contentViewController() : nullptr; }
+  void showWindow();
+  void close();
+
+ private:
+  std::unique_ptr<Window> window_;
+};
+
+class Storyboard {
+ public:
+  using Builder = std::function<std::unique_ptr<Controller>()>;
+  // Registers a scene; the first scene of a storyboard, or the one marked
+  // initial, is what instantiateInitialController builds.
+  static void registerScene(const std::string& storyboard, const std::string& identifier, Builder builder,
+                            bool initial = false);
+  static bool hasStoryboard(const std::string& storyboard);
+  static bool hasScene(const std::string& storyboard, const std::string& identifier);
+  // A new controller, or null (logged) when the storyboard or scene is unknown.
+  static std::unique_ptr<Controller> instantiateInitialController(const std::string& storyboard);
+  static std::unique_ptr<Controller> instantiateController(const std::string& storyboard,
+                                                           const std::string& identifier);
+  // Forgets every registration (tests).
+  static void clear();
+};
+
+}  // namespace platform

@@ -1,0 +1,188 @@
+#include <gmock/gmock.h>
+
+#include <QImage>
+
+#include "platform/ui/Appearance.h"
+#include "platform/ui/ImageRendering.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/LayerRenderer.h"
+#include "tests/support/ui/Printers.h"
+#include "tests/support/ui/QtTestApp.h"
+
+namespace {
+
+using namespace platform;
+
+// A 10 x 10 template: an opaque 6 x 6 square in the middle.
+ImageRef squareTemplate() {
+  const char* svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10' viewBox='0 0 10 10'>"
+      "<rect x='2' y='2' width='6' height='6' fill='black'/></svg>";
+  return std::make_shared<Image>("square", svg, Image::Encoding::Svg, 10, 10, true);
+}
+
+int countWhere(const QImage& img, QRect area, const std::function<bool(QColor)>& test) {
+  int n = 0;
+  area = area.intersected(img.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) n += test(img.pixelColor(x, y));
+  }
+  return n;
+}
+
+bool dark(QColor c) { return c.alpha() > 128 && c.lightness() < 100; }
+
+class RenderTest : public testing::Test {
+ protected:
+  void SetUp() override { testing_support::qtApplication(); }
+  testing_support::ScopedAppearance appearance_{AppearanceName::light};
+};
+
+TEST_F(RenderTest, TextLayerDrawsFromTheTopWithItsAlignment) {
+  auto text = TextLayer::make();
+  text->setBounds(Rect::make(0, 0, 120, 48));
+  text->setBackgroundColor(Color::rgba(1, 1, 1));
+  text->setForegroundColor(Color::system("textColor"));
+  text->setFontSize(16);
+  text->setString("Hello");
+  QImage img = LayerRenderer::renderToImage(*text);
+  ASSERT_EQ(img.size(), QSize(120, 48));
+  EXPECT_GT(countWhere(img, QRect(0, 0, 120, 22), dark), 20);
+  EXPECT_EQ(countWhere(img, QRect(0, 26, 120, 22), dark), 0);  // nothing below the line
+  EXPECT_EQ(countWhere(img, QRect(60, 0, 60, 48), dark), 0);   // natural alignment: left
+  text->setAlignmentMode(TextLayer::Alignment::Right);
+  img = LayerRenderer::renderToImage(*text);
+  EXPECT_EQ(countWhere(img, QRect(0, 0, 60, 48), dark), 0);
+  EXPECT_GT(countWhere(img, QRect(60, 0, 60, 22), dark), 20);
+  // Named colours follow the appearance the drawing happens in.
+  {
+    ScopedDrawingAppearance darkDrawing(AppearanceName::dark);
+    img = LayerRenderer::renderToImage(*text);
+  }
+  EXPECT_EQ(countWhere(img, img.rect(), dark), 0);
+}
+
+TEST_F(RenderTest, GradientMaskedByAShape) {
+  auto gradient = GradientLayer::make();
+  gradient->setBounds(Rect::make(0, 0, 100, 50));
+  gradient->setColors({Color::rgba(1, 0, 0), Color::rgba(0, 0, 1)});
+  gradient->setStartPoint({0, 0.5});
+  gradient->setEndPoint({1, 0.5});
+  auto mask = ShapeLayer::make();
+  mask->setFrame(Rect::make(0, 0, 100, 50));
+  mask->setPath(Path::oval(Rect::make(25, 0, 50, 50)));
+  gradient->setMask(mask);
+  QImage img = LayerRenderer::renderToImage(*gradient);
+  EXPECT_EQ(img.pixelColor(2, 2).alpha(), 0);  // outside the circle
+  EXPECT_EQ(img.pixelColor(97, 47).alpha(), 0);
+  QColor left = img.pixelColor(30, 25), middle = img.pixelColor(50, 25), right = img.pixelColor(70, 25);
+  EXPECT_EQ(middle.alpha(), 255);
+  EXPECT_GT(left.red(), left.blue());
+  EXPECT_GT(right.blue(), right.red());
+  EXPECT_NEAR(middle.red(), middle.blue(), 8);
+}
+
+TEST_F(RenderTest, TintedTemplateImageIsFilledOnlyWhereOpaque) {
+  ImageRef tinted = squareTemplate()->tinted(Color::rgba(1, 0, 0));
+  EXPECT_FALSE(tinted->isTemplate());
+  QImage img = renderImage(*tinted, {}, 2);
+  ASSERT_EQ(img.size(), QSize(20, 20));
+  EXPECT_EQ(img.pixelColor(10, 10), QColor(255, 0, 0));
+  EXPECT_EQ(img.pixelColor(1, 1).alpha(), 0);
+  // As a layer's contents, upright and where the layer is.
+  auto layer = Layer::make();
+  layer->setBounds(Rect::make(0, 0, 20, 20));
+  layer->setContents(tinted);
+  QImage drawn = LayerRenderer::renderToImage(*layer);
+  EXPECT_EQ(drawn.pixelColor(10, 10), QColor(255, 0, 0));
+  EXPECT_EQ(drawn.pixelColor(2, 2).alpha(), 0);
+  // An untinted template drawn in a colour takes that colour.
+  QImage black = renderImage(*squareTemplate(), {10, 10}, 1, Color::rgba(0, 0, 1));
+  EXPECT_EQ(black.pixelColor(5, 5), QColor(0, 0, 255));
+}
+
+TEST_F(RenderTest, SpacesAreYUpUnlessGeometryIsFlipped) {
+  auto root = Layer::make();
+  root->setBounds(Rect::make(0, 0, 40, 40));
+  auto bar = Layer::make();
+  bar->setFrame(Rect::make(0, 0, 40, 10));
+  bar->setBackgroundColor(Color::rgba(0, 1, 0));
+  root->addSublayer(bar);
+  QImage img = LayerRenderer::renderToImage(*root);
+  EXPECT_EQ(img.pixelColor(20, 35), QColor(0, 255, 0));  // y = 0 is the bottom
+  EXPECT_EQ(img.pixelColor(20, 5).alpha(), 0);
+  root->setGeometryFlipped(true);
+  img = LayerRenderer::renderToImage(*root);
+  EXPECT_EQ(img.pixelColor(20, 5), QColor(0, 255, 0));  // now the top
+}
+
+TEST_F(RenderTest, StrokeEndAndDashesAndClipping) {
+  auto shape = ShapeLayer::make();
+  shape->setBounds(Rect::make(0, 0, 100, 10));
+  Path line;
+  line.moveTo({0, 5});
+  line.lineTo({100, 5});
+  shape->setPath(line);
+  shape->setFillColor(std::nullopt);
+  shape->setStrokeColor(Color::rgba(1, 0, 0));
+  shape->setLineWidth(4);
+  shape->setStrokeEnd(0.5);
+  QImage img = LayerRenderer::renderToImage(*shape);
+  EXPECT_EQ(img.pixelColor(25, 5), QColor(255, 0, 0));
+  EXPECT_EQ(img.pixelColor(75, 5).alpha(), 0);
+  shape->setStrokeEnd(1);
+  shape->setLineDashPattern({10, 10});
+  img = LayerRenderer::renderToImage(*shape);
+  EXPECT_EQ(img.pixelColor(5, 5), QColor(255, 0, 0));
+  EXPECT_EQ(img.pixelColor(15, 5).alpha(), 0);
+
+  // A rounded, clipping layer cuts its sublayers and its corners.
+  auto clip = Layer::make();
+  clip->setBounds(Rect::make(0, 0, 40, 40));
+  clip->setCornerRadius(10);
+  clip->setMasksToBounds(true);
+  auto big = Layer::make();
+  big->setFrame(Rect::make(-20, -20, 100, 100));
+  big->setBackgroundColor(Color::rgba(0, 0, 1));
+  clip->addSublayer(big);
+  img = LayerRenderer::renderToImage(*clip, 1, Rect::make(-10, -10, 60, 60));
+  EXPECT_EQ(img.pixelColor(30, 30), QColor(0, 0, 255));
+  EXPECT_EQ(img.pixelColor(5, 5).alpha(), 0);    // outside the bounds
+  EXPECT_EQ(img.pixelColor(11, 11).alpha(), 0);  // in the rounded-off corner
+}
+
+TEST_F(RenderTest, BordersLieInsideTheBoundsAndPixelColorsArePremultiplied) {
+  auto l = Layer::make();
+  l->setBounds(Rect::make(0, 0, 20, 20));
+  l->setBackgroundColor(Color::rgba(1, 0, 0, 0.5));
+  l->setBorderWidth(2);
+  l->setBorderColor(Color::rgba(0, 0, 0, 1));
+  QImage img = LayerRenderer::renderToImage(*l);
+  EXPECT_EQ(img.pixelColor(0, 10), QColor(0, 0, 0));
+  EXPECT_EQ(img.pixelColor(1, 10), QColor(0, 0, 0));
+  Color inside = layerPixelColor(*l, 10, 10);
+  EXPECT_NEAR(inside.red, 0.5, 0.01);  // premultiplied, as stored
+  EXPECT_NEAR(inside.alpha, 0.5, 0.01);
+  EXPECT_EQ(layerPixelColor(*l, 50, 50), Color::rgba(0, 0, 0, 0));
+  l->setHidden(true);
+  EXPECT_EQ(layerPixelColor(*l, 10, 10), Color::rgba(0, 0, 0, 0));
+}
+
+TEST_F(RenderTest, OpacityAndTransformsAreApplied) {
+  auto root = Layer::make();
+  root->setBounds(Rect::make(0, 0, 40, 40));
+  auto square = Layer::make();
+  square->setFrame(Rect::make(10, 10, 20, 20));
+  square->setBackgroundColor(Color::rgba(0, 0, 0));
+  square->setOpacity(0.5);
+  root->addSublayer(square);
+  QImage img = LayerRenderer::renderToImage(*root);
+  EXPECT_NEAR(img.pixelColor(20, 20).alpha(), 128, 2);
+  square->setOpacity(1);
+  square->setTransform(AffineTransform::scale(0.5, 0.5));  // about its centre: 15..25
+  img = LayerRenderer::renderToImage(*root);
+  EXPECT_EQ(img.pixelColor(20, 20).alpha(), 255);
+  EXPECT_EQ(img.pixelColor(12, 12).alpha(), 0);
+}
+
+}  // namespace
