@@ -29,4 +29,6 @@ for preset in "${presets[@]}"; do
     ctest --preset "$preset" -j "$jobs"
   fi
 done
+# The fuzz targets run with the full check only; OSTRAVO_SKIP_FUZZ=1 skips them.
+[[ $# -gt 0 || "${OSTRAVO_SKIP_FUZZ:-0}" == 1 ]] || bash scripts/fuzz.sh
 echo "== all tests passed"

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 
 namespace testing_support {
 
@@ -25,6 +27,12 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
+  // Writes a file below the folder and returns its path.
+  std::filesystem::path write(std::string_view name, std::string_view contents) const {
+    auto file = path_ / name;
+    std::ofstream(file, std::ios::binary).write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    return file;
+  }
 
  private:
   std::filesystem::path path_;

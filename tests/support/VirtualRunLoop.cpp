@@ -50,17 +50,19 @@ std::shared_ptr<platform::Timer> VirtualRunLoop::scheduleRepeating(double second
 bool VirtualRunLoop::runNextDue(double until) {
   Entry entry;
   double due = 0;
+  double step = 0;
   {
+    // virtualNow_ changes under the lock: other threads read it when they post.
     std::lock_guard lock(mutex_);
     if (queue_.empty() || queue_.begin()->first.first > until) return false;
     auto it = queue_.begin();
     due = it->first.first;
     entry = std::move(it->second);
     queue_.erase(it);
+    step = due - virtualNow_;
+    virtualNow_ = std::max(virtualNow_, due);
   }
-  double step = due - virtualNow_;
   if (step > 0) clock_->advance(step);
-  virtualNow_ = std::max(virtualNow_, due);
   if (auto timer = entry.timer.lock()) {
     if (!timer->valid_) return true;
     {
@@ -86,6 +88,7 @@ void VirtualRunLoop::advance(double seconds) {
   }
   if (until > virtualNow_) {
     clock_->advance(until - virtualNow_);
+    std::lock_guard lock(mutex_);
     virtualNow_ = until;
   }
 }

@@ -1,0 +1,254 @@
+#include "Baselith/Foundation/PropertyListCoding.h"
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <fmt/format.h>
+
+namespace Baselith {
+
+namespace {
+
+// Seconds from 1970 to 2001-01-01, the epoch of property-list dates.
+constexpr std::int64_t plistEpoch = 978307200;
+constexpr auto nullMarker = "$null";
+
+struct PlistDeleter {
+  void operator()(plist_t p) const { plist_free(p); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+struct MallocDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using MallocPtr = std::unique_ptr<T, MallocDeleter>;
+
+PlistPtr toPlist(const CodingNode& node) {
+  struct Visitor {
+    plist_t operator()(const Null&) const { return plist_new_string(nullMarker); }
+    plist_t operator()(bool b) const { return plist_new_bool(b ? 1 : 0); }
+    plist_t operator()(std::int64_t i) const { return plist_new_uint(static_cast<std::uint64_t>(i)); }
+    plist_t operator()(std::uint64_t u) const { return plist_new_uint(u); }
+    plist_t operator()(float f) const { return plist_new_real(f); }
+    plist_t operator()(double d) const { return plist_new_real(d); }
+    plist_t operator()(const std::string& s) const { return plist_new_string(s.c_str()); }
+    plist_t operator()(const CodingNode::Date& date) const {
+      // The encoder refuses dates outside the range; kept as a guard.
+      if (!isPropertyListDate(date)) return nullptr;
+      using namespace std::chrono;
+      const auto seconds = floor<std::chrono::seconds>(date);
+      const auto micros = duration_cast<microseconds>(date - seconds).count();
+      return plist_new_date(static_cast<std::int32_t>(seconds.time_since_epoch().count() - plistEpoch),
+                            static_cast<std::int32_t>(micros));
+    }
+    plist_t operator()(const CodingNode::Bytes& b) const {
+      return plist_new_data(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    plist_t operator()(const CodingNode::Array& array) const {
+      PlistPtr out(plist_new_array());
+      for (const auto& element : array) {
+        PlistPtr item = toPlist(element);
+        if (!item) return nullptr;
+        plist_array_append_item(out.get(), item.release());
+      }
+      return out.release();
+    }
+    plist_t operator()(const CodingNode::Object& object) const {
+      PlistPtr out(plist_new_dict());
+      for (const auto& [key, value] : object) {
+        PlistPtr item = toPlist(value);
+        if (!item) return nullptr;
+        plist_dict_set_item(out.get(), key.c_str(), item.release());
+      }
+      return out.release();
+    }
+  };
+  return PlistPtr(std::visit(Visitor{}, node.value));
+}
+
+[[noreturn]] void corrupted(const CodingPath& path, std::string description) {
+  throw DecodingError::dataCorrupted(path, std::move(description));
+}
+
+std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t count) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < count; ++i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+enum class Precheck { ok, nulText, malformed };
+
+// libplist stops the program (a failed assertion) when asked for text that
+// holds a NUL character. XML cannot hold one, but a raw NUL byte in the input
+// or a binary property list's text object can; such input is refused before
+// libplist sees it. The walk over a binary list's objects also refuses text
+// objects and offsets that run past the end of the data.
+Precheck precheck(DataView bytes) {
+  const std::size_t size = bytes.size();
+  if (textOf(bytes).substr(0, 8) != "bplist00") {
+    return std::memchr(bytes.data(), 0, size) ? Precheck::nulText : Precheck::ok;
+  }
+  if (size < 8 + 32) return Precheck::malformed;
+  const std::uint8_t* trailer = bytes.data() + size - 32;
+  const std::size_t offsetSize = trailer[6];
+  const std::uint64_t objectCount = bigEndian(trailer + 8, 8);
+  const std::uint64_t tableOffset = bigEndian(trailer + 24, 8);
+  const std::size_t tableEnd = size - 32;
+  if (offsetSize == 0 || offsetSize > 8 || tableOffset < 8 || tableOffset > tableEnd ||
+      objectCount > (tableEnd - tableOffset) / offsetSize) {
+    return Precheck::malformed;
+  }
+  for (std::uint64_t i = 0; i < objectCount; ++i) {
+    const std::uint64_t offset = bigEndian(bytes.data() + tableOffset + i * offsetSize, offsetSize);
+    if (offset < 8 || offset >= tableEnd) return Precheck::malformed;
+    const std::uint8_t marker = bytes[offset];
+    const int kind = marker >> 4;  // 5: ASCII, 6: UTF-16, 7: UTF-8 text
+    if (kind < 5 || kind > 7) continue;
+    std::uint64_t count = marker & 0x0F;
+    std::uint64_t position = offset + 1;
+    if (count == 0x0F) {
+      // The length follows as an integer object: 0x1N and 2^N bytes.
+      if (position >= tableEnd || (bytes[position] >> 4) != 1) return Precheck::malformed;
+      const std::size_t width = std::size_t{1} << (bytes[position] & 0x0F);
+      if (width > 8 || position + 1 + width > tableEnd) return Precheck::malformed;
+      count = bigEndian(bytes.data() + position + 1, width);
+      position += 1 + width;
+    }
+    const std::size_t unit = kind == 6 ? 2 : 1;
+    if (count > (tableEnd - position) / unit) return Precheck::malformed;
+    for (std::uint64_t k = 0; k < count; ++k) {
+      const std::uint8_t* u = bytes.data() + position + k * unit;
+      if (u[0] == 0 && (unit == 1 || u[1] == 0)) return Precheck::nulText;
+    }
+  }
+  return Precheck::ok;
+}
+
+std::string checkedText(std::string text, const CodingPath& path) {
+  if (!isValidUTF8(text)) corrupted(path, "The property list holds text that is not valid UTF-8.");
+  return text;
+}
+
+CodingNode fromPlist(plist_t node, CodingPath& path) {
+  if (static_cast<int>(path.size()) > maxCodingDepth) {
+    corrupted(path, fmt::format("The property list is nested deeper than {} levels.", maxCodingDepth));
+  }
+  switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+      std::uint8_t b = 0;
+      plist_get_bool_val(node, &b);
+      return CodingNode{b != 0};
+    }
+    case PLIST_UINT: {
+      std::uint64_t u = 0;
+      plist_get_uint_val(node, &u);
+      return CodingNode{static_cast<std::int64_t>(u)};
+    }
+    case PLIST_REAL: {
+      double d = 0;
+      plist_get_real_val(node, &d);
+      return CodingNode{d};
+    }
+    case PLIST_STRING: {
+      std::uint64_t length = 0;
+      const char* raw = plist_get_string_ptr(node, &length);
+      std::string value = checkedText(raw ? std::string(raw, length) : std::string(), path);
+      if (value == nullMarker) return CodingNode{Null{}};
+      return CodingNode{std::move(value)};
+    }
+    case PLIST_DATE: {
+      std::int32_t sec = 0, usec = 0;
+      plist_get_date_val(node, &sec, &usec);
+      return CodingNode{CodingNode::Date{} + std::chrono::seconds(plistEpoch + sec) + std::chrono::microseconds(usec)};
+    }
+    case PLIST_DATA: {
+      char* raw = nullptr;
+      std::uint64_t length = 0;
+      plist_get_data_val(node, &raw, &length);
+      MallocPtr<char> bytes(raw);
+      const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes.get());
+      return CodingNode{CodingNode::Bytes(begin, begin + (bytes ? length : 0))};
+    }
+    case PLIST_ARRAY: {
+      CodingNode::Array array;
+      const std::uint32_t count = plist_array_get_size(node);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        path.push_back(CodingKey::index(static_cast<int>(i)));
+        array.push_back(fromPlist(plist_array_get_item(node, i), path));
+        path.pop_back();
+      }
+      return CodingNode{std::move(array)};
+    }
+    case PLIST_DICT: {
+      CodingNode::Object object;
+      plist_dict_iter rawIter = nullptr;
+      plist_dict_new_iter(node, &rawIter);
+      MallocPtr<void> iter(rawIter);
+      for (;;) {
+        char* rawKey = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(node, iter.get(), &rawKey, &value);
+        MallocPtr<char> key(rawKey);
+        if (!value) break;
+        std::string name = checkedText(key ? key.get() : "", path);
+        path.push_back(CodingKey::key(name));
+        CodingNode child = fromPlist(value, path);
+        path.pop_back();
+        object.insert_or_assign(std::move(name), std::move(child));
+      }
+      return CodingNode{std::move(object)};
+    }
+    default:
+      corrupted(path, "The property list holds a value of a kind that is not supported.");
+  }
+}
+
+}  // namespace
+
+bool isPropertyListDate(CodingNode::Date date) {
+  // libplist keeps dates as 32-bit seconds from 2001-01-01.
+  const auto sinceEpoch = std::chrono::floor<std::chrono::seconds>(date).time_since_epoch().count() - plistEpoch;
+  return sinceEpoch >= INT32_MIN && sinceEpoch <= INT32_MAX;
+}
+
+Data writePropertyList(const CodingNode& node, PropertyListFormat format) {
+  PlistPtr root = toPlist(node);
+  if (!root) throw EncodingError(std::any{}, {{}, "A value cannot be written as a property list.", nullptr});
+  char* raw = nullptr;
+  std::uint32_t length = 0;
+  if (format == PropertyListFormat::binary) {
+    plist_to_bin(root.get(), &raw, &length);
+  } else {
+    plist_to_xml(root.get(), &raw, &length);
+  }
+  MallocPtr<char> bytes(raw);
+  if (!bytes) throw EncodingError(std::any{}, {{}, "The property list could not be written.", nullptr});
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes.get());
+  return Data(begin, begin + length);
+}
+
+CodingNode parsePropertyList(DataView bytes) {
+  if (bytes.empty() || bytes.size() > UINT32_MAX) {
+    corrupted({}, "The given data was not a valid property list: it is empty or too large.");
+  }
+  switch (precheck(bytes)) {
+    case Precheck::ok:
+      break;
+    case Precheck::nulText:
+      corrupted({}, "The property list holds text with a NUL character.");
+    case Precheck::malformed:
+      corrupted({}, "The given data was not a valid property list.");
+  }
+  plist_t raw = nullptr;
+  plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &raw);
+  PlistPtr root(raw);
+  if (!root) corrupted({}, "The given data was not a valid property list.");
+  CodingPath path;
+  return fromPlist(root.get(), path);
+}
+
+}  // namespace Baselith

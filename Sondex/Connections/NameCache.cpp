@@ -1,0 +1,124 @@
+#include "Sondex/Connections/NameCache.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+
+#include "platform/core/Clock.h"
+#include "platform/kernel/Utf8.h"
+
+namespace Sondex {
+
+namespace {
+
+constexpr double kNameLifetime = 600;
+constexpr double kFailureLifetime = 60;
+constexpr std::size_t kMaxQueued = 1024;
+
+sockaddr_in socketAddress(const NameCache::IPv4Address& address, std::uint16_t port) {
+  sockaddr_in out{};
+  out.sin_family = AF_INET;
+  out.sin_port = htons(port);
+  std::memcpy(&out.sin_addr, address.data(), 4);
+  return out;
+}
+
+}  // namespace
+
+NameCache::NameCache(HostLookup lookup, std::size_t capacity)
+    : lookup_(std::move(lookup)), capacity_(std::max<std::size_t>(capacity, 1)) {}
+
+NameCache::~NameCache() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+std::shared_ptr<NameCache> NameCache::shared() {
+  // Never destroyed: its worker may be waiting for the name service at exit.
+  static auto* cache = new std::shared_ptr<NameCache>(std::make_shared<NameCache>());
+  return *cache;
+}
+
+std::string NameCache::numericHost(const IPv4Address& address) {
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, address.data(), text, sizeof text);
+  return text;
+}
+
+std::optional<std::string> NameCache::lookupHostName(const IPv4Address& address) {
+  sockaddr_in socket = socketAddress(address, 0);
+  char host[NI_MAXHOST] = {};
+  if (::getnameinfo(reinterpret_cast<sockaddr*>(&socket), sizeof socket, host, sizeof host, nullptr, 0, NI_NAMEREQD) !=
+      0)
+    return std::nullopt;
+  return platform::kernel::toValidUtf8(host);
+}
+
+std::optional<std::string> NameCache::hostName(const IPv4Address& address) {
+  double now = platform::clock().monotonic();
+  std::unique_lock lock(mutex_);
+  auto it = hosts_.find(address);
+  if (it != hosts_.end() && it->second.expires > now) return it->second.name;
+  bool known = it != hosts_.end();
+  std::optional<std::string> answer;
+  if (known) answer = it->second.name;  // the old answer while the new lookup runs
+  if (!queued_.count(address) && queue_.size() < kMaxQueued) {
+    queue_.push_back(address);
+    queued_.insert(address);
+    if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+    lock.unlock();
+    wake_.notify_one();
+  }
+  return answer;
+}
+
+void NameCache::run() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    IPv4Address address = queue_.front();
+    queue_.pop_front();
+    lock.unlock();
+    std::optional<std::string> name = lookup_(address);
+    double now = platform::clock().monotonic();
+    lock.lock();
+    queued_.erase(address);
+    Entry entry{name ? *name : numericHost(address), now + (name ? kNameLifetime : kFailureLifetime)};
+    auto [it, inserted] = hosts_.insert_or_assign(address, std::move(entry));
+    if (inserted) {
+      order_.push_back(address);
+      if (hosts_.size() > capacity_) {
+        hosts_.erase(order_.front());
+        order_.pop_front();
+      }
+    }
+  }
+}
+
+std::string NameCache::serviceName(std::uint16_t port, bool udp) {
+  auto key = std::make_pair(port, udp);
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = services_.find(key); it != services_.end()) return it->second;
+  }
+  sockaddr_in socket = socketAddress({0, 0, 0, 0}, port);
+  char service[NI_MAXSERV] = {};
+  int flags = NI_NUMERICHOST | (udp ? NI_DGRAM : 0);
+  std::string name = ::getnameinfo(reinterpret_cast<sockaddr*>(&socket), sizeof socket, nullptr, 0, service,
+                                   sizeof service, flags) == 0
+                         ? platform::kernel::toValidUtf8(service)
+                         : std::to_string(port);
+  std::lock_guard lock(mutex_);
+  services_.emplace(key, name);
+  return name;
+}
+
+}  // namespace Sondex

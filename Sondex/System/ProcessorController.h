@@ -1,0 +1,152 @@
+#pragma once
+// The data provider of processor load. Every refresh it measures the
+// host-wide user, system and idle shares since the previous refresh, the
+// numbers of tasks and threads, the load of every processor and, while
+// process sampling is on, the running processes with their processor shares
+// and resident memory. It publishes "CPU_T", "CPU_S", "CPU_U", "TASKS" and
+// "THREADS" in its own store.
+//
+// Linux sources (below an injectable root): tick counters from /proc/stat,
+// threads from /proc/loadavg, tasks and processes from /proc/<pid>/stat,
+// processors from /sys/devices/system/cpu (platform/kernel). Host ticks map
+// onto the four kinds as: user = user (guest included), nice = nice,
+// system = system + irq + softirq, idle = idle + iowait; steal time is in
+// none of them.
+//
+// Runs on the main thread: construction, update and the setters. The process
+// list is replaced inside a block run synchronously on the serial queue
+// "processes"; reading it on the main thread needs no lock.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Baselith/DataProvider/DataProvider.h"
+#include "Sondex/System/OwnStoreProvider.h"
+#include "Sondex/System/Process.h"
+#include "Sondex/System/SystemFacts.h"
+#include "platform/core/SerialQueue.h"
+#include "platform/kernel/cpu/ProcessorRegistry.h"
+#include "platform/kernel/proc/ProcessTable.h"
+#include "platform/kernel/proc/SystemStat.h"
+
+namespace Sondex {
+
+// The controller's data keys.
+struct Processor {
+  static constexpr const char* totalUsage = "CPU_T";
+  static constexpr const char* systemUsage = "CPU_S";
+  static constexpr const char* userUsage = "CPU_U";
+  static constexpr const char* tasks = "TASKS";
+  static constexpr const char* threads = "THREADS";
+};
+
+// One sample of the host-wide tick counters.
+struct HostInfo {
+  std::uint64_t user = 0;
+  std::uint64_t system = 0;
+  std::uint64_t idle = 0;
+  std::uint64_t nice = 0;
+};
+
+class IProcessorController : public Baselith::IDataProvider {
+ public:
+  virtual bool collectProcessInformation() const = 0;
+  // Switches process sampling; every write (also of the same value) drops the
+  // previous tree and empties the process list at once.
+  virtual void setCollectProcessInformation(bool collect) = 0;
+  // The processes of the last sample; empty while sampling is off.
+  virtual const std::vector<SDProcessRef>& processes() const = 0;
+  // The processors of the last update.
+  virtual const std::vector<ProcessorCoreRef>& cores() const = 0;
+  // Divide process shares by the number of online processors.
+  virtual bool normalize() const = 0;
+  virtual void setNormalize(bool normalize) = 0;
+};
+
+class ProcessorController : public OwnStoreProvider<IProcessorController> {
+ public:
+  // The live system ("/"), or the /proc and /sys trees below root.
+  explicit ProcessorController(std::string root = "/");
+  ~ProcessorController() override;
+
+  // IDataProvider
+  void setup() override;
+  void update(double elapsed) override;
+
+  // IProcessorController
+  bool collectProcessInformation() const override { return collectProcessInformation_; }
+  void setCollectProcessInformation(bool collect) override;
+  const std::vector<SDProcessRef>& processes() const override { return processes_; }
+  const std::vector<ProcessorCoreRef>& cores() const override { return cores_; }
+  bool normalize() const override { return normalize_; }
+  void setNormalize(bool normalize) override { normalize_ = normalize; }
+
+  // The measured figures of the last update.
+  double totalCpuUsage() const { return totalCpuUsage_; }
+  double cpuUser() const { return cpuUser_; }
+  double cpuSystem() const { return cpuSystem_; }
+  double cpuNice() const { return cpuNice_; }
+  double cpuIdle() const { return cpuIdle_; }
+  std::uint64_t totalCpuTicks() const { return totalCpuTicks_; }
+  std::int32_t tasks() const { return tasks_; }
+  std::int32_t threads() const { return threads_; }
+  const SystemInfo& systemInfo() const { return systemInfo_; }
+  std::int64_t numberOfCpus() const { return numberOfCpus_; }
+
+  // The steps of update, in their order.
+  void updateProcessUsage();
+  void updateCpuLoad();
+  void updateTaskCounts();
+  void publishValues();
+  void rebuildCores();
+  void updateCoreUsage();
+
+  // One walk of the process table: rebuilds the process list; absent when
+  // /proc cannot be listed (the list is then empty).
+  std::optional<ProcessTree> buildProcessTree();
+  // Fills the host facts of systemInfo.
+  void readSystemInfo();
+
+  // Tick counters of /proc/stat as the four kinds.
+  static HostInfo hostInfo(const platform::kernel::CpuTicks& ticks);
+
+ private:
+  int onlineProcessors() const;
+
+  std::string root_;
+  platform::SerialQueue queue_{"processes"};
+  platform::kernel::SystemStatReader statReader_;
+  platform::kernel::ProcessTableReader processReader_;
+  platform::kernel::ProcessorRegistry registry_;
+  SystemInfo systemInfo_;
+  // Monotonic time of this update: process shares are measured on it, so a
+  // change of the system time cannot distort a share.
+  double sampleTime_ = 0;
+  std::optional<ProcessTree> oldProcessTree_;
+  double oldProcessTreeTime_ = 0;  // monotonic time of the sample that built it
+  HostInfo loadPrevious_;
+  // This update's reading of /proc/stat, shared by the host and the processor steps.
+  std::optional<platform::kernel::SystemStat> stat_;
+  // The per-processor counters of the previous reading, by kernel processor number.
+  std::optional<std::map<int, HostInfo>> previousCoreTicks_;
+  std::vector<int> coreNumbers_;  // kernel number of each entry of cores_
+  std::int64_t numberOfCpus_ = 0;
+  std::vector<ProcessorCoreRef> cores_;
+  std::vector<SDProcessRef> processes_;
+  double totalCpuUsage_ = 0;
+  double cpuUser_ = 0;
+  double cpuSystem_ = 0;
+  double cpuNice_ = 0;
+  double cpuIdle_ = 0;
+  std::uint64_t totalCpuTicks_ = 0;
+  std::int32_t tasks_ = 0;
+  std::int32_t threads_ = 0;
+  bool collectProcessInformation_ = false;
+  bool normalize_ = false;
+};
+
+}  // namespace Sondex

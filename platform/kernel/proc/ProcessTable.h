@@ -1,0 +1,53 @@
+#pragma once
+// The processes of /proc: one line of /proc/<pid>/stat each. The stat line
+// holds everything a process list needs (name, state, parent, processor
+// times, resident pages), so one read per process suffices.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::kernel {
+
+struct ProcessStat {
+  std::int32_t pid = 0;
+  std::int32_t ppid = 0;
+  char state = '?';             // R, S, D, Z (zombie), X (dead), ...
+  std::string name;             // the command name, as the kernel keeps it (may hold blanks and ")")
+  std::uint64_t userTicks = 0;  // utime, clock ticks
+  std::uint64_t systemTicks = 0;
+  std::uint64_t startTicks = 0;     // start time after boot, clock ticks
+  std::uint64_t residentPages = 0;  // rss
+  std::uint32_t threads = 0;
+
+  bool isZombie() const { return state == 'Z' || state == 'X' || state == 'x'; }
+};
+
+class ProcessTableReader {
+ public:
+  explicit ProcessTableReader(std::string root = "/");
+
+  // Calls fn for every process whose stat line could be read, by ascending
+  // identifier (the order of /proc). A process that ends while the table is
+  // walked is skipped. False when /proc cannot be listed.
+  bool forEach(const std::function<void(const ProcessStat&)>& fn) const;
+  std::optional<std::vector<ProcessStat>> readAll() const;
+  std::optional<ProcessStat> read(std::int32_t pid) const;
+  // The number of processes (entries of /proc named by a number).
+  std::optional<std::size_t> count() const;
+
+  // Parses one stat line; absent when it is malformed.
+  static std::optional<ProcessStat> parseStat(std::string_view line);
+
+  // Clock ticks per second of the tick fields, and the page size in bytes.
+  static long ticksPerSecond();
+  static long pageSize();
+
+ private:
+  std::string root_;
+};
+
+}  // namespace platform::kernel

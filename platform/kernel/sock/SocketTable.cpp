@@ -1,0 +1,205 @@
+#include "platform/kernel/sock/SocketTable.h"
+
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/kernel/FileReader.h"
+#include "platform/kernel/TextFields.h"
+
+namespace platform::kernel {
+
+bool SocketEntry::isIPv4Mapped() const {
+  if (family != SocketFamily::ipv6) return false;
+  static constexpr std::uint8_t prefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  // A socket bound to the mapped form has both addresses mapped, or the
+  // remote one unspecified while it waits.
+  bool localMapped = std::memcmp(localAddress.data(), prefix, 12) == 0;
+  bool remoteMapped = std::memcmp(remoteAddress.data(), prefix, 12) == 0;
+  bool remoteZero = std::all_of(remoteAddress.begin(), remoteAddress.end(), [](auto b) { return b == 0; });
+  return localMapped && (remoteMapped || remoteZero);
+}
+
+std::array<std::uint8_t, 4> SocketEntry::remoteIPv4() const {
+  std::array<std::uint8_t, 4> out{};
+  size_t offset = family == SocketFamily::ipv6 ? 12 : 0;
+  std::memcpy(out.data(), remoteAddress.data() + offset, 4);
+  return out;
+}
+
+bool SocketEntry::remoteIsUnspecified() const {
+  size_t size = family == SocketFamily::ipv4 || isIPv4Mapped() ? 4 : 16;
+  size_t offset = family == SocketFamily::ipv6 && size == 4 ? 12 : 0;
+  for (size_t i = 0; i < size; ++i) {
+    if (remoteAddress[offset + i] != 0) return false;
+  }
+  return true;
+}
+
+namespace {
+
+const char* tableName(SocketProtocol protocol, SocketFamily family) {
+  if (protocol == SocketProtocol::tcp) return family == SocketFamily::ipv4 ? "proc/net/tcp" : "proc/net/tcp6";
+  return family == SocketFamily::ipv4 ? "proc/net/udp" : "proc/net/udp6";
+}
+
+// Runs one sock_diag dump and calls onEntry for every socket. False when the
+// kernel refused the request before any socket was reported, so the caller
+// can fall back to the text tables.
+template <typename OnEntry>
+bool netlinkDump(SocketProtocol protocol, SocketFamily family, std::uint32_t stateMask, OnEntry&& onEntry) {
+  int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (fd < 0) return false;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  message.header.nlmsg_seq = 1;
+  message.request.sdiag_family = family == SocketFamily::ipv4 ? AF_INET : AF_INET6;
+  message.request.sdiag_protocol = protocol == SocketProtocol::tcp ? IPPROTO_TCP : IPPROTO_UDP;
+  message.request.idiag_states = stateMask;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  ssize_t sent;
+  do {
+    sent = ::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+  } while (sent < 0 && errno == EINTR);
+  if (sent != static_cast<ssize_t>(sizeof message)) {
+    ::close(fd);
+    return false;
+  }
+
+  // The kernel fills at most 32 KiB per datagram.
+  alignas(nlmsghdr) static thread_local char buffer[64 * 1024];
+  bool ok = true;
+  bool done = false;
+  while (!done) {
+    ssize_t length = ::recv(fd, buffer, sizeof buffer, 0);
+    if (length < 0 && errno == EINTR) continue;
+    if (length <= 0) {
+      ok = false;
+      break;
+    }
+    int left = static_cast<int>(length);
+    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left);
+         header = NLMSG_NEXT(header, left)) {
+      if (header->nlmsg_type == NLMSG_DONE) {
+        done = true;
+        break;
+      }
+      if (header->nlmsg_type == NLMSG_ERROR) {
+        ok = false;
+        done = true;
+        break;
+      }
+      if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+        continue;
+      const auto* diag = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+      SocketEntry entry;
+      entry.family = diag->idiag_family == AF_INET6 ? SocketFamily::ipv6 : SocketFamily::ipv4;
+      size_t addressSize = entry.family == SocketFamily::ipv4 ? 4 : 16;
+      std::memcpy(entry.localAddress.data(), diag->id.idiag_src, addressSize);
+      std::memcpy(entry.remoteAddress.data(), diag->id.idiag_dst, addressSize);
+      entry.localPort = ntohs(diag->id.idiag_sport);
+      entry.remotePort = ntohs(diag->id.idiag_dport);
+      entry.state = diag->idiag_state;
+      entry.uid = diag->idiag_uid;
+      entry.inode = diag->idiag_inode;
+      onEntry(entry);
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+// "0100007F:1F90" (IPv4) or 32 hex digits and a port (IPv6). The kernel prints
+// each 32-bit word of the address as it lies in memory, read as a host integer.
+bool parseEndpoint(std::string_view text, SocketFamily family, std::array<std::uint8_t, 16>& address,
+                   std::uint16_t& port) {
+  auto colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string_view hex = text.substr(0, colon);
+  size_t words = family == SocketFamily::ipv4 ? 1 : 4;
+  if (hex.size() != words * 8) return false;
+  for (size_t i = 0; i < words; ++i) {
+    std::uint32_t word;
+    if (!parseUnsigned(hex.substr(i * 8, 8), word, 16)) return false;
+    std::memcpy(address.data() + i * 4, &word, 4);
+  }
+  std::uint32_t value;
+  if (!parseUnsigned(text.substr(colon + 1), value, 16) || value > 0xffff) return false;
+  port = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+}  // namespace
+
+SocketTableReader::SocketTableReader(std::string root)
+    : live_(FileReader(root).root() == "/"), root_(std::move(root)) {}
+
+std::vector<SocketEntry> SocketTableReader::parseProcTable(std::string_view text, SocketFamily family,
+                                                           std::uint32_t stateMask) {
+  std::vector<SocketEntry> entries;
+  forEachLine(text, [&](std::string_view line) {
+    // sl local rem st tx:rx tr:when retrnsmt uid timeout inode ...
+    std::string_view slot = nextField(line);
+    if (slot.empty() || slot.back() != ':') return;  // the heading
+    SocketEntry entry;
+    entry.family = family;
+    if (!parseEndpoint(nextField(line), family, entry.localAddress, entry.localPort)) return;
+    if (!parseEndpoint(nextField(line), family, entry.remoteAddress, entry.remotePort)) return;
+    std::uint32_t state;
+    if (!parseUnsigned(nextField(line), state, 16) || state > 31) return;
+    entry.state = static_cast<std::uint8_t>(state);
+    if ((stateMask & (1u << state)) == 0) return;
+    nextField(line);  // tx_queue:rx_queue
+    nextField(line);  // tr:tm->when
+    nextField(line);  // retrnsmt
+    std::string_view uid = nextField(line);
+    parseUnsigned(uid, entry.uid);
+    nextField(line);  // timeout
+    std::string_view inode = nextField(line);
+    parseUnsigned(inode, entry.inode);
+    entries.push_back(entry);
+  });
+  return entries;
+}
+
+std::optional<std::vector<SocketEntry>> SocketTableReader::readProcTable(SocketProtocol protocol, SocketFamily family,
+                                                                         std::uint32_t stateMask) const {
+  auto text = FileReader(root_).read(tableName(protocol, family));
+  if (!text) return std::nullopt;
+  return parseProcTable(*text, family, stateMask);
+}
+
+std::optional<std::vector<SocketEntry>> SocketTableReader::read(SocketProtocol protocol, SocketFamily family,
+                                                                std::uint32_t stateMask) const {
+  if (live_) {
+    std::vector<SocketEntry> entries;
+    if (netlinkDump(protocol, family, stateMask, [&](const SocketEntry& e) { entries.push_back(e); })) return entries;
+  }
+  return readProcTable(protocol, family, stateMask);
+}
+
+std::optional<std::size_t> SocketTableReader::count(SocketProtocol protocol, SocketFamily family,
+                                                    std::uint32_t stateMask) const {
+  if (live_) {
+    std::size_t n = 0;
+    if (netlinkDump(protocol, family, stateMask, [&](const SocketEntry&) { ++n; })) return n;
+  }
+  auto entries = readProcTable(protocol, family, stateMask);
+  if (!entries) return std::nullopt;
+  return entries->size();
+}
+
+}  // namespace platform::kernel

@@ -1,0 +1,86 @@
+#pragma once
+// The kernel's tables of internet sockets (TCP and UDP, IPv4 and IPv6).
+//
+// On the live system ("/" as root) the tables come from the kernel's socket
+// diagnostics over netlink (NETLINK_SOCK_DIAG), which lets the kernel filter
+// by state and needs no text parsing; when netlink is refused the text tables
+// /proc/net/{tcp,tcp6,udp,udp6} are read instead. Below any other root (a
+// fixture tree) only the text tables are read.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::kernel {
+
+enum class SocketProtocol { tcp, udp };
+enum class SocketFamily { ipv4, ipv6 };
+
+// The kernel's TCP states (include/net/tcp_states.h); UDP sockets report
+// `established` once connected and `close` otherwise.
+enum class TcpState : std::uint8_t {
+  established = 1,
+  synSent = 2,
+  synReceived = 3,
+  finWait1 = 4,
+  finWait2 = 5,
+  timeWait = 6,
+  close = 7,
+  closeWait = 8,
+  lastAck = 9,
+  listen = 10,
+  closing = 11,
+  newSynReceived = 12,
+};
+
+constexpr std::uint32_t stateBit(TcpState state) { return 1u << static_cast<unsigned>(state); }
+constexpr std::uint32_t kAllStates = 0xffffffffu;
+
+struct SocketEntry {
+  SocketFamily family = SocketFamily::ipv4;
+  // Addresses in network byte order; an IPv4 address fills the first four bytes.
+  std::array<std::uint8_t, 16> localAddress{};
+  std::array<std::uint8_t, 16> remoteAddress{};
+  std::uint16_t localPort = 0;  // host byte order
+  std::uint16_t remotePort = 0;
+  std::uint8_t state = 0;  // a TcpState value
+  std::uint32_t uid = 0;
+  std::uint64_t inode = 0;
+
+  // An IPv6 entry whose addresses are IPv4-mapped (::ffff:a.b.c.d) carries an
+  // IPv4 connection of a dual-stack socket.
+  bool isIPv4Mapped() const;
+  // The IPv4 address bytes of an IPv4 entry or of an IPv4-mapped IPv6 entry.
+  std::array<std::uint8_t, 4> remoteIPv4() const;
+  bool remoteIsUnspecified() const;
+};
+
+class SocketTableReader {
+ public:
+  explicit SocketTableReader(std::string root = "/");
+
+  // The sockets of one table, in the kernel's order, keeping those whose state
+  // is in stateMask (a set of stateBit()s). Absent when the table cannot be
+  // read (no such protocol family, no /proc).
+  std::optional<std::vector<SocketEntry>> read(SocketProtocol protocol, SocketFamily family,
+                                               std::uint32_t stateMask = kAllStates) const;
+  // How many sockets of the table are in one of the states, without keeping them.
+  std::optional<std::size_t> count(SocketProtocol protocol, SocketFamily family,
+                                   std::uint32_t stateMask = kAllStates) const;
+
+  // The text table under the root, always (tests and fallback).
+  std::optional<std::vector<SocketEntry>> readProcTable(SocketProtocol protocol, SocketFamily family,
+                                                        std::uint32_t stateMask = kAllStates) const;
+
+  // Parses the text of one /proc/net table; malformed lines are skipped.
+  static std::vector<SocketEntry> parseProcTable(std::string_view text, SocketFamily family,
+                                                 std::uint32_t stateMask = kAllStates);
+
+ private:
+  bool live_;
+  std::string root_;
+};
+
+}  // namespace platform::kernel

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "Baselith/Foundation/DirectoryObserver.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempFolder.h"
+
+using namespace Baselith;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Counts handler calls; waits for a count with a generous bound so that a
+// slow machine does not fail the test.
+class Calls {
+ public:
+  std::function<void()> handler() {
+    return [this] {
+      std::lock_guard lock(mutex_);
+      ++count_;
+      threadWasMain_ = threadWasMain_ || std::this_thread::get_id() == mainThread_;
+      changed_.notify_all();
+    };
+  }
+  bool waitFor(int count, std::chrono::milliseconds bound = 10s) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, bound, [&] { return count_ >= count; });
+  }
+  int count() {
+    std::lock_guard lock(mutex_);
+    return count_;
+  }
+  bool ranOnMainThread() {
+    std::lock_guard lock(mutex_);
+    return threadWasMain_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_ = 0;
+  bool threadWasMain_ = false;
+  const std::thread::id mainThread_ = std::this_thread::get_id();
+};
+
+// Waits until no call has come for a while, then returns the count.
+int settledCount(Calls& calls) {
+  int last = -1;
+  while (calls.count() != last) {
+    last = calls.count();
+    std::this_thread::sleep_for(300ms);
+  }
+  return last;
+}
+
+}  // namespace
+
+TEST(DirectoryObserver, EntriesCreatedDeletedAndRenamedCallTheHandler) {
+  testing_support::TempFolder dir;
+  Calls calls;
+  DirectoryObserver observer(dir.path(), calls.handler());
+  ASSERT_TRUE(observer.isWatching());
+
+  dir.write("new.txt", "x");
+  ASSERT_TRUE(calls.waitFor(1));
+  int seen = settledCount(calls);
+  fs::rename(dir.path() / "new.txt", dir.path() / "renamed.txt");
+  ASSERT_TRUE(calls.waitFor(seen + 1));
+  seen = settledCount(calls);
+  fs::remove(dir.path() / "renamed.txt");
+  ASSERT_TRUE(calls.waitFor(seen + 1));
+  seen = settledCount(calls);
+  fs::create_directory(dir.path() / "sub");
+  ASSERT_TRUE(calls.waitFor(seen + 1));
+  EXPECT_FALSE(calls.ranOnMainThread());
+}
+
+TEST(DirectoryObserver, WritingIntoAFileInsideIsNoChangeOfTheFolder) {
+  testing_support::TempFolder dir;
+  const auto file = dir.write("existing.txt", "before");
+  Calls calls;
+  DirectoryObserver observer(dir.path(), calls.handler());
+  {
+    std::ofstream out(file, std::ios::in | std::ios::out);
+    out << "after!";
+  }
+  fs::permissions(file, fs::perms::owner_read, fs::perm_options::replace);
+  EXPECT_EQ(settledCount(calls), 0);
+
+  // The folder's own attributes do count.
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read, fs::perm_options::replace);
+  EXPECT_TRUE(calls.waitFor(1));
+}
+
+TEST(DirectoryObserver, NoCallAfterDestruction) {
+  testing_support::TempFolder dir;
+  Calls calls;
+  { DirectoryObserver observer(dir.path(), calls.handler()); }
+  dir.write("after.txt", "x");
+  EXPECT_EQ(settledCount(calls), 0);
+}
+
+TEST(DirectoryObserver, AVanishedFolderEndsTheWatchCleanly) {
+  testing_support::TempFolder dir;
+  const auto watched = dir.path() / "watched";
+  fs::create_directory(watched);
+  Calls calls;
+  testing_support::LogCapture log;
+  DirectoryObserver observer(watched, calls.handler());
+  ASSERT_TRUE(observer.isWatching());
+
+  // A rename of the folder itself is a change; the watch follows it.
+  fs::rename(watched, dir.path() / "moved");
+  ASSERT_TRUE(calls.waitFor(1));
+  EXPECT_TRUE(observer.isWatching());
+
+  fs::remove_all(dir.path() / "moved");
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (observer.isWatching() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(observer.isWatching());
+  EXPECT_GE(calls.count(), 2);
+  EXPECT_TRUE(log.contains("the watch has ended"));
+}
+
+TEST(DirectoryObserver, ALocationThatCannotBeWatchedIsLoggedAndInert) {
+  testing_support::TempFolder dir;
+  testing_support::LogCapture log;
+  Calls calls;
+  DirectoryObserver observer(dir.path() / "missing", calls.handler());
+  EXPECT_FALSE(observer.isWatching());
+  EXPECT_TRUE(log.contains("cannot watch"));
+}
+
+TEST(DirectoryObserver, DestroyingFromInsideTheHandlerDoesNotDeadlock) {
+  testing_support::TempFolder dir;
+  Calls calls;
+  std::mutex mutex;
+  std::unique_ptr<DirectoryObserver> observer;
+  auto inner = calls.handler();
+  {
+    std::lock_guard lock(mutex);
+    observer = std::make_unique<DirectoryObserver>(dir.path(), [&] {
+      std::unique_ptr<DirectoryObserver> self;
+      {
+        std::lock_guard lock(mutex);
+        self = std::move(observer);
+      }
+      self.reset();
+      inner();
+    });
+  }
+  dir.write("trigger", "x");
+  EXPECT_TRUE(calls.waitFor(1));
+  std::lock_guard lock(mutex);
+  EXPECT_FALSE(observer);
+}
+
+TEST(DirectoryObserver, WhichEventsCount) {
+  struct Case {
+    std::uint32_t mask;
+    std::uint32_t nameLength;
+    bool counts;
+  };
+  const Case cases[] = {
+      {IN_CREATE, 8, true},      {IN_DELETE, 8, true},       {IN_MOVED_FROM, 8, true}, {IN_MOVED_TO, 8, true},
+      {IN_DELETE_SELF, 0, true}, {IN_MOVE_SELF, 0, true},    {IN_UNMOUNT, 0, true},    {IN_Q_OVERFLOW, 0, true},
+      {IN_ATTRIB, 0, true},      {IN_MODIFY, 0, true},       {IN_ATTRIB, 8, false},    {IN_MODIFY, 8, false},
+      {IN_IGNORED, 0, false},    {IN_CLOSE_WRITE, 8, false}, {IN_OPEN, 0, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DirectoryObserver::isChange(c.mask, c.nameLength), c.counts) << c.mask;
+}
