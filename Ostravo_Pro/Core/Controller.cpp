@@ -42,7 +42,8 @@ void Controller::start() {
   network_->setUseBits(Settings::bitMode());
   network_->setHistorySize(60);
   helper_ = parts_.helper ? parts_.helper : std::make_shared<HelperBridge>();
-  processor_ = parts_.processor ? parts_.processor : std::make_shared<ProcessorController>();
+  processor_ = parts_.processor ? parts_.processor : std::make_shared<Sondex::ProcessorController>();
+  connections_ = parts_.connections ? parts_.connections : std::make_shared<Sondex::ConnectionsController>();
   container_->add(network_);
   container_->add(processor_);
   container_->add(helper_);

@@ -30,8 +30,10 @@
 #include "Baselith/DataProvider/DataProviderContainer.h"
 #include "Ostravo_Pro/Core/StandIns.h"
 #include "Ostravo_Pro/Database/Database.h"
+#include "Sondex/Connections/ConnectionsController.h"
 #include "Sondex/Network/Ip.h"
 #include "Sondex/Network/NetworkController.h"
+#include "Sondex/System/ProcessorController.h"
 #include "platform/core/RunLoop.h"
 
 namespace Ostravo {
@@ -41,9 +43,10 @@ class IController {
   virtual ~IController() = default;
   virtual Baselith::IDataProviderContainer& container() const = 0;
   virtual Sondex::INetworkController& network() const = 0;
+  virtual Sondex::IConnectionsController& connections() const = 0;
   virtual IMenuBarController& menuBar() const = 0;
   virtual IHelperBridge& helper() const = 0;
-  virtual IProcessorController& processor() const = 0;
+  virtual Sondex::IProcessorController& processor() const = 0;
   // The current interface as last reported by the network controller.
   virtual Sondex::NetworkAdapterRef adapter() const = 0;
   // Appends the observer (no check for one already there). The controller
@@ -63,12 +66,14 @@ class Controller final : public IController,
   static constexpr double saveInterval = 300;
 
   // What the controller is built from; every part left empty is made as the
-  // application makes it (the kernel's interfaces, the shared traffic
-  // history, the public-address services, ...). Tests give their own.
+  // application makes it (the kernel's interfaces, processes and sockets,
+  // the shared traffic history, the public-address services, ...). Tests
+  // give their own.
   struct Parts {
     std::shared_ptr<Sondex::INetworkController> network;
     std::shared_ptr<Database> database;
-    std::shared_ptr<IProcessorController> processor;
+    std::shared_ptr<Sondex::IProcessorController> processor;
+    std::shared_ptr<Sondex::IConnectionsController> connections;
     std::shared_ptr<IHelperBridge> helper;
     std::shared_ptr<IMenuBarController> menuBar;
     std::shared_ptr<IAutoStartController> autoStart;
@@ -87,9 +92,10 @@ class Controller final : public IController,
   // IController
   Baselith::IDataProviderContainer& container() const override { return *container_; }
   Sondex::INetworkController& network() const override { return *network_; }
+  Sondex::IConnectionsController& connections() const override { return *connections_; }
   IMenuBarController& menuBar() const override { return *menuBar_; }
   IHelperBridge& helper() const override { return *helper_; }
-  IProcessorController& processor() const override { return *processor_; }
+  Sondex::IProcessorController& processor() const override { return *processor_; }
   Sondex::NetworkAdapterRef adapter() const override { return adapter_; }
   void addObserver(Baselith::Observer* observer) override;
   void removeObserver(Baselith::Observer* observer) override;
@@ -120,7 +126,8 @@ class Controller final : public IController,
   std::shared_ptr<Sondex::INetworkController> network_;
   std::shared_ptr<IMenuBarController> menuBar_;
   std::shared_ptr<IHelperBridge> helper_;
-  std::shared_ptr<IProcessorController> processor_;
+  std::shared_ptr<Sondex::IProcessorController> processor_;
+  std::shared_ptr<Sondex::IConnectionsController> connections_;
   std::shared_ptr<Database> database_;
   std::unique_ptr<Sondex::ExternalIpTracker> addressTracker_;
   std::shared_ptr<platform::Timer> saveTimer_;

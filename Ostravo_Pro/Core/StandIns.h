@@ -1,8 +1,7 @@
 #pragma once
 // Thin stand-ins for the parts that other work builds: the widget list of
-// the status item, the helper-application bridge, login at start and the
-// processor controller. Each offers what the controller needs of its part and
-// does nothing else; each is replaced by the real part when it exists.
+// the status item, the helper-application bridge and login at start. Each offers what the controller needs of its part
+// and does nothing else; each is replaced by the real part when it exists.
 
 #include <map>
 #include <memory>
@@ -81,27 +80,6 @@ class AutoStartController final : public IAutoStartController {
   bool isEnabled() const override { return false; }
   void setEnabled(bool) override {}
   void handleApplicationLaunch() override {}
-};
-
-// Processor load and processes. Stand-in until the processor controller
-// exists: measures nothing and keeps only the process-sampling switch.
-class IProcessorController : public Baselith::IDataProvider {
- public:
-  virtual bool collectProcessInformation() const = 0;
-  virtual void setCollectProcessInformation(bool collect) = 0;
-};
-
-class ProcessorController final : public IProcessorController {
- public:
-  Baselith::IDataStore& store() const override { return store_; }
-  void setup() override {}
-  void update(double) override {}
-  bool collectProcessInformation() const override { return collect_; }
-  void setCollectProcessInformation(bool collect) override { collect_ = collect; }
-
- private:
-  mutable Baselith::DataStore store_;
-  bool collect_ = false;
 };
 
 }  // namespace Ostravo

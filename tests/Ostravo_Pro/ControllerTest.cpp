@@ -11,6 +11,7 @@
 #include "platform/core/Calendar.h"
 #include "platform/core/Locale.h"
 #include "platform/core/UserDefaults.h"
+#include "tests/Ostravo_Pro/FakeMonitors.h"
 #include "tests/support/DateTestSupport.h"
 #include "tests/support/ScriptedNetworkSource.h"
 #include "tests/support/TempFolder.h"
@@ -65,6 +66,8 @@ class ControllerTest : public testing::Test {
   Controller& start() {
     Controller::Parts parts;
     parts.network = std::make_shared<Sondex::NetworkController>(source_);
+    parts.processor = processor_;
+    parts.connections = std::make_shared<testing_support::FakeConnectionsController>();
     parts.database = database();
     parts.addressLookup = [this](Sondex::Ip::Completion completion) { lookups_.push_back(std::move(completion)); };
     controller_ = Controller::make(std::move(parts));
@@ -104,6 +107,8 @@ class ControllerTest : public testing::Test {
   testing_support::VirtualTimeEnvironment time_;
   std::shared_ptr<ScriptedNetworkSource> source_ = std::make_shared<ScriptedNetworkSource>();
   std::shared_ptr<Database> database_;
+  std::shared_ptr<testing_support::FakeProcessorController> processor_ =
+      std::make_shared<testing_support::FakeProcessorController>();
   std::vector<Sondex::Ip::Completion> lookups_;
   std::shared_ptr<Controller> controller_;
 };
@@ -294,7 +299,14 @@ TEST_F(ControllerTest, StartUpAppliesTheSettingsAndRegistersTheGraphAliases) {
   EXPECT_TRUE(controller_->network().useBits());
   EXPECT_EQ(controller_->network().historySize(), 60);
   EXPECT_FALSE(controller_->processor().collectProcessInformation());
+  // Providers in their order of refresh: network, processor, helper bridge.
+  auto& container = dynamic_cast<Baselith::DataProviderContainer&>(controller_->container());
+  ASSERT_EQ(container.providers().size(), 3u);
+  EXPECT_EQ(container.providers()[0].get(), &controller_->network());
+  EXPECT_EQ(container.providers()[1].get(), processor_.get());
+  EXPECT_EQ(container.providers()[2].get(), &controller_->helper());
   time_.advance(1);  // the first refresh brings the rates into the container's store
+  EXPECT_EQ(processor_->updates, 1);
   auto downloadRate = controller_->container().store().identifier("N_G_DL");
   ASSERT_NE(downloadRate, nullptr);
   EXPECT_EQ(downloadRate->identifier(), "N_S_DL");
@@ -340,6 +352,24 @@ TEST_F(ControllerTest, PublicAddressAnswersAreStoredOnTheMainThreadNewestLast) {
   EXPECT_EQ(Settings::countryCode(), "-");
   EXPECT_EQ(posted, 2);
   Baselith::Notifications::removeObserver(this, NotificationNames::ipDidChange);
+}
+
+}  // namespace
+
+namespace {
+
+// The parts the application uses, on this machine's kernel.
+TEST_F(ControllerTest, RunsOnTheRealInterfacesProcessesAndSockets) {
+  Controller::Parts parts;
+  parts.database = database();
+  parts.addressLookup = [](Sondex::Ip::Completion) {};
+  controller_ = Controller::make(std::move(parts));
+  EXPECT_TRUE(controller_->processor().collectProcessInformation());
+  time_.advance(3);
+  auto& store = controller_->container().store();
+  for (const char* key : {"N_TD_DL", "N_TM_UL", "N_TT_DL", "N_S_DL", "CPU_T"}) EXPECT_TRUE(store.contains(key)) << key;
+  EXPECT_FALSE(controller_->processor().processes().empty());
+  (void)controller_->connections().connections(false, false);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "Ostravo_Pro/Core/SingleInstance.h"
 #include "Ostravo_Pro/Core/TerminationSignals.h"
 #include "platform/core/Calendar.h"
+#include "tests/Ostravo_Pro/FakeMonitors.h"
 #include "tests/support/ScriptedNetworkSource.h"
 #include "tests/support/VirtualRunLoop.h"
 
@@ -53,6 +54,8 @@ int count(const char* file) {
 
   Ostravo::Controller::Parts parts;
   parts.network = std::make_shared<Sondex::NetworkController>(source);
+  parts.processor = std::make_shared<testing_support::FakeProcessorController>();
+  parts.connections = std::make_shared<testing_support::FakeConnectionsController>();
   parts.database = database;
   parts.addressLookup = [](Sondex::Ip::Completion) {};
   auto controller = Ostravo::Controller::make(std::move(parts));

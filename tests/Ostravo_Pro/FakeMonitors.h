@@ -1,0 +1,37 @@
+#pragma once
+// Processor and connection monitors that read nothing, for controller tests
+// that count traffic on scripted interfaces.
+
+#include <vector>
+
+#include "Sondex/Connections/ConnectionsController.h"
+#include "Sondex/System/ProcessorController.h"
+
+namespace testing_support {
+
+class FakeProcessorController final : public Sondex::OwnStoreProvider<Sondex::IProcessorController> {
+ public:
+  void setup() override {}
+  void update(double) override { ++updates; }
+  bool collectProcessInformation() const override { return collect_; }
+  void setCollectProcessInformation(bool collect) override { collect_ = collect; }
+  const std::vector<Sondex::SDProcessRef>& processes() const override { return processes_; }
+  const std::vector<Sondex::ProcessorCoreRef>& cores() const override { return cores_; }
+  bool normalize() const override { return false; }
+  void setNormalize(bool) override {}
+
+  int updates = 0;
+
+ private:
+  bool collect_ = false;
+  std::vector<Sondex::SDProcessRef> processes_;
+  std::vector<Sondex::ProcessorCoreRef> cores_;
+};
+
+class FakeConnectionsController final : public Sondex::IConnectionsController {
+ public:
+  std::uint32_t count() const override { return 0; }
+  std::vector<Sondex::NetworkConnection> connections(bool, bool) const override { return {}; }
+};
+
+}  // namespace testing_support
