@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Baselith/Foundation/BundleInfo.h"
 #include "Baselith/Foundation/Notifications.h"
 #include "Baselith/Foundation/String.h"
 #include "Ostravo_Pro/Core/Identifiers.h"
@@ -12,7 +13,6 @@ namespace Ostravo {
 namespace {
 
 constexpr const char* kCategory = "Controller";
-constexpr const char* kApplicationName = "Ostravo";
 
 // The counters in the order the tick adds to them.
 const char* const kDownloadCounters[] = {Identifiers::todayDownloadKey, Identifiers::monthDownloadKey,
@@ -52,7 +52,7 @@ void Controller::start() {
   auto lookup = parts_.addressLookup;
   if (!lookup) {
     lookup = [](Sondex::Ip::Completion completion) {
-      Sondex::Ip::fetchExternalIp(kApplicationName, OSTRAVO_VERSION, std::move(completion));
+      Sondex::Ip::fetchExternalIp(Baselith::appName(), Baselith::appVersion(), std::move(completion));
     };
   }
   addressTracker_ = std::make_unique<Sondex::ExternalIpTracker>(std::move(lookup));
