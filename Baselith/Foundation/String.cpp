@@ -48,19 +48,28 @@ const std::string& String::fourSpaces() {
 }
 
 std::string String::newUUID() {
+  // One generator per thread, seeded once from the kernel's random source:
+  // opening the random device for every identifier is slow, and process rows
+  // take one identifier each.
+  thread_local std::mt19937_64 generator = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+    return std::mt19937_64(seed);
+  }();
   std::array<unsigned char, 16> bytes;
-  std::random_device random;  // the kernel's random source
-  for (size_t i = 0; i < bytes.size(); i += 4) {
-    unsigned int word = random();
-    for (size_t j = 0; j < 4; ++j) bytes[i + j] = static_cast<unsigned char>(word >> (8 * j));
+  for (size_t i = 0; i < bytes.size(); i += 8) {
+    std::uint64_t word = generator();
+    for (size_t j = 0; j < 8; ++j) bytes[i + j] = static_cast<unsigned char>(word >> (8 * j));
   }
+  static const char hex[] = "0123456789ABCDEF";
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
   bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
   std::string text;
   text.reserve(36);
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    text += fmt::format("{:02X}", bytes[i]);
+    text += hex[bytes[i] >> 4];
+    text += hex[bytes[i] & 0x0F];
   }
   return text;
 }

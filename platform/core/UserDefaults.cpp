@@ -1,5 +1,7 @@
 #include "platform/core/UserDefaults.h"
 
+#include "platform/core/PlistCheck.h"
+
 #include <fcntl.h>
 #include <plist/plist.h>
 #include <sys/stat.h>
@@ -204,6 +206,8 @@ std::optional<PlistDictionary> plistFromBytes(const std::string& bytes) {
   if (bytes.empty() || bytes.size() > UserDefaults::kMaximumFileBytes) return std::nullopt;
   bool binary = bytes.compare(0, 8, "bplist00") == 0;
   if (!binary && !xmlNestingWithinLimit(bytes)) return std::nullopt;
+  // Suites can be written by another program: refuse what would stop libplist.
+  if (precheckPropertyList(bytes) != PlistPrecheck::ok) return std::nullopt;
   plist_t parsed = nullptr;
   if (binary) {
     plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);

@@ -100,12 +100,20 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideBeforeTheNextWrite) {
   };
   std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key>";
   for (int i = 0; i < 10000; ++i) deep += "<array>";
+  // A binary list whose text holds NUL: libplist would stop the program.
+  const char nulText[] =
+      "\x62\x70\x6c\x69\x73\x74\x30\x30\xd3\x01\x02\x03\x04\x0a\x0b\x51\x61\x53\x62\x69\x67\x51\x6d\xa5\x05\x06\x07\x08"
+      "\x09\x10\x01\x13\xff\xff\xff\xff\x69\x6e\x74\x65\x67\x65\x04\x00\x00\x00\x00\x00\x00\x09\x51\x78\x13\x00\x00\x01"
+      "\x00\x00\x4b\x00\x00\xd1\x0c\x0d\x51\x6b\x51\x76\x08\x0f\x11\x15\x17\x1d\x1f\x28\x31\x32\x34\x3d\x40\x42\x00\x00"
+      "\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x0e\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+      "\x00\x44";
   std::string huge = plistToXml({{"blob", std::string(UserDefaults::kMaximumFileBytes, 'a')}});
   const Case cases[] = {
       {"garbage", "this is not a property list"},
       {"not a dictionary", plistToXml({}).replace(plistToXml({}).find("<dict/>"), 7, "<string>x</string>")},
       {"too deep", deep},
       {"too large", huge},
+      {"text holding NUL", std::string(nulText, sizeof nulText - 1)},
   };
   int n = 0;
   for (const auto& c : cases) {
