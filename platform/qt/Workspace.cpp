@@ -1,12 +1,16 @@
 #include "platform/qt/Workspace.h"
 
+#include <unistd.h>
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/core/Log.h"
+#include "platform/qt/DesktopEntry.h"
 
 namespace platform {
 
@@ -68,6 +72,33 @@ bool Workspace::openUrl(std::string_view text) {
   }
   if (!launch("xdg-open", {*url})) {
     logWarning("workspace", "could not start xdg-open for {}", *url);
+    return false;
+  }
+  return true;
+}
+
+bool Workspace::openApplication(const std::string& path) {
+  std::vector<std::string> command;
+  std::error_code ec;
+  if (path.size() > 8 && path.compare(path.size() - 8, 8, ".desktop") == 0) {
+    auto entry = DesktopEntry::load(path);
+    if (auto arguments = entry ? entry->execArguments() : std::nullopt) command = std::move(*arguments);
+  } else if (std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0) {
+    command = {path};
+  }
+  if (command.empty()) {
+    logWarning("workspace", "cannot open {}: neither a program nor a desktop entry with a command", printable(path));
+    return false;
+  }
+  Launcher launch;
+  {
+    std::lock_guard lock(launcherMutex);
+    launch = launcher();
+  }
+  std::string program = command.front();
+  command.erase(command.begin());
+  if (!launch(program, command)) {
+    logWarning("workspace", "could not start {}", printable(program));
     return false;
   }
   return true;

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop workspace: opens web and mail addresses with the user's default
-// application by starting xdg-open with the address as its one argument
-// (an argument vector, never a shell).
+// application by starting xdg-open with the address as its one argument,
+// and starts applications (an argument vector, never a shell).
 
 #include <functional>
 #include <optional>
@@ -26,6 +26,12 @@ class Workspace {
   // The address as it would be handed to the handler, or absent when
   // openUrl would refuse it.
   static std::optional<std::string> checkedUrl(std::string_view url);
+
+  // Starts an application: a desktop entry file (".desktop") runs its Exec
+  // line without field codes, an executable file runs without arguments.
+  // False, with a log line, when the path is neither or it did not start.
+  // The program runs detached and its outcome is not followed.
+  static bool openApplication(const std::string& path);
 
   // Replaces the launcher (tests inject one so nothing is really started) and
   // returns the previous one; an empty launcher restores the default.

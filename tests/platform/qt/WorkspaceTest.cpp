@@ -2,6 +2,9 @@
 
 #include "tests/support/LogCapture.h"
 #include "tests/support/RecordingLauncher.h"
+#include "tests/support/TempFolder.h"
+
+#include <filesystem>
 
 using platform::Workspace;
 using testing_support::LogCapture;
@@ -82,4 +85,34 @@ TEST(Workspace, SetLauncherReturnsThePreviousOne) {
   Workspace::openUrl("https://example.org/");
   EXPECT_EQ(calls, 1);
   Workspace::setLauncher(original);
+}
+
+TEST(Workspace, OpensProgramsAndDesktopEntriesWithAnArgumentVector) {
+  testing_support::TempFolder folder;
+  auto program = folder.write("My Program", "#!/bin/sh\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  auto entry = folder.write("app.desktop",
+                            "[Desktop Entry]\nType=Application\nExec=\"" + program.string() + "\" --open %U '$(x)'\n");
+  RecordingLauncher launcher;
+  EXPECT_TRUE(Workspace::openApplication(program.string()));
+  EXPECT_TRUE(Workspace::openApplication(entry.string()));
+  ASSERT_EQ(launcher.launches.size(), 2u);
+  EXPECT_EQ(launcher.launches[0].program, program.string());
+  EXPECT_TRUE(launcher.launches[0].arguments.empty());
+  EXPECT_EQ(launcher.launches[1].program, program.string());
+  EXPECT_EQ(launcher.launches[1].arguments, (std::vector<std::string>{"--open", "'$(x)'"}));
+}
+
+TEST(Workspace, OpensNothingThatIsNeitherAProgramNorAnEntryWithACommand) {
+  testing_support::TempFolder folder;
+  auto plain = folder.write("notes.txt", "text");
+  auto noExec = folder.write("none.desktop", "[Desktop Entry]\nType=Application\n");
+  RecordingLauncher launcher;
+  LogCapture log;
+  for (auto path :
+       {plain.string(), noExec.string(), folder.path().string(), (folder.path() / "missing").string(), std::string()}) {
+    EXPECT_FALSE(Workspace::openApplication(path)) << path;
+  }
+  EXPECT_TRUE(launcher.launches.empty());
+  EXPECT_TRUE(log.contains("cannot open"));
 }

@@ -1,0 +1,33 @@
+#pragma once
+// Operations on the applications of the logged-in user. An application is
+// named by its bundle identifier, which on the desktop is its desktop-file
+// identifier: "com.kelvane.Mac.Ostravo" is the entry
+// "com.kelvane.Mac.Ostravo.desktop" of the applications folders, and it
+// runs while a process of this user executes that entry's program (see
+// platform/qt/RunningApplications.h). Every call reads the system afresh.
+
+#include <string>
+
+namespace Hostara {
+
+class Apps {
+ public:
+  Apps() = delete;
+
+  // Starts the application at the path: a program, or a desktop entry whose
+  // command is run (an argument vector, never a shell). Returns at once;
+  // the outcome is not followed.
+  static void open(const std::string& path);
+  // True when a process of this user runs the application of exactly this
+  // identifier (letter case counts).
+  static bool isRunning(const std::string& bundleIdentifier);
+  // Asks the first such process (lowest process id) to quit (SIGTERM);
+  // true when the request was delivered, false when none runs.
+  static bool terminate(const std::string& bundleIdentifier);
+  // True when any process has exactly this short command name. The kernel
+  // keeps the first 15 bytes of a program's name, so a longer name is found
+  // only under those.
+  static bool isProcessRunning(const std::string& name);
+};
+
+}  // namespace Hostara
