@@ -75,6 +75,7 @@ MainAppAutoStartController::MainAppAutoStartController(std::optional<std::string
                                                        std::shared_ptr<platform::LoginItem> mainItem)
     : openSystemSettingsLoginItems(
           [] { platform::logInfo(kCategory, "login at start waits for approval in the desktop's startup settings"); }),
+      makeLoginItemService(&MainAppAutoStartController::loginItemService),
       starterIdentifier_(std::move(starterIdentifier)),
       mainItem_(std::move(mainItem)) {}
 
@@ -94,7 +95,7 @@ bool MainAppAutoStartController::isEnabled() const { return mainItem_->status() 
 
 void MainAppAutoStartController::handleApplicationLaunch() {
   if (!starterIdentifier_) return;
-  auto former = loginItemService(*starterIdentifier_);
+  auto former = makeLoginItemService(*starterIdentifier_);
   if (former->status() != platform::LoginItemStatus::enabled) return;
   former->unregisterItem();
   mainItem_->registerItem();

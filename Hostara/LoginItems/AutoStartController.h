@@ -98,6 +98,9 @@ class MainAppAutoStartController final : public IAutoStartController {
   // Shown instead of switching while approval is pending. The desktop never
   // asks for approval; the default only logs a line. Tests replace it.
   std::function<void()> openSystemSettingsLoginItems;
+  // Makes the former launcher's item for the move-over (loginItemService
+  // unless a test gives another).
+  std::function<std::shared_ptr<platform::LoginItem>(const std::string& identifier)> makeLoginItemService;
 
  private:
   std::optional<std::string> starterIdentifier_;

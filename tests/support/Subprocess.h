@@ -24,15 +24,17 @@ class Subprocess {
  public:
   // Runs the program with these arguments (and the environment, with
   // `extraEnvironment` added: "NAME=value" entries replace a variable of
-  // that name).
+  // that name). With `withErrors`, standard error goes into the same pipe
+  // as standard output.
   Subprocess(const std::string& program, const std::vector<std::string>& arguments,
-             const std::vector<std::string>& extraEnvironment = {}) {
+             const std::vector<std::string>& extraEnvironment = {}, bool withErrors = false) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (withErrors) posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     std::vector<std::string> args{program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

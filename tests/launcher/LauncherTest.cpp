@@ -1,0 +1,159 @@
+// OstravoLauncher and an application on a private session bus. Both
+// programs are copied into one folder of a temporary XDG tree, as they are
+// installed, with desktop entries that make them known by their identifiers.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Hostara/Apps/Apps.h"
+#include "Hostara/Notifications/DistributedNotifications.h"
+#include "launcher/Delegate/AppDelegate.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/Subprocess.h"
+
+namespace fs = std::filesystem;
+using Hostara::Apps;
+using testing_support::Subprocess;
+
+namespace {
+
+class QtApplication : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test_launcher";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QCoreApplication> app_;
+};
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtApplication);
+
+constexpr const char* kApp = "com.kelvane.Mac.Ostravo";
+
+class Launcher : public testing::Test {
+ protected:
+  void SetUp() override {
+    bin_ = xdg_.root() / "install dir" / "bin";
+    fs::create_directories(bin_);
+    fs::copy_file(OSTRAVO_LAUNCHER, launcher());
+    fs::copy_file(STAND_IN_APPLICATION, application());
+    desktopEntry("com.kelvane.OstravoLauncher", launcher());
+    desktopEntry(kApp, application());
+    record_ = xdg_.root() / "record";
+    env_.set("OSTRAVO_TEST_RECORD", record_.string());
+  }
+  void TearDown() override {
+    // The launcher starts the application detached: end every one left.
+    for (int i = 0; i < 50 && Apps::terminate(kApp); ++i) ::usleep(20000);
+  }
+
+  fs::path launcher() const { return bin_ / "OstravoLauncher"; }
+  fs::path application() const { return bin_ / "Ostravo"; }
+  void desktopEntry(const std::string& id, const fs::path& program) {
+    std::ofstream(xdg_.applications() / (id + ".desktop"))
+        << "[Desktop Entry]\nType=Application\nName=" << id << "\nExec=\"" << program.string() << "\"\n";
+  }
+  int starts() const {
+    std::ifstream in(record_);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) n += line.rfind("started", 0) == 0;
+    return n;
+  }
+  static bool eventually(const std::function<bool()>& check, int milliseconds = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!check() && t.elapsed() < milliseconds) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      ::usleep(10000);
+    }
+    return check();
+  }
+  // Reads the launcher's output until a line holds the fragment.
+  static bool saw(Subprocess& p, const std::string& fragment) {
+    while (auto line = p.readLine(std::chrono::seconds(10))) {
+      if (line->find(fragment) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  testing_support::ScopedXdgFolders xdg_;
+  testing_support::ScopedEnvironment env_;
+  fs::path bin_, record_;
+};
+
+}  // namespace
+
+TEST_F(Launcher, StartsTheApplicationBesideItselfAndQuitsWhenTheApplicationSaysKillme) {
+  ASSERT_FALSE(Apps::isRunning(kApp));
+  Subprocess launcherProcess(launcher().string(), {});
+  auto status = launcherProcess.waitFor(std::chrono::seconds(20));
+  ASSERT_TRUE(status) << "the launcher still waits";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_EQ(starts(), 1);
+  // The application goes on running.
+  EXPECT_TRUE(eventually([] { return Apps::isRunning(kApp); }));
+}
+
+TEST_F(Launcher, StartsTheApplicationNamedOnItsCommandLine) {
+  fs::path elsewhere = xdg_.root() / "elsewhere" / "Ostravo";
+  fs::create_directories(elsewhere.parent_path());
+  fs::rename(application(), elsewhere);
+  desktopEntry(kApp, elsewhere);
+  Subprocess launcherProcess(launcher().string(), {"--application", elsewhere.string()});
+  auto status = launcherProcess.waitFor(std::chrono::seconds(20));
+  ASSERT_TRUE(status) << "the launcher still waits";
+  EXPECT_EQ(starts(), 1);
+}
+
+TEST_F(Launcher, QuitsAtOnceWithoutStartingAnythingWhenTheApplicationAlreadyRuns) {
+  Subprocess running(application().string(), {});
+  ASSERT_TRUE(eventually([] { return Apps::isRunning(kApp); }));
+  ASSERT_TRUE(eventually([&] { return starts() == 1; }));
+  Subprocess launcherProcess(launcher().string(), {}, {}, true);
+  auto status = launcherProcess.waitFor(std::chrono::seconds(10));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_TRUE(saw(launcherProcess, "already runs"));
+  ::usleep(300000);
+  EXPECT_EQ(starts(), 1);
+}
+
+TEST_F(Launcher, WaitsUntilKillmeComesWithTheApplicationsIdentifier) {
+  // An application that cannot be found: the launcher keeps waiting.
+  Subprocess launcherProcess(launcher().string(), {"--application", "/no/such/place/Ostravo"}, {}, true);
+  ASSERT_TRUE(saw(launcherProcess, "starting /no/such/place/Ostravo"));
+
+  Hostara::DistributedNotifications::post("killme");
+  Hostara::DistributedNotifications::post("killme", "com.kelvane.Mac.Ostravo.Other");
+  Hostara::DistributedNotifications::post("killme", "com.kelvane.mac.ostravo");
+  Hostara::DistributedNotifications::post("Killme", kApp);
+  EXPECT_FALSE(launcherProcess.waitFor(std::chrono::milliseconds(700)));
+
+  Hostara::DistributedNotifications::post("killme", kApp);
+  auto status = launcherProcess.waitFor(std::chrono::seconds(10));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_EQ(starts(), 0);
+}
+
+TEST(LauncherApplicationPath, TheApplicationIsBesideTheLauncherUnlessTheCommandLineNamesOne) {
+  using Launcher::AppDelegate;
+  EXPECT_EQ(AppDelegate::applicationPath({}, "/usr/bin/OstravoLauncher"), fs::path("/usr/bin/Ostravo"));
+  EXPECT_EQ(AppDelegate::applicationPath({"--application", "/opt/o/../Ostravo"}, "/usr/bin/OstravoLauncher"),
+            fs::path("/opt/Ostravo"));
+  EXPECT_EQ(AppDelegate::applicationPath({"--application", "relative/Ostravo"}, "/usr/bin/OstravoLauncher"),
+            fs::path("/usr/bin/Ostravo"));
+  EXPECT_EQ(AppDelegate::applicationPath({"--application"}, "/usr/bin/OstravoLauncher"), fs::path("/usr/bin/Ostravo"));
+  EXPECT_EQ(AppDelegate::applicationPath({}, ""), std::nullopt);
+}
