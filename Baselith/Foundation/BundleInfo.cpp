@@ -6,6 +6,7 @@ namespace buildinfo {
 // Defined in the generated BuildInfo.cpp.
 extern const char* const projectName;
 extern const char* const projectVersion;
+extern const char* const projectCopyright;
 }  // namespace buildinfo
 
 namespace {
@@ -22,6 +23,7 @@ const InfoDictionary& mainBundleInfo() {
   static const InfoDictionary info = {
       {BundleKeys::name, std::string(buildinfo::projectName)},
       {BundleKeys::shortVersion, std::string(buildinfo::projectVersion)},
+      {BundleKeys::copyright, std::string(buildinfo::projectCopyright)},
   };
   return info;
 }

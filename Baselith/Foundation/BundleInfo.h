@@ -3,8 +3,9 @@
 // read from it.
 //
 // The main bundle's dictionary holds what the build recorded: the CMake
-// project's name under "CFBundleName" and its version (project(... VERSION))
-// under "CFBundleShortVersionString". CMake writes them into a generated
+// project's name under "CFBundleName", its version (project(... VERSION))
+// under "CFBundleShortVersionString" and the copyright line (the cache
+// variable OSTRAVO_COPYRIGHT) under "NSHumanReadableCopyright". CMake writes them into a generated
 // source file of the Baselith library (Foundation/BuildInfo.cpp.in), so
 // changing the version rebuilds only that file.
 
@@ -19,6 +20,7 @@ using InfoDictionary = std::map<std::string, std::any>;
 struct BundleKeys {
   static constexpr const char* name = "CFBundleName";
   static constexpr const char* shortVersion = "CFBundleShortVersionString";
+  static constexpr const char* copyright = "NSHumanReadableCopyright";
 };
 
 // The information dictionary of the running program.

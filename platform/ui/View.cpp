@@ -13,6 +13,7 @@
 #include "platform/ui/Appearance.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/LayerRenderer.h"
+#include "platform/ui/Window.h"
 
 namespace platform {
 namespace {
@@ -510,7 +511,12 @@ void View::enterEvent(QEnterEvent* event) {
 void View::leaveEvent(QEvent*) { updateTracking({-1e9, -1e9}, {}, true); }
 
 void View::mouseMoveEvent(QMouseEvent* event) {
-  updateTracking(toViewPoint(event->position()), {event->globalPosition().x(), event->globalPosition().y()}, false);
+  Point screen{event->globalPosition().x(), event->globalPosition().y()};
+  if (auto* w = dynamic_cast<Window*>(window()); w && w->isDragging()) {
+    w->continueDrag(screen);
+    return;
+  }
+  updateTracking(toViewPoint(event->position()), screen, false);
 }
 
 void View::mousePressEvent(QMouseEvent* event) {
@@ -521,10 +527,17 @@ void View::mousePressEvent(QMouseEvent* event) {
     mouseDown(makeEvent(toViewPoint(event->position()), screen, 1,
                         event->button() == Qt::LeftButton ? MouseEvent::Button::Left : MouseEvent::Button::Other));
   }
+  if (event->button() == Qt::LeftButton && mouseDownCanMoveWindow()) {
+    auto* w = dynamic_cast<Window*>(window());
+    QPoint inWindow = w ? mapTo(w, event->position().toPoint()) : QPoint();
+    bool inTitlebar = w && w->drawsOwnTitlebar() && inWindow.y() < Window::kTitlebarAreaHeight;
+    if (w && (w->isMovableByWindowBackground() || inTitlebar)) w->beginDrag(screen);
+  }
   event->accept();
 }
 
 void View::mouseReleaseEvent(QMouseEvent* event) {
+  if (auto* w = dynamic_cast<Window*>(window()); w && w->isDragging()) w->endDrag();
   mouseUp(makeEvent(toViewPoint(event->position()), {event->globalPosition().x(), event->globalPosition().y()}));
   event->accept();
 }
@@ -559,6 +572,20 @@ void centerWithSizeInSuperview(View& view, double width, double height) {
 void removeSubviews(View& view) {
   std::vector<View*> children = view.subviews();
   for (View* v : children) v->removeFromSuperview();
+}
+
+void addConstrainedSubview(View& superview, View* view, const EdgeConstants& edges) {
+  superview.addSubview(view);
+  view->setTranslatesAutoresizingMaskIntoConstraints(false);
+  const std::pair<const std::optional<double>&, LayoutAttribute> relative[] = {
+      {edges.top, LayoutAttribute::Top},         {edges.leading, LayoutAttribute::Leading},
+      {edges.bottom, LayoutAttribute::Bottom},   {edges.trailing, LayoutAttribute::Trailing},
+      {edges.centerX, LayoutAttribute::CenterX}, {edges.centerY, LayoutAttribute::CenterY}};
+  for (const auto& [constant, attribute] : relative) {
+    if (constant) View::constrain(view, attribute, &superview, attribute, *constant);
+  }
+  if (edges.width) View::constrain(view, LayoutAttribute::Width, *edges.width);
+  if (edges.height) View::constrain(view, LayoutAttribute::Height, *edges.height);
 }
 
 }  // namespace platform

@@ -147,6 +147,9 @@ class View : public QWidget {
   virtual void mouseDown(const MouseEvent&) {}
   virtual void mouseUp(const MouseEvent&) {}
   virtual void rightMouseDown(const MouseEvent&) {}
+  // Whether a press on this view may drag a window that is movable by its
+  // background; controls say no.
+  virtual bool mouseDownCanMoveWindow() const { return true; }
 
   // The menu item whose custom view contains this view, if any.
   MenuItem* enclosingMenuItem() const;
@@ -204,5 +207,15 @@ void pinEdgesToSuperview(View& view, double top = 0, double leading = 0, double 
 void centerWithSizeInSuperview(View& view, double width, double height);
 // Removes every subview, in order.
 void removeSubviews(View& view);
+
+// Constants of constraints to a superview (edges and centres: the
+// superview's same attribute plus the constant) and of a fixed size; an
+// absent one makes no constraint.
+struct EdgeConstants {
+  std::optional<double> top, leading, bottom, trailing, centerX, centerY, width, height;
+};
+// Adds the view to the superview, held by those constraints (it no longer
+// keeps its frame from the autoresizing mask).
+void addConstrainedSubview(View& superview, View* view, const EdgeConstants& edges);
 
 }  // namespace platform

@@ -2,12 +2,109 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <cmath>
 #include <map>
 
 #include "platform/core/Log.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/Appearance.h"
 
 namespace platform {
+
+// The close, miniaturize and zoom buttons a window without a frame draws at
+// its top left, over its content.
+class TitlebarButtons : public QWidget {
+ public:
+  static constexpr int kDiameter = 12;
+  static constexpr int kSpacing = 8;
+  static constexpr int kMargin = 8;
+
+  explicit TitlebarButtons(Window* window) : QWidget(window), window_(window) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+  }
+
+  std::vector<Window::ButtonKind> shown() const {
+    std::vector<Window::ButtonKind> kinds;
+    for (auto kind : {Window::ButtonKind::Close, Window::ButtonKind::Miniaturize, Window::ButtonKind::Zoom}) {
+      if (!window_->isStandardButtonHidden(kind)) kinds.push_back(kind);
+    }
+    return kinds;
+  }
+  void place() {
+    int n = int(shown().size());
+    setGeometry(kMargin, kMargin, n ? n * kDiameter + (n - 1) * kSpacing : 0, kDiameter);
+    setVisible(n > 0 && window_->drawsOwnTitlebar());
+    raise();
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    bool dark = isDarkAppearanceName(window_->contentView() ? window_->contentView()->effectiveAppearance() : "");
+    QColor fill = dark ? QColor(255, 255, 255, 70) : QColor(0, 0, 0, 55);
+    QColor glyph = dark ? QColor(255, 255, 255, 230) : QColor(0, 0, 0, 200);
+    int x = 0;
+    for (auto kind : shown()) {
+      QRectF r(x + 0.5, 0.5, kDiameter - 1, kDiameter - 1);
+      p.setPen(Qt::NoPen);
+      p.setBrush(fill);
+      p.drawEllipse(r);
+      if (hover_) {
+        QPen pen(glyph, 1.2);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        QPointF c = r.center();
+        double d = 2.6;
+        if (kind == Window::ButtonKind::Close) {
+          p.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
+          p.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
+        } else {
+          p.drawLine(c + QPointF(-d - 0.6, 0), c + QPointF(d + 0.6, 0));
+          if (kind == Window::ButtonKind::Zoom) p.drawLine(c + QPointF(0, -d - 0.6), c + QPointF(0, d + 0.6));
+        }
+      }
+      x += kDiameter + kSpacing;
+    }
+  }
+  void enterEvent(QEnterEvent*) override {
+    hover_ = true;
+    update();
+  }
+  void leaveEvent(QEvent*) override {
+    hover_ = false;
+    update();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    int index = int(event->position().x()) / (kDiameter + kSpacing);
+    auto kinds = shown();
+    if (index < 0 || index >= int(kinds.size())) return;
+    switch (kinds[std::size_t(index)]) {
+      case Window::ButtonKind::Close:
+        window_->performClose();
+        break;
+      case Window::ButtonKind::Miniaturize:
+        window_->showMinimized();
+        break;
+      case Window::ButtonKind::Zoom:
+        if (window_->styleMask() & Window::Resizable) {
+          window_->isMaximized() ? window_->showNormal() : window_->showMaximized();
+        }
+        break;
+    }
+  }
+
+ private:
+  Window* window_;
+  bool hover_ = false;
+};
 
 ViewController::~ViewController() {
   if (view_ && !view_->parent()) delete view_.data();
@@ -31,25 +128,184 @@ void ViewController::setView(View* view) {
 void ViewController::loadView() { setView(new View(Rect::make(0, 0, 100, 100))); }
 
 Window::Window(const Rect& contentRect, unsigned styleMask) : QWidget(nullptr), styleMask_(styleMask) {
+  buttons_ = new TitlebarButtons(this);
   applyFlags();
-  resize(static_cast<int>(contentRect.width()), static_cast<int>(contentRect.height()));
+  resizeContent(static_cast<int>(contentRect.width()), static_cast<int>(contentRect.height()));
   move(static_cast<int>(contentRect.minX()), static_cast<int>(contentRect.minY()));
   setContentView(new View(Rect::make(0, 0, contentRect.width(), contentRect.height())));
 }
 
 // The content view is a child widget: it goes with the window, also when a
 // controller made it (the controller only deletes a view without a parent).
-Window::~Window() = default;
+Window::~Window() {
+  if (saveScheduled_) saveFrameUsingName(autosaveName_);
+}
+
+bool Window::drawsOwnTitlebar() const {
+  return styleMask_ != Borderless && (styleMask_ & FullSizeContentView) && titlebarTransparent_;
+}
 
 void Window::applyFlags() {
   Qt::WindowFlags flags = Qt::Window;
-  if (styleMask_ == Borderless) flags |= Qt::FramelessWindowHint;
+  if (styleMask_ == Borderless || drawsOwnTitlebar()) {
+    flags |= Qt::FramelessWindowHint;
+  } else {
+    bool customButtons = !(styleMask_ & Closable) || !(styleMask_ & Miniaturizable) || hiddenButtons_[0] ||
+                         hiddenButtons_[1] || hiddenButtons_[2];
+    if (customButtons) {
+      flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+      if ((styleMask_ & Closable) && !hiddenButtons_[0]) flags |= Qt::WindowCloseButtonHint;
+      if ((styleMask_ & Miniaturizable) && !hiddenButtons_[1]) flags |= Qt::WindowMinimizeButtonHint;
+      if ((styleMask_ & Resizable) && !hiddenButtons_[2]) flags |= Qt::WindowMaximizeButtonHint;
+    }
+  }
   if (level_ != Level::Normal) flags |= Qt::WindowStaysOnTopHint;
-  if (!(styleMask_ & Closable) && styleMask_ != Borderless) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   bool wasVisible = isVisible();
-  setWindowFlags(flags);
-  if (wasVisible) show();
+  if (flags != windowFlags()) setWindowFlags(flags);
+  if (wasVisible && !isVisible()) show();
+  applySizeLimits();
+  if (buttons_) buttons_->place();
 }
+
+void Window::applySizeLimits() {
+  if (styleMask_ & Resizable) {
+    double titlebar = drawsOwnTitlebar() ? 0 : titlebarHeight();
+    int minW = int(std::ceil(std::max(contentMinSize_.width, minSize_.width)));
+    int minH = int(std::ceil(std::max(contentMinSize_.height, minSize_.height - titlebar)));
+    setMinimumSize(std::max(0, minW), std::max(0, minH));
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else {
+    // Without the resizable style only the program changes the size.
+    setMinimumSize(size());
+    setMaximumSize(size());
+  }
+}
+
+void Window::resizeContent(int width, int height) {
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  resize(width, height);
+  applySizeLimits();
+}
+
+void Window::setStyleMask(unsigned mask) {
+  styleMask_ = mask;
+  applyFlags();
+}
+
+void Window::setTitlebarAppearsTransparent(bool transparent) {
+  titlebarTransparent_ = transparent;
+  applyFlags();
+}
+
+void Window::setTitleVisibility(TitleVisibility visibility) {
+  titleVisibility_ = visibility;
+  setWindowTitle(visibility == TitleVisibility::Hidden ? QString() : QString::fromStdString(title_));
+}
+
+bool Window::isStandardButtonHidden(ButtonKind kind) const {
+  switch (kind) {
+    case ButtonKind::Close:
+      return hiddenButtons_[0] || !(styleMask_ & Closable);
+    case ButtonKind::Miniaturize:
+      return hiddenButtons_[1] || !(styleMask_ & Miniaturizable);
+    case ButtonKind::Zoom:
+      return hiddenButtons_[2];
+  }
+  return true;
+}
+
+void Window::setStandardButtonHidden(ButtonKind kind, bool hidden) {
+  hiddenButtons_[static_cast<int>(kind)] = hidden;
+  applyFlags();
+}
+
+void Window::setContentMinSize(Size size) {
+  contentMinSize_ = size;
+  applySizeLimits();
+}
+
+void Window::setMinSize(Size size) {
+  minSize_ = size;
+  applySizeLimits();
+}
+
+void Window::layoutIfNeeded() {
+  if (content_) content_->layoutSubtreeIfNeeded();
+}
+
+namespace {
+std::string autosaveKey(const std::string& name) { return "NSWindow Frame " + name; }
+}  // namespace
+
+bool Window::setFrameAutosaveName(const std::string& name) {
+  if (name.empty()) return false;
+  autosaveName_ = name;
+  auto text = UserDefaults::standard()->stringValue(autosaveKey(name));
+  if (!text) return true;
+  double x = 0, y = 0, w = 0, h = 0;
+  char extra = 0;
+  if (std::sscanf(text->c_str(), "%lf %lf %lf %lf %c", &x, &y, &w, &h, &extra) != 4 || !std::isfinite(x) ||
+      !std::isfinite(y) || !(w > 0 && w < 100000) || !(h > 0 && h < 100000)) {
+    logWarning("ui", "ignoring the saved frame of window \"{}\"", name);
+    return true;
+  }
+  QRect wanted(int(std::lround(x)), int(std::lround(y)), int(std::lround(w)), int(std::lround(h)));
+  // Keep the window on a screen that shows it (screens may have changed).
+  QScreen* best = nullptr;
+  int bestArea = 0;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    QRect common = screen->availableGeometry().intersected(wanted);
+    if (common.width() * common.height() > bestArea) {
+      best = screen;
+      bestArea = common.width() * common.height();
+    }
+  }
+  restoringFrame_ = true;
+  if (styleMask_ & Resizable) setFrame(Rect::make(wanted.x(), wanted.y(), wanted.width(), wanted.height()));
+  if (best) {
+    QRect area = best->availableGeometry();
+    QRect f = frameGeometry();
+    int left = std::clamp(wanted.x(), area.left(), std::max(area.left(), area.right() + 1 - f.width()));
+    int top = std::clamp(wanted.y(), area.top(), std::max(area.top(), area.bottom() + 1 - f.height()));
+    move(left, top);
+  }
+  restoringFrame_ = false;
+  return true;
+}
+
+void Window::saveFrameUsingName(const std::string& name) const {
+  if (name.empty()) return;
+  Rect f = frame();
+  UserDefaults::standard()->set(
+      autosaveKey(name), fmt::format("{} {} {} {}", int(f.minX()), int(f.minY()), int(f.width()), int(f.height())));
+}
+
+void Window::frameChanged() {
+  if (autosaveName_.empty() || restoringFrame_ || !isVisible() || saveScheduled_) return;
+  // A drag moves the window many times a second: one write when it rests.
+  saveScheduled_ = true;
+  QTimer::singleShot(250, this, [this] {
+    if (!saveScheduled_) return;
+    saveScheduled_ = false;
+    saveFrameUsingName(autosaveName_);
+  });
+}
+
+void Window::beginDrag(Point screenLocation) {
+  dragging_ = false;
+  if (QWindow* handle = windowHandle(); handle && handle->startSystemMove()) return;
+  // Without the window manager's help the window follows the pointer itself.
+  dragging_ = true;
+  dragOffset_ = QPoint(int(std::lround(screenLocation.x)), int(std::lround(screenLocation.y))) - pos();
+}
+
+void Window::continueDrag(Point screenLocation) {
+  if (!dragging_) return;
+  move(QPoint(int(std::lround(screenLocation.x)), int(std::lround(screenLocation.y))) - dragOffset_);
+}
+
+void Window::endDrag() { dragging_ = false; }
 
 void Window::setContentView(View* view) {
   if (view == content_) return;
@@ -66,6 +322,7 @@ void Window::setContentView(View* view) {
     content_->move(0, 0);
     content_->show();
   }
+  if (buttons_) buttons_->place();
 }
 
 void Window::setContentViewController(std::unique_ptr<ViewController> controller) {
@@ -81,15 +338,16 @@ void Window::setContentViewController(std::unique_ptr<ViewController> controller
     View* v = controller_->view();
     content_ = v;
     v->setParent(this);
-    resize(static_cast<int>(v->frame().width()), static_cast<int>(v->frame().height()));
+    resizeContent(static_cast<int>(v->frame().width()), static_cast<int>(v->frame().height()));
     v->move(0, 0);
     v->show();
   }
+  if (buttons_) buttons_->place();
 }
 
 void Window::setTitle(std::string title) {
   title_ = std::move(title);
-  setWindowTitle(QString::fromStdString(title_));
+  if (titleVisibility_ == TitleVisibility::Visible) setWindowTitle(QString::fromStdString(title_));
 }
 
 void Window::setLevel(Level level) {
@@ -118,7 +376,7 @@ Rect Window::contentRect() const {
 }
 
 void Window::setContentSize(Size size) {
-  resize(static_cast<int>(size.width), static_cast<int>(size.height));
+  resizeContent(static_cast<int>(size.width), static_cast<int>(size.height));
   // A hidden window hears of its new size only when shown.
   if (content_) content_->setFrame(Rect::make(0, 0, width(), height()));
 }
@@ -134,11 +392,14 @@ void Window::center() {
 }
 
 void Window::makeKeyAndOrderFront() {
-  if (controller_) controller_->viewWillAppear();
+  // The content's controller hears of the appearance only when the window
+  // comes on screen, not when a shown window is raised again.
+  bool appearing = !isVisible();
+  if (controller_ && appearing) controller_->viewWillAppear();
   show();
   raise();
   activateWindow();
-  if (controller_) controller_->viewDidAppear();
+  if (controller_ && appearing) controller_->viewDidAppear();
 }
 
 void Window::orderOut() {
@@ -151,15 +412,32 @@ void Window::orderOut() {
 void Window::performClose() { close(); }
 
 void Window::closeEvent(QCloseEvent* event) {
+  bool wasVisible = isVisible();
   if (onWillClose) onWillClose();
-  if (controller_) controller_->viewWillDisappear();
+  if (controller_ && wasVisible) controller_->viewWillDisappear();
   QWidget::closeEvent(event);
-  if (controller_) controller_->viewDidDisappear();
+  if (controller_ && wasVisible) controller_->viewDidDisappear();
 }
 
 void Window::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (content_) content_->setFrame(Rect::make(0, 0, width(), height()));
+  if (buttons_) buttons_->raise();
+  frameChanged();
+}
+
+void Window::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  frameChanged();
+}
+
+void Window::hideEvent(QHideEvent* event) {
+  dragging_ = false;
+  if (saveScheduled_) {
+    saveScheduled_ = false;
+    saveFrameUsingName(autosaveName_);
+  }
+  QWidget::hideEvent(event);
 }
 
 WindowController::~WindowController() = default;

@@ -45,6 +45,20 @@ class ViewController : public Controller {
   QPointer<View> view_;
 };
 
+class TitlebarButtons;
+
+// A top-level window with a content view.
+// - A window with the full-size content style and a transparent title bar
+//   has no frame from the window manager: its content fills it, and the
+//   window draws its own small close, miniaturize and zoom buttons at the
+//   top left (those not hidden). Dragging its top 28 points moves it.
+// - Movable by its background: a press on any view that lets the mouse move
+//   the window (mouseDownCanMoveWindow) drags the window.
+// - Floating and higher levels stay above normal windows.
+// - A frame autosave name keeps the frame in the standard defaults under
+//   "NSWindow Frame <name>" ("x y width height", screen points, y down),
+//   restored when the name is set (kept on a screen) and saved whenever
+//   the window moves or is resized.
 class Window : public QWidget {
  public:
   enum StyleMask : unsigned {
@@ -53,8 +67,13 @@ class Window : public QWidget {
     Closable = 1 << 1,
     Miniaturizable = 1 << 2,
     Resizable = 1 << 3,
+    FullSizeContentView = 1 << 15,
   };
-  enum class Level { Normal, Floating, StatusBar };
+  enum class Level { Normal, Floating, StatusBar, Maximum };
+  enum class ButtonKind { Close, Miniaturize, Zoom };
+  enum class TitleVisibility { Visible, Hidden };
+  // The height of the title bar a frameless full-size window draws over its content.
+  static constexpr double kTitlebarAreaHeight = 28;
 
   explicit Window(const Rect& contentRect = Rect::make(0, 0, 480, 320),
                   unsigned styleMask = Titled | Closable | Miniaturizable | Resizable);
@@ -69,9 +88,42 @@ class Window : public QWidget {
   const std::string& title() const { return title_; }
   void setTitle(std::string title);
   unsigned styleMask() const { return styleMask_; }
+  void setStyleMask(unsigned mask);
   Level level() const { return level_; }
   void setLevel(Level level);
   void setAppearance(std::optional<std::string> name);
+
+  bool titlebarAppearsTransparent() const { return titlebarTransparent_; }
+  void setTitlebarAppearsTransparent(bool transparent);
+  TitleVisibility titleVisibility() const { return titleVisibility_; }
+  void setTitleVisibility(TitleVisibility visibility);
+  // True when the window manager draws no frame (see the class comment).
+  bool drawsOwnTitlebar() const;
+  bool isStandardButtonHidden(ButtonKind kind) const;
+  void setStandardButtonHidden(ButtonKind kind, bool hidden);
+  bool isMovableByWindowBackground() const { return movableByBackground_; }
+  void setMovableByWindowBackground(bool movable) { movableByBackground_ = movable; }
+
+  // Smallest sizes the user can resize to: of the content, and of the frame.
+  Size contentMinSize() const { return contentMinSize_; }
+  void setContentMinSize(Size size);
+  Size minSize() const { return minSize_; }
+  void setMinSize(Size size);
+
+  const std::string& frameAutosaveName() const { return autosaveName_; }
+  // Sets the name and moves the window to the frame saved under it, if any;
+  // false for an empty name.
+  bool setFrameAutosaveName(const std::string& name);
+  void saveFrameUsingName(const std::string& name) const;
+  // Lays the content view out now.
+  void layoutIfNeeded();
+
+  // Moving by dragging: called by views on a press, a move and a release
+  // (screen coordinates); the window manager moves the window where it can.
+  void beginDrag(Point screenLocation);
+  void continueDrag(Point screenLocation);
+  void endDrag();
+  bool isDragging() const { return dragging_; }
 
   // The frame on the screen (y down), title bar included where the window
   // manager draws one.
@@ -94,15 +146,33 @@ class Window : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void applyFlags();
+  void applySizeLimits();
+  void resizeContent(int width, int height);
+  void frameChanged();
+  void placeTitlebarButtons();
 
   View* content_ = nullptr;
   std::unique_ptr<ViewController> controller_;
   std::string title_;
   unsigned styleMask_;
   Level level_ = Level::Normal;
+  bool titlebarTransparent_ = false;
+  TitleVisibility titleVisibility_ = TitleVisibility::Visible;
+  bool hiddenButtons_[3] = {false, false, false};
+  bool movableByBackground_ = false;
+  Size contentMinSize_;
+  Size minSize_;
+  std::string autosaveName_;
+  bool restoringFrame_ = false;
+  bool saveScheduled_ = false;
+  bool dragging_ = false;
+  QPoint dragOffset_;
+  TitlebarButtons* buttons_ = nullptr;
 };
 
 class WindowController : public Controller {
