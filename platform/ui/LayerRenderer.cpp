@@ -238,12 +238,37 @@ void drawMasked(QPainter& p, const Layer& l, double t, const ContentHook* hook) 
   p.restore();
 }
 
+// A soft shadow of the rounded bounds: rings of falling alpha around the
+// offset outline, spread over the shadow radius.
+void drawShadow(QPainter& p, const Layer& l, const Rect& b) {
+  double alpha = std::min(1.0, l.shadowOpacity());
+  if (!(alpha > 0) || !l.shadowColor() || !l.backgroundColor() || l.masksToBounds()) return;
+  double radius = std::isfinite(l.shadowRadius()) ? std::clamp(l.shadowRadius(), 0.0, 64.0) : 0.0;
+  Size offset = l.shadowOffset();
+  if (!std::isfinite(offset.width) || !std::isfinite(offset.height)) return;
+  QColor colour = toQColor(*l.shadowColor());
+  const int steps = std::max(1, static_cast<int>(std::ceil(radius)));
+  double corner = std::max(0.0, l.cornerRadius());
+  p.save();
+  p.setPen(Qt::NoPen);
+  for (int i = steps; i >= 1; --i) {
+    double grow = radius * (double(i) - 0.5) / steps;
+    QRectF r = toQRectF(b).translated(offset.width, offset.height).adjusted(-grow, -grow, grow, grow);
+    QColor c = colour;
+    c.setAlphaF(static_cast<float>(colour.alphaF() * alpha / steps));
+    p.setBrush(c);
+    p.drawRoundedRect(r, corner + grow, corner + grow);
+  }
+  p.restore();
+}
+
 void drawOwnSpace(QPainter& p, const Layer& l, double t, const ContentHook* hook) {
   if (l.hidden()) return;
   double opacity = presented<double>(l, "opacity", t, l.opacity());
   if (!(opacity > 0)) return;
   p.save();
   p.setOpacity(p.opacity() * std::min(1.0, opacity));
+  drawShadow(p, l, presented<Rect>(l, "bounds", t, l.bounds()).standardized());
   if (l.mask()) {
     drawMasked(p, l, t, hook);
   } else {

@@ -6,6 +6,7 @@
 #include "platform/ui/ImageRendering.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayerRenderer.h"
+#include "platform/ui/SystemColors.h"
 #include "tests/support/ui/Printers.h"
 #include "tests/support/ui/QtTestApp.h"
 
@@ -183,6 +184,32 @@ TEST_F(RenderTest, OpacityAndTransformsAreApplied) {
   img = LayerRenderer::renderToImage(*root);
   EXPECT_EQ(img.pixelColor(20, 20).alpha(), 255);
   EXPECT_EQ(img.pixelColor(12, 12).alpha(), 0);
+}
+
+TEST_F(RenderTest, AShadowFallsAroundALayerThatDoesNotClipToItsBounds) {
+  auto root = Layer::make();
+  root->setBounds(Rect::make(0, 0, 60, 60));
+  root->setBackgroundColor(Color::rgba(1, 1, 1));
+  auto tile = Layer::make();
+  tile->setFrame(Rect::make(20, 20, 20, 20));
+  tile->setBackgroundColor(Color::rgba(1, 1, 1));
+  tile->setCornerRadius(4);
+  tile->setShadowColor(Color::rgba(0, 0, 0));
+  tile->setShadowOffset({0, 0});
+  tile->setShadowRadius(8);
+  root->addSublayer(tile);
+  auto darkestAround = [&] {
+    QImage img = LayerRenderer::renderToImage(*root);
+    int darkest = 255;
+    for (int x = 12; x < 19; ++x) darkest = std::min(darkest, img.pixelColor(x, 30).red());
+    return darkest;
+  };
+  EXPECT_EQ(darkestAround(), 255);  // opacity 0: no shadow
+  tile->setShadowOpacity(0.5);
+  EXPECT_LT(darkestAround(), 230);  // a soft grey beside the tile
+  tile->setMasksToBounds(true);     // clipping to the bounds takes the shadow away
+  EXPECT_EQ(darkestAround(), 255);
+  EXPECT_TRUE(isKnownSystemColor("secondAlternatingContentBackgroundColor"));
 }
 
 }  // namespace
