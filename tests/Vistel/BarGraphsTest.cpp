@@ -449,7 +449,8 @@ TEST_F(BarGraphsTest, SeparatedBarsSkipZerosAndScalesOfZero) {
   g.setMaxTop(0);
   g.setMaxBottom(INFINITY);
   EXPECT_TRUE(ofKind(g.drawing(), Kind::fill).empty());
-  for (const auto& c : g.drawing().commands()) EXPECT_TRUE(graph_testing::paintable(c.path));
+  const DrawList list = g.drawing();
+  for (const auto& c : list.commands()) EXPECT_TRUE(graph_testing::paintable(c.path));
   ASSERT_TRUE(g.area());
   g.setFrameSize({320, 80});
   ASSERT_EQ(g.trackingAreas().size(), 1u);
