@@ -212,4 +212,55 @@ TEST_F(RenderTest, AShadowFallsAroundALayerThatDoesNotClipToItsBounds) {
   EXPECT_TRUE(isKnownSystemColor("secondAlternatingContentBackgroundColor"));
 }
 
+TEST_F(RenderTest, AGradientMaskedByAPlainShapeLooksTheSameOnTheShortWay) {
+  // A line and an area painted through masks, once on the short way (the
+  // shape painted with the gradient as brush) and once through offscreen
+  // pictures, which a clear background on the gradient layers asks for.
+  auto picture = [](bool throughPictures) {
+    auto root = Layer::make();
+    root->setBounds(Rect::make(0, 0, 80, 60));
+    root->setGeometryFlipped(true);
+    for (bool area : {true, false}) {
+      auto mask = ShapeLayer::make();
+      mask->setFrame(area ? Rect::make(0, 0, 80, 60) : Rect::make(4, -6, 80, 60));  // the line's mask moved
+      Path path;
+      path.moveTo({0, 40});
+      path.curveTo({80, 10}, {30, 0}, {50, 60});
+      if (area) {
+        path.lineTo({80, 60});
+        path.lineTo({0, 60});
+        path.close();
+      }
+      mask->setPath(path);
+      mask->setFillColor(area ? std::optional<Color>(Color::rgba(0, 0, 0)) : std::nullopt);
+      mask->setStrokeColor(area ? Color::rgba(0, 0, 0, 0) : Color::rgba(0, 0, 0));
+      mask->setLineWidth(3);
+      mask->setLineDashPattern(area ? std::vector<double>{} : std::vector<double>{6, 3});
+      auto gradient = GradientLayer::make();
+      gradient->setFrame(Rect::make(0, 0, 80, 60));
+      gradient->setColors(area ? std::vector<Color>{Color::rgba(1, 0, 0, 0.4), Color::rgba(0, 0, 1, 0.2)}
+                               : std::vector<Color>{Color::rgba(0, 0.6, 0), Color::rgba(0.8, 0.8, 0)});
+      gradient->setMask(mask);
+      if (throughPictures) gradient->setBackgroundColor(Color::rgba(0, 0, 0, 0));
+      root->addSublayer(gradient);
+    }
+    return LayerRenderer::renderToImage(*root, 2);
+  };
+  QImage quick = picture(false);
+  QImage slow = picture(true);
+  ASSERT_EQ(quick.size(), slow.size());
+  int inked = 0, differing = 0;
+  for (int y = 0; y < quick.height(); ++y) {
+    for (int x = 0; x < quick.width(); ++x) {
+      QColor a = quick.pixelColor(x, y), b = slow.pixelColor(x, y);
+      inked += a.alpha() > 0;
+      int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()),
+                        std::abs(a.alpha() - b.alpha())});
+      differing += d > 3;
+    }
+  }
+  EXPECT_GT(inked, 2000);
+  EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
