@@ -21,25 +21,10 @@ platform::TextAttributes labelAttributes() {
 
 BarGraph::BarGraph(const Rect& frame) : platform::View(frame) {}
 
-void BarGraph::setColor(Color c) {
-  color_ = std::move(c);
-  setNeedsDisplay();
-}
-
-void BarGraph::setAlpha(double v) {
-  alpha_ = v;
-  setNeedsDisplay();
-}
-
-void BarGraph::setLineWidth(double v) {
-  lineWidth_ = v;
-  setNeedsDisplay();
-}
-
-void BarGraph::setData(std::vector<std::int32_t> data) {
-  data_ = std::move(data);
-  setNeedsDisplay();
-}
+VISTEL_REDISPLAYING_SETTER(BarGraph, Color, setColor, color_)
+VISTEL_REDISPLAYING_SETTER(BarGraph, double, setAlpha, alpha_)
+VISTEL_REDISPLAYING_SETTER(BarGraph, double, setLineWidth, lineWidth_)
+VISTEL_REDISPLAYING_SETTER(BarGraph, std::vector<std::int32_t>, setData, data_)
 
 std::int32_t BarGraph::calculateMax() const {
   std::int64_t m = 0;
@@ -103,13 +88,7 @@ DrawList BarGraph::drawing() const {
     const double left = trunc(x0) - half;
     const double right = trunc(x0 + c) - half;
     const double top = trunc(double(data_[i]) / max * h) + b - half;
-    Path bar;
-    bar.moveTo({left, b});
-    bar.lineTo({left, top});
-    bar.lineTo({right, top});
-    bar.lineTo({right, b});
-    list.stroke(bar, color_, lineWidth_);
-    list.fill(std::move(bar), color_.withAlpha(alpha_));
+    list.bar(polyline({{left, b}, {left, top}, {right, top}, {right, b}}), color_, lineWidth_, alpha_);
     if (labelled) {
       const double tw = platform::textMeasurer().lineSize(labels_[i], attributes.font).width;
       list.text(labels_[i], Rect::make(left + c / 2 - tw / 2, 3, tw < c ? c : 16, 12), attributes);

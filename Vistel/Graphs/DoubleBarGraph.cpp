@@ -27,26 +27,18 @@ DoubleBarGraph::DoubleBarGraph(const Rect& frame)
   layout();
 }
 
-#define VISTEL_REDRAWING_SETTER(Type, name, member) \
-  void DoubleBarGraph::name(Type value) {           \
-    member = std::move(value);                      \
-    setNeedsDisplay();                              \
-  }
-
-VISTEL_REDRAWING_SETTER(double, setLeftOffset, leftOffset_)
-VISTEL_REDRAWING_SETTER(double, setRightOffset, rightOffset_)
-VISTEL_REDRAWING_SETTER(double, setTopOffset, topOffset_)
-VISTEL_REDRAWING_SETTER(double, setBottomOffset, bottomOffset_)
-VISTEL_REDRAWING_SETTER(Color, setColorLeft, colorLeft_)
-VISTEL_REDRAWING_SETTER(Color, setColorRight, colorRight_)
-VISTEL_REDRAWING_SETTER(platform::ImageRef, setInteractionImage, interactionImage_)
-VISTEL_REDRAWING_SETTER(double, setColorAlpha, colorAlpha_)
-VISTEL_REDRAWING_SETTER(std::vector<std::string>, setLegendLabelsX, legendLabelsX_)
-VISTEL_REDRAWING_SETTER(std::vector<std::string>, setLegendLabelsY, legendLabelsY_)
-VISTEL_REDRAWING_SETTER(double, setGridLineWidth, gridLineWidth_)
-VISTEL_REDRAWING_SETTER(double, setLineWidth, lineWidth_)
-
-#undef VISTEL_REDRAWING_SETTER
+VISTEL_REDISPLAYING_SETTER(DoubleBarGraph, double, setLeftOffset, leftOffset_)
+VISTEL_REDISPLAYING_SETTER(DoubleBarGraph, double, setRightOffset, rightOffset_)
+VISTEL_REDISPLAYING_SETTER(DoubleBarGraph, double, setTopOffset, topOffset_)
+VISTEL_REDISPLAYING_SETTER(DoubleBarGraph, double, setBottomOffset, bottomOffset_)
+VISTEL_REDISPLAYING_SETTER(DoubleBarGraph, Color, setColorLeft, colorLeft_)
+VISTEL_REDISPLAYING_SETTER(DoubleBarGraph, Color, setColorRight, colorRight_)
+VISTEL_REDISPLAYING_SETTER(DoubleBarGraph, platform::ImageRef, setInteractionImage, interactionImage_)
+VISTEL_REDISPLAYING_SETTER(DoubleBarGraph, double, setColorAlpha, colorAlpha_)
+VISTEL_REDISPLAYING_SETTER(DoubleBarGraph, std::vector<std::string>, setLegendLabelsX, legendLabelsX_)
+VISTEL_REDISPLAYING_SETTER(DoubleBarGraph, std::vector<std::string>, setLegendLabelsY, legendLabelsY_)
+VISTEL_REDISPLAYING_SETTER(DoubleBarGraph, double, setGridLineWidth, gridLineWidth_)
+VISTEL_REDISPLAYING_SETTER(DoubleBarGraph, double, setLineWidth, lineWidth_)
 
 void DoubleBarGraph::setData(std::vector<Item> data) {
   data_ = std::move(data);
@@ -192,20 +184,16 @@ DrawList DoubleBarGraph::drawing() const {
   for (std::size_t i = 0; i < data_.size(); ++i) {
     const BarColumn c = barColumn(i);
     if (index_ && *index_ == static_cast<int>(i)) drawHoverColumn(c.leftBarLeft, c.rightBarBottomRight, list);
-    Path left;
-    left.moveTo({c.leftBarLeft, b});
-    left.lineTo({c.leftBarLeft, c.leftBarTop});
-    left.lineTo({c.leftBarRight, c.leftBarTop});
-    left.lineTo({c.leftBarRight, b});
-    list.stroke(left, colorLeft_, lineWidth_);
-    list.fill(std::move(left), colorLeft_.withAlpha(colorAlpha_));
-    Path right;
-    right.moveTo({c.rightBarBottomLeft, b});
-    right.lineTo({c.rightBarLeft, c.rightBarTop});
-    right.lineTo({c.rightBarTopRight, c.rightBarTop});
-    right.lineTo({c.rightBarBottomRight, b});
-    list.stroke(right, colorRight_, lineWidth_);
-    list.fill(std::move(right), colorRight_.withAlpha(colorAlpha_));
+    // Square corners, no bottom edge.
+    list.bar(
+        polyline(
+            {{c.leftBarLeft, b}, {c.leftBarLeft, c.leftBarTop}, {c.leftBarRight, c.leftBarTop}, {c.leftBarRight, b}}),
+        colorLeft_, lineWidth_, colorAlpha_);
+    list.bar(polyline({{c.rightBarBottomLeft, b},
+                       {c.rightBarLeft, c.rightBarTop},
+                       {c.rightBarTopRight, c.rightBarTop},
+                       {c.rightBarBottomRight, b}}),
+             colorRight_, lineWidth_, colorAlpha_);
     if (labelled) {
       const std::string& label = legendLabelsX_[i];
       const double tw = platform::textMeasurer().lineSize(label, textFontAttributes_.font).width;
@@ -219,6 +207,8 @@ void DoubleBarGraph::draw(platform::GraphicsContext& context, const Rect&) { dra
 
 void DoubleBarGraph::layout() {
   platform::View::layout();
+  // The delete button follows the hovered column to its new place.
+  if (index_) deleteRect_ = deleteRectFor(*index_);
   if (trackingArea_) removeTrackingArea(*trackingArea_);
   trackingArea_ = addTrackingArea(
       bounds(), platform::TrackMouseEnteredAndExited | platform::TrackMouseMoved | platform::TrackActiveAlways);

@@ -5,38 +5,33 @@
 namespace Vistel {
 
 void DrawList::stroke(platform::Path path, const platform::Color& color, double lineWidth) {
-  DrawCommand c;
-  c.kind = DrawCommand::Kind::stroke;
-  c.path = std::move(path);
-  c.color = color;
-  c.lineWidth = lineWidth;
-  commands_.push_back(std::move(c));
+  commands_.push_back(
+      {.kind = DrawCommand::Kind::stroke, .path = std::move(path), .color = color, .lineWidth = lineWidth});
 }
 
 void DrawList::fill(platform::Path path, const platform::Color& color) {
-  DrawCommand c;
-  c.kind = DrawCommand::Kind::fill;
-  c.path = std::move(path);
-  c.color = color;
-  commands_.push_back(std::move(c));
+  commands_.push_back({.kind = DrawCommand::Kind::fill, .path = std::move(path), .color = color});
 }
 
 void DrawList::text(std::string text, const platform::Rect& rect, const platform::TextAttributes& attributes) {
-  DrawCommand c;
-  c.kind = DrawCommand::Kind::text;
-  c.text = std::move(text);
-  c.rect = rect;
-  c.attributes = attributes;
-  commands_.push_back(std::move(c));
+  commands_.push_back(
+      {.kind = DrawCommand::Kind::text, .text = std::move(text), .rect = rect, .attributes = attributes});
 }
 
 void DrawList::image(platform::ImageRef image, const platform::Rect& rect) {
   if (!image) return;
-  DrawCommand c;
-  c.kind = DrawCommand::Kind::image;
-  c.image = std::move(image);
-  c.rect = rect;
-  commands_.push_back(std::move(c));
+  commands_.push_back({.kind = DrawCommand::Kind::image, .rect = rect, .image = std::move(image)});
+}
+
+void DrawList::bar(const platform::Path& outline, const platform::Color& color, double lineWidth, double fillAlpha) {
+  stroke(outline, color, lineWidth);
+  fill(outline, color.withAlpha(fillAlpha));
+}
+
+platform::Path polyline(std::initializer_list<platform::Point> points) {
+  platform::Path path;
+  for (const platform::Point& p : points) path.isEmpty() ? path.moveTo(p) : path.lineTo(p);
+  return path;
 }
 
 void DrawList::replay(platform::GraphicsContext& context) const {

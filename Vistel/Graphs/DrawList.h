@@ -3,6 +3,7 @@
 // replayed into a graphics context: strokes and fills of paths, texts in
 // rectangles and images. Tests read the list; the view's draw hook replays it.
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ class DrawList {
   void text(std::string text, const platform::Rect& rect, const platform::TextAttributes& attributes);
   // A template image takes the text colour of the place it is drawn in.
   void image(platform::ImageRef image, const platform::Rect& rect);
+  // A bar: the outline stroked in the colour, then the same outline filled
+  // with the colour at the alpha, so the fill covers the stroke's inner half.
+  void bar(const platform::Path& outline, const platform::Color& color, double lineWidth, double fillAlpha);
 
   const std::vector<DrawCommand>& commands() const { return commands_; }
   void replay(platform::GraphicsContext& context) const;
@@ -45,4 +49,15 @@ class DrawList {
   std::vector<DrawCommand> commands_;
 };
 
+// An open outline through the points, in order.
+platform::Path polyline(std::initializer_list<platform::Point> points);
+
 }  // namespace Vistel
+
+// A setter of a self-drawing view that stores the value and marks the whole
+// view for redisplay.
+#define VISTEL_REDISPLAYING_SETTER(Class, Type, setter, member) \
+  void Class::setter(Type value) {                              \
+    member = std::move(value);                                  \
+    setNeedsDisplay();                                          \
+  }

@@ -16,24 +16,16 @@ using platform::Rect;
 
 SeparatedBarGraph::SeparatedBarGraph(const Rect& frame) : platform::View(frame) { installTrackingArea(); }
 
-#define VISTEL_REDRAWING_SETTER(Type, name, member) \
-  void SeparatedBarGraph::name(Type value) {        \
-    member = std::move(value);                      \
-    setNeedsDisplay();                              \
-  }
-
-VISTEL_REDRAWING_SETTER(double, setMaxTop, maxTop_)
-VISTEL_REDRAWING_SETTER(double, setMaxBottom, maxBottom_)
-VISTEL_REDRAWING_SETTER(bool, setMouseEntered, mouseEntered_)
-VISTEL_REDRAWING_SETTER(double, setMouseOffset, mouseOffset_)
-VISTEL_REDRAWING_SETTER(std::vector<double>, setDataTop, dataTop_)
-VISTEL_REDRAWING_SETTER(std::vector<double>, setDataBottom, dataBottom_)
-VISTEL_REDRAWING_SETTER(Color, setUpperColor, upperColor_)
-VISTEL_REDRAWING_SETTER(Color, setLowerColor, lowerColor_)
-VISTEL_REDRAWING_SETTER(double, setColorAlpha, colorAlpha_)
-VISTEL_REDRAWING_SETTER(std::vector<std::string>, setLegendLabelsY, legendLabelsY_)
-
-#undef VISTEL_REDRAWING_SETTER
+VISTEL_REDISPLAYING_SETTER(SeparatedBarGraph, double, setMaxTop, maxTop_)
+VISTEL_REDISPLAYING_SETTER(SeparatedBarGraph, double, setMaxBottom, maxBottom_)
+VISTEL_REDISPLAYING_SETTER(SeparatedBarGraph, bool, setMouseEntered, mouseEntered_)
+VISTEL_REDISPLAYING_SETTER(SeparatedBarGraph, double, setMouseOffset, mouseOffset_)
+VISTEL_REDISPLAYING_SETTER(SeparatedBarGraph, std::vector<double>, setDataTop, dataTop_)
+VISTEL_REDISPLAYING_SETTER(SeparatedBarGraph, std::vector<double>, setDataBottom, dataBottom_)
+VISTEL_REDISPLAYING_SETTER(SeparatedBarGraph, Color, setUpperColor, upperColor_)
+VISTEL_REDISPLAYING_SETTER(SeparatedBarGraph, Color, setLowerColor, lowerColor_)
+VISTEL_REDISPLAYING_SETTER(SeparatedBarGraph, double, setColorAlpha, colorAlpha_)
+VISTEL_REDISPLAYING_SETTER(SeparatedBarGraph, std::vector<std::string>, setLegendLabelsY, legendLabelsY_)
 
 void SeparatedBarGraph::installTrackingArea() {
   if (area_) removeTrackingArea(*area_);
@@ -82,22 +74,13 @@ void SeparatedBarGraph::drawBars(const std::vector<double>& values, double max, 
     if (v == 0 || !std::isfinite(v)) continue;
     const double x = xs + double(i) * (barWidth + 2);
     const double hv = boundedFraction(v, max) * mid;
-    Path bar;
-    if (upper) {
-      bar.moveTo({x, mid + hv});
-      bar.lineTo({x + barWidth, mid + hv});
-      bar.lineTo({x + barWidth, mid});
-      bar.lineTo({x, mid});
-      bar.lineTo({x, mid + hv});
-    } else {
-      bar.moveTo({x, mid - 0.25});
-      bar.lineTo({x + barWidth, mid - 0.25});
-      bar.lineTo({x + barWidth, mid - hv});
-      bar.lineTo({x, mid - hv});
-      bar.lineTo({x, mid - 0.25});
-    }
-    list.stroke(bar, color, 0.5);
-    list.fill(std::move(bar), color.withAlpha(colorAlpha_));
+    // Upper bars stand on the middle, lower ones hang a quarter point below it.
+    const double base = upper ? mid : mid - 0.25;
+    const double top = upper ? mid + hv : mid - hv;
+    const double start = upper ? top : base;
+    const double turn = upper ? base : top;
+    list.bar(polyline({{x, start}, {x + barWidth, start}, {x + barWidth, turn}, {x, turn}, {x, start}}), color, 0.5,
+             colorAlpha_);
   }
 }
 

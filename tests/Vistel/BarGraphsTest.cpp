@@ -274,8 +274,12 @@ TEST_F(BarGraphsTest, AClickCountsOnlyInTheDeleteButtonOfAHoveredColumn) {
   EXPECT_EQ(clicks, 1);
   g.mouseDown(at(del.midX(), 100));
   EXPECT_EQ(clicks, 1);
-  g.mouseExited(at(700, 0));
-  g.mouseDown(at(del.midX(), del.midY()));  // after leaving: the old button is gone
+  g.setFrameSize({900, 216});  // the button moves with its column
+  g.layout();
+  EXPECT_EQ(*g.deleteRect(), g.deleteRectFor(0));
+  EXPECT_NE(g.deleteRect()->origin.x, del.origin.x);
+  g.mouseExited(at(1000, 0));
+  g.mouseDown(at(g.deleteRectFor(0).midX(), 205));  // after leaving: the button is gone
   EXPECT_EQ(clicks, 1);
 }
 
