@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include "platform/ui/Appearance.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageRendering.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayerRenderer.h"
+#include "platform/ui/QtConvert.h"
 #include "platform/ui/SystemColors.h"
 #include "tests/support/ui/Printers.h"
 #include "tests/support/ui/QtTestApp.h"
@@ -264,3 +267,60 @@ TEST_F(RenderTest, AGradientMaskedByAPlainShapeLooksTheSameOnTheShortWay) {
 }
 
 }  // namespace
+
+namespace {
+int largestChannelDifference(const QImage& a, const QImage& b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      worst = std::max({worst, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                        std::abs(p.blue() - q.blue()), std::abs(p.alpha() - q.alpha())});
+    }
+  }
+  return worst;
+}
+}  // namespace
+
+// Tall shapes are painted in bands and bar outlines as rectangles; neither may
+// change the pixels of a plain path fill or stroke.
+TEST(GraphicsContextTest, TallShapesPaintTheSamePixelsAsAPlainFill) {
+  testing_support::qtApplication();
+  Path bar;  // a bar outline, open at the bottom, with fractional edges
+  bar.moveTo({10.5, 5});
+  bar.lineTo({10.5, 230.25});
+  bar.lineTo({40.75, 230.25});
+  bar.lineTo({40.75, 5});
+  Path triangle;
+  triangle.moveTo({60, 2});
+  triangle.lineTo({150, 250});
+  triangle.lineTo({200, 20});
+  triangle.close();
+  const Color translucent = Color::rgba(0.9, 0.3, 0.2, 0.4);
+  for (const Path* path : {&bar, &triangle}) {
+    QImage ours(220, 260, QImage::Format_ARGB32_Premultiplied), plain(ours.size(), ours.format());
+    ours.fill(Qt::white);
+    plain.fill(Qt::white);
+    {
+      QPainter p(&ours);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.translate(0.5, 0);
+      GraphicsContext context(p);
+      context.fill(*path, translucent);
+      context.stroke(*path, translucent, {.lineWidth = 1.5});
+    }
+    {
+      QPainter p(&plain);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.translate(0.5, 0);
+      QPainterPath q = toQPainterPath(*path);
+      p.fillPath(q, toQColor(translucent));
+      QPen pen(toQColor(translucent));
+      pen.setWidthF(1.5);
+      pen.setCapStyle(Qt::FlatCap);
+      pen.setJoinStyle(Qt::MiterJoin);
+      p.strokePath(q, pen);
+    }
+    EXPECT_LE(largestChannelDifference(ours, plain), 2);
+  }
+}
