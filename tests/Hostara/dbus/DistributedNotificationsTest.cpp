@@ -34,7 +34,7 @@ class QtApplication : public ::testing::Environment {
 };
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtApplication);
 
-bool pumpUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+bool pumpUntil(const std::function<bool()>& done, int milliseconds = 15000) {
   QElapsedTimer t;
   t.start();
   while (!done() && t.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

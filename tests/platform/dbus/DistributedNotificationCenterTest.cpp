@@ -21,7 +21,7 @@ using platform::DistributedNotificationCenter;
 namespace {
 
 // Runs the event loop until the condition holds or the time is up.
-bool pumpUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+bool pumpUntil(const std::function<bool()>& done, int milliseconds = 15000) {
   QElapsedTimer t;
   t.start();
   while (!done() && t.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -1,0 +1,190 @@
+#include "Ostravo_Pro/Windows/OverlayViewController.h"
+
+#include "Baselith/Foundation/DiskUtilities.h"
+#include "Baselith/Foundation/Images.h"
+#include "Baselith/Foundation/String.h"
+#include "Hostara/Text/TextUtilities.h"
+#include "Ostravo_Pro/Core/Controller.h"
+#include "Ostravo_Pro/Core/Identifiers.h"
+#include "Ostravo_Pro/Core/Settings.h"
+#include "Vistel/Look/DrawingHelpers.h"
+#include "platform/core/Resources.h"
+#include "platform/core/RunLoop.h"
+
+namespace Ostravo {
+
+using platform::Rect;
+
+namespace {
+
+constexpr double kWidth = 230;
+constexpr double kHeight = 84;
+
+class OverlayView : public platform::View {
+ public:
+  using View::View;
+  bool isFlipped() const override { return true; }
+};
+
+platform::TextField* field(double size, platform::Font::Weight weight, const char* color = "labelColor") {
+  auto* f = new platform::TextField(Rect::make(0, 0, 10, 10));
+  f->setFont(platform::Font::monospacedDigitSystem(size, weight));
+  f->setTextColor(platform::Color::system(color));
+  return f;
+}
+
+}  // namespace
+
+// ---- The scene ----
+
+void OverlayViewController::registerScene() {
+  if (platform::Storyboard::hasScene(storyboard, storyboard)) return;
+  platform::Storyboard::registerScene(
+      storyboard, storyboard, [] { return std::make_unique<OverlayViewController>(); }, true);
+}
+
+void OverlayViewController::loadView() {
+  auto* root = new OverlayView(Rect::make(0, 0, kWidth, kHeight));
+  setView(root);
+  Vistel::setLayerBackgroundColor(*root, platform::Color::system("windowBackgroundColor"));
+  // The top row leaves room for the window's drawn close button.
+  adapterName = field(12, platform::Font::Weight::Semibold);
+  adapterName->setStringValue(platform::mainBundle().localizedString("UNKNOWN_IDENTIFIER"));
+  platform::addConstrainedSubview(*root, adapterName, {.top = 7, .leading = 30, .trailing = -30, .height = 16});
+  connectionType = new platform::ImageView(Rect::make(0, 0, 14, 14));
+  platform::addConstrainedSubview(*root, connectionType, {.top = 8, .trailing = -10, .width = 14, .height = 14});
+  externalIp = field(11, platform::Font::Weight::Regular, "secondaryLabelColor");
+  externalIp->setStringValue(Baselith::String::placeholder());
+  platform::addConstrainedSubview(*root, externalIp, {.top = 30, .leading = 10, .trailing = -10, .height = 16});
+  uploadIcon = new platform::ImageView(Rect::make(0, 0, 14, 14), Baselith::Images::symbol("arrow.up.circle.fill"));
+  platform::addConstrainedSubview(*root, uploadIcon, {.top = 56, .leading = 10, .width = 14, .height = 14});
+  upload = field(12, platform::Font::Weight::Medium);
+  upload->setStringValue(Baselith::String::placeholder());
+  platform::addConstrainedSubview(*root, upload, {.top = 55, .leading = 28, .width = 86, .height = 16});
+  downloadIcon =
+      new platform::ImageView(Rect::make(0, 0, 14, 14), Baselith::Images::symbol("arrow.down.circle.fill"));
+  platform::addConstrainedSubview(*root, downloadIcon, {.top = 56, .leading = 118, .width = 14, .height = 14});
+  download = field(12, platform::Font::Weight::Medium);
+  download->setStringValue(Baselith::String::placeholder());
+  platform::addConstrainedSubview(*root, download, {.top = 55, .leading = 136, .trailing = -6, .height = 16});
+}
+
+// ---- Appearance ----
+
+OverlayViewController::~OverlayViewController() {
+  if (observing_ && controller) controller->removeObserver(this);
+}
+
+void OverlayViewController::viewWillAppear() {
+  auto* w = dynamic_cast<platform::Window*>(view()->window());
+  if (!w || w == static_cast<QWidget*>(view())) return;
+  w->setTitle(Baselith::String::empty());
+  w->setStyleMask(w->styleMask() & ~platform::Window::Resizable);
+  w->setMovableByWindowBackground(true);
+}
+
+void OverlayViewController::viewDidAppear() {
+  if (observing_) return;
+  observing_ = true;
+  if (controller) controller->addObserver(this);
+}
+
+void OverlayViewController::setController(const std::shared_ptr<IController>& next) {
+  if (next == controller) return;
+  if (observing_ && controller) controller->removeObserver(this);
+  controller = next;
+  if (observing_ && controller) controller->addObserver(this);
+}
+
+void OverlayViewController::viewDidDisappear() {
+  if (controller) controller->removeObserver(this);
+  observing_ = false;
+}
+
+void OverlayViewController::update() { updateFields(); }
+
+void OverlayViewController::updateFields() {
+  auto adapter = controller ? controller->adapter() : nullptr;
+  if (adapterName) {
+    adapterName->setStringValue(adapter && adapter->name()
+                                    ? *adapter->name()
+                                    : platform::mainBundle().localizedString("UNKNOWN_IDENTIFIER"));
+  }
+  if (adapter && connectionType) {
+    connectionType->setImage(Baselith::Images::symbol(adapter->type() == Sondex::AdapterType::IEEE80211
+                                                          ? "wifi"
+                                                          : "rectangle.connected.to.line.below"));
+  }
+  if (uploadIcon) uploadIcon->setContentTintColor(Colors::upload());
+  if (downloadIcon) downloadIcon->setContentTintColor(Colors::download());
+  // The rates are bytes per second already; they are not divided by the
+  // interval again, so they match the menu bar at every interval.
+  bool bits = Settings::bitMode();
+  if (download) {
+    download->setStringValue(adapter ? Baselith::DiskUtilities::speedString(adapter->downloadBytesDiff(), bits)
+                                     : Baselith::String::placeholder());
+  }
+  if (upload) {
+    upload->setStringValue(adapter ? Baselith::DiskUtilities::speedString(adapter->uploadBytesDiff(), bits)
+                                   : Baselith::String::placeholder());
+  }
+  refreshIp();
+}
+
+void OverlayViewController::refreshIp() {
+  const std::string& none = Baselith::String::placeholder();
+  auto country = Settings::countryCode();
+  auto address = Settings::externalIp();
+  std::string text = none;
+  if (country && address && *country != none && *address != none) {
+    text = Hostara::TextUtilities::flag(*country) + " " + *address;
+  }
+  QPointer<platform::TextField> target = externalIp;
+  platform::mainRunLoop().post([target, text] {
+    if (target) target->setStringValue(text);
+  });
+}
+
+void OverlayViewController::bringToFront() {
+  auto* w = isViewLoaded() ? dynamic_cast<platform::Window*>(view()->window()) : nullptr;
+  if (!w || w == static_cast<QWidget*>(view())) return;
+  w->makeKeyAndOrderFront();
+  w->setLevel(platform::Window::Level::Floating);
+  w->setLevel(platform::Window::Level::Maximum);
+  w->setStandardButtonHidden(platform::Window::ButtonKind::Zoom, true);
+  w->setStandardButtonHidden(platform::Window::ButtonKind::Miniaturize, true);
+}
+
+// ---- The window ----
+
+OverlayWindow::~OverlayWindow() = default;
+
+OverlayViewController* OverlayWindow::viewController() const {
+  return window_ ? dynamic_cast<OverlayViewController*>(window_->contentViewController()) : nullptr;
+}
+
+void OverlayWindow::bringToFront(const std::shared_ptr<IController>& controller) {
+  if (!window_) {
+    OverlayViewController::registerScene();
+    auto scene = platform::Storyboard::instantiateInitialController(OverlayViewController::storyboard);
+    auto* content = dynamic_cast<OverlayViewController*>(scene.get());
+    if (!content) return;
+    scene.release();
+    auto window = std::make_unique<platform::Window>(
+        Rect::make(0, 0, kWidth, kHeight), platform::Window::Titled | platform::Window::Closable |
+                                               platform::Window::Miniaturizable | platform::Window::Resizable |
+                                               platform::Window::FullSizeContentView);
+    window->setContentViewController(std::unique_ptr<platform::ViewController>(content));
+    window->setTitlebarAppearsTransparent(true);
+    window->setTitleVisibility(platform::Window::TitleVisibility::Hidden);
+    window->setMinSize({128, 64});
+    window->setFrameAutosaveName(frameAutosaveName);
+    window_ = std::move(window);
+  }
+  auto* content = viewController();
+  if (!content) return;
+  content->setController(controller);
+  content->bringToFront();
+}
+
+}  // namespace Ostravo

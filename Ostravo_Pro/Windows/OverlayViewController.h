@@ -1,0 +1,84 @@
+#pragma once
+// The overlay: a small window above all others that shows the current
+// interface's name, a connection-type symbol, the public address with its
+// country's flag, and the upload and download rates beside tinted direction
+// icons. While it is on screen it observes the controller and redraws on
+// every refresh tick. Its scene is "Overlay" of the scene registry.
+//
+// OverlayWindow is the application delegate's side: it makes the window the
+// first time the overlay is asked for (content from the scene, frame kept
+// under "OSTOverlayPosition", at least 128 by 64 points, content under a
+// transparent title bar whose title is hidden) and brings it to the front
+// every time.
+
+#include <QPointer>
+#include <memory>
+
+#include "Baselith/DataProvider/DataProvider.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Window.h"
+
+namespace Ostravo {
+
+class IController;
+
+class OverlayViewController : public platform::ViewController, public Baselith::Observer {
+ public:
+  static constexpr const char* storyboard = "Overlay";
+
+  ~OverlayViewController() override;
+
+  QPointer<platform::TextField> adapterName;
+  QPointer<platform::ImageView> connectionType;
+  QPointer<platform::TextField> externalIp;
+  QPointer<platform::ImageView> uploadIcon;
+  QPointer<platform::ImageView> downloadIcon;
+  QPointer<platform::TextField> download;
+  QPointer<platform::TextField> upload;
+  // Handed over by the application delegate before the overlay is shown.
+  std::shared_ptr<IController> controller;
+  // Hands a controller over; while the overlay is on screen the new one is
+  // observed instead of the old.
+  void setController(const std::shared_ptr<IController>& next);
+
+  // The window loses its title and resizing, and moves by its background.
+  void viewWillAppear() override;
+  // Observes the controller from here until the window goes.
+  void viewDidAppear() override;
+  void viewDidDisappear() override;
+  // Observer: after every refresh.
+  void update() override;
+  void updateFields();
+  // The public address alone; the text is set from the main run loop.
+  void refreshIp();
+  // Key, in front, at the highest level, without zoom and miniaturize buttons.
+  void bringToFront();
+
+  void loadView() override;
+  static void registerScene();
+
+ private:
+  bool observing_ = false;
+};
+
+class OverlayWindow {
+ public:
+  static constexpr const char* frameAutosaveName = "OSTOverlayPosition";
+
+  OverlayWindow() = default;
+  ~OverlayWindow();
+  OverlayWindow(const OverlayWindow&) = delete;
+  OverlayWindow& operator=(const OverlayWindow&) = delete;
+
+  // Makes the window on first use, hands the controller over and brings
+  // the overlay to the front.
+  void bringToFront(const std::shared_ptr<IController>& controller);
+
+  platform::Window* window() const { return window_.get(); }
+  OverlayViewController* viewController() const;
+
+ private:
+  std::unique_ptr<platform::Window> window_;
+};
+
+}  // namespace Ostravo
