@@ -2,9 +2,7 @@
 
 #include <unistd.h>
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
 #include <algorithm>
 
 #include "platform/core/Log.h"
@@ -31,6 +29,15 @@ class DistributedNotificationHook : public QObject {
 };
 
 namespace {
+
+// A call to the bus daemon that waits without running the event loop: a
+// nested loop would deliver later notifications before the current one.
+QDBusMessage askBus(const QDBusConnection& connection, const char* method, const QList<QVariant>& arguments = {}) {
+  QDBusMessage call =
+      QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method);
+  call.setArguments(arguments);
+  return connection.call(call, QDBus::Block, 5000);
+}
 
 bool acceptableName(const std::string& name) {
   return !name.empty() && name.size() <= DistributedNotificationCenter::maximumNameBytes && isValidUtf8(name) &&
@@ -139,7 +146,7 @@ void DistributedNotificationCenter::listen(const std::optional<std::string>& nam
   // The bus handles one program's messages in order: once this answer is
   // back, the subscription is in place, so a notification posted from now
   // on by any program arrives.
-  if (auto* bus = connection_.interface()) bus->isServiceRegistered(connection_.baseService());
+  askBus(connection_, "GetId");
 }
 
 void DistributedNotificationCenter::stopListening(const std::optional<std::string>& name) {
@@ -162,11 +169,9 @@ bool DistributedNotificationCenter::sameUser(const QString& sender) {
   if (senderCheck_) return senderCheck_(sender.toStdString());
   auto known = senders_.find(sender);
   if (known != senders_.end()) return known->second;
-  bool same = false;
-  if (auto* bus = connection_.interface()) {
-    QDBusReply<uint> uid = bus->serviceUid(sender);
-    same = uid.isValid() && uid.value() == ::getuid();
-  }
+  QDBusMessage reply = askBus(connection_, "GetConnectionUnixUser", {sender});
+  bool same = reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1 &&
+              reply.arguments()[0].toUInt() == ::getuid();
   // Unique names are never reused on a bus, so the answer holds.
   if (senders_.size() >= 256) senders_.clear();
   senders_[sender] = same;

@@ -80,6 +80,10 @@ class QtApplication : public ::testing::Environment {
     static char name[] = "test_platform_dbus";
     static char* argv[] = {name, nullptr};
     app_ = std::make_unique<QCoreApplication>(argc, argv);
+    // QtDBus holds back what a new connection receives until the event loop
+    // has run once (and may then reorder it): done before the tests.
+    QDBusConnection::sessionBus();
+    QCoreApplication::processEvents();
   }
   void TearDown() override { app_.reset(); }
 
