@@ -109,9 +109,9 @@ TEST_F(MenuBarLayout, WidthsFollowTheKindTheConnectionsKeyAndTheBoldSettingAtFir
     const char* layout;
     double width;
   };
-  for (auto [layout, width] : {Case{"1,N_S_UL,N_S_DL", 74}, Case{"6;5;4", 44}, Case{"0,CONNECTIONS", 50},
-                               Case{"1,CONNECTIONS,N_S_UL", 74}, Case{"1,CONNECTIONS,CONNECTIONS", 50},
-                               Case{"2,N_S_DL;3,N_S_DL", 96}, Case{"0,N_S_UL", 74}}) {
+  for (auto [layout, width] :
+       {Case{"1,N_S_UL,N_S_DL", 74}, Case{"6;5;4", 44}, Case{"0,CONNECTIONS", 50}, Case{"1,CONNECTIONS,N_S_UL", 74},
+        Case{"1,CONNECTIONS,CONNECTIONS", 50}, Case{"2,N_S_DL;3,N_S_DL", 96}, Case{"0,N_S_UL", 74}}) {
     SCOPED_TRACE(layout);
     EXPECT_EQ(MenuBarController(layout).width(), width);
   }

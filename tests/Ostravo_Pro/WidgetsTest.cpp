@@ -296,7 +296,8 @@ TEST_F(Widgets, SeparatorIsAHairlineInTheMiddle) {
   auto widget = made<SeparatorView>("4");
   EXPECT_EQ(widget->frame(), Rect::make(0, 0, 16, T));
   widget->layout();
-  EXPECT_THAT(pointsOf(widget->lineLayer()->path()), testing::ElementsAre(Point{8 - p / 2, 1}, Point{8 - p / 2, T - 1}));
+  EXPECT_THAT(pointsOf(widget->lineLayer()->path()),
+              testing::ElementsAre(Point{8 - p / 2, 1}, Point{8 - p / 2, T - 1}));
   EXPECT_EQ(widget->lineLayer()->lineWidth(), p);
   EXPECT_EQ(widget->lineLayer()->strokeColor(), kBlack);
   EXPECT_EQ(widget->lineLayer()->fillColor(), std::nullopt);
@@ -343,7 +344,8 @@ TEST_F(Widgets, HostViewRedrawsItsWidgetsAndCountsEveryView) {
 TEST_F(Widgets, ALeftClickOnTheRowPostsViewLeftClickARightClickNothing) {
   MenuBarExtraView host;
   int posts = 0;
-  Baselith::Notifications::addObserver(this, [&](const auto&) { ++posts; }, MenuBarExtraView::viewLeftClick);
+  Baselith::Notifications::addObserver(
+      this, [&](const auto&) { ++posts; }, MenuBarExtraView::viewLeftClick);
   host.rightMouseDown({});
   EXPECT_EQ(posts, 0);
   host.mouseDown({});
