@@ -3,7 +3,6 @@
 #include <cmath>
 #include <optional>
 
-#include "Baselith/DataProvider/ArrayHelpers.h"
 #include "Hostara/AppKit/AppKitExtensions.h"
 #include "Ostravo_Pro/Core/Controller.h"
 #include "Ostravo_Pro/MenuBar/ViewIdentifier.h"
@@ -42,21 +41,15 @@ void HistoryView::drawGraph() {
   shapeLayer_->setStrokeColor(color_);
   shapeLayer_->setLineWidth(pixel);
 
-  auto identifier = WidgetLook::lookUp(controller.get(), id_);
-  if (!identifier) return;
-  auto* maxProvider = dynamic_cast<const Baselith::MaxValueProvider*>(identifier.get());
-  auto* historyProvider = dynamic_cast<const Baselith::HistoryProvider*>(identifier.get());
-  if (!maxProvider || !historyProvider) return;
-  std::optional<platform::Number> maximum = maxProvider->max();
-  if (!maximum) return;
-  std::vector<double> values = Baselith::doubleValues(historyProvider->history());
-  if (values.empty()) return;
+  std::optional<WidgetLook::RateHistory> history = WidgetLook::rateHistory(controller.get(), id_);
+  if (!history || history->values.empty()) return;
 
   const double width = bounds().width();
   platform::Path path;
-  if (maximum->doubleValue() != 0) {
+  if (history->maximum.doubleValue() != 0) {
     shapeLayer_->setFillColor(color_.withAlpha(0.4));
-    path = WidgetLook::historyPath(values, static_cast<double>(maximum->floatValue()), width, frame().height(), pixel);
+    path = WidgetLook::historyPath(history->values, static_cast<double>(history->maximum.floatValue()), width,
+                                   frame().height(), pixel);
   } else {
     shapeLayer_->setFillColor(std::nullopt);
     path.moveTo({2, 0});

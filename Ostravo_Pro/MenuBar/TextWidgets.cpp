@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "Baselith/DataProvider/ArrayHelpers.h"
 #include "Ostravo_Pro/Core/Controller.h"
 #include "Ostravo_Pro/Core/Identifiers.h"
 #include "Ostravo_Pro/Core/Settings.h"
@@ -142,24 +141,18 @@ void DoubleLineView::updateLine(Line& line, const std::string& key, bool isUpper
 
 void DoubleLineView::drawGraph(Line& line, const std::string& key, bool isUpper) {
   auto controller = this->controller();
-  auto identifier = WidgetLook::lookUp(controller.get(), key);
-  if (!identifier) return;
-  auto* maxProvider = dynamic_cast<const Baselith::MaxValueProvider*>(identifier.get());
-  auto* historyProvider = dynamic_cast<const Baselith::HistoryProvider*>(identifier.get());
-  if (!maxProvider || !historyProvider) return;
-  std::optional<platform::Number> maximum = maxProvider->max();
-  if (!maximum) return;
+  std::optional<WidgetLook::RateHistory> history = WidgetLook::rateHistory(controller.get(), key);
+  if (!history) return;
   line.graphStroke->removeFromSuperlayer();
   line.graphFill->removeFromSuperlayer();
-  std::vector<double> values = Baselith::doubleValues(historyProvider->history());
-  if (values.empty()) return;
-  const double m = static_cast<double>(maximum->floatValue());
+  if (history->values.empty()) return;
+  const double m = static_cast<double>(history->maximum.floatValue());
   const double pixel = WidgetLook::onePixel();
   const double thickness = WidgetLook::thickness();
   const double base = isUpper ? thickness / 2 : pixel;
   const double width = bounds().width();
-  line.graphStroke->setPath(WidgetLook::miniGraphPath(values, m, base, width, thickness, pixel, false));
-  line.graphFill->setPath(WidgetLook::miniGraphPath(values, m, base, width, thickness, pixel, true));
+  line.graphStroke->setPath(WidgetLook::miniGraphPath(history->values, m, base, width, thickness, pixel, false));
+  line.graphFill->setPath(WidgetLook::miniGraphPath(history->values, m, base, width, thickness, pixel, true));
   layer()->addSublayer(line.graphFill);
   layer()->addSublayer(line.graphStroke);
 }

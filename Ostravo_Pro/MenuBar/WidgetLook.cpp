@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Baselith/DataProvider/ArrayHelpers.h"
 #include "Baselith/Foundation/Images.h"
 #include "Hostara/MenuBar/MenuBar.h"
 #include "Ostravo_Pro/Core/Controller.h"
@@ -79,8 +80,13 @@ platform::Color graphColor(const std::string& key) {
   return textColor();
 }
 
-platform::Path miniGraphPath(const std::vector<double>& values, double maximum, double base, double width,
-                             double thickness, double pixel, bool closed) {
+namespace {
+
+// From (2, base) through the values after the oldest, `step` apart, each
+// value's share of the maximum times `height` above the base (on the base
+// when the share is not a finite number); closed back along the base.
+platform::Path areaPath(const std::vector<double>& values, double maximum, double base, double width, double height,
+                        double pixel, bool closed) {
   platform::Path path;
   path.moveTo({2, base});
   const std::size_t n = values.size();
@@ -89,9 +95,8 @@ platform::Path miniGraphPath(const std::vector<double>& values, double maximum, 
     const double step = (width - 4) / static_cast<double>(n);
     for (std::size_t i = 1; i < n; ++i) {
       const double share = values[i] / maximum;
-      const double y = std::isfinite(share) ? share * (thickness / 2 - pixel) + base : base;
       lastX = static_cast<double>(i) * step + 2;
-      path.lineTo({lastX, y});
+      path.lineTo({lastX, std::isfinite(share) ? share * height + base : base});
     }
   }
   if (closed) {
@@ -103,25 +108,26 @@ platform::Path miniGraphPath(const std::vector<double>& values, double maximum, 
   return path;
 }
 
+}  // namespace
+
+std::optional<RateHistory> rateHistory(const IController* controller, const std::string& key) {
+  auto identifier = lookUp(controller, key);
+  auto* maxProvider = dynamic_cast<const Baselith::MaxValueProvider*>(identifier.get());
+  auto* historyProvider = dynamic_cast<const Baselith::HistoryProvider*>(identifier.get());
+  if (!maxProvider || !historyProvider) return std::nullopt;
+  std::optional<platform::Number> maximum = maxProvider->max();
+  if (!maximum) return std::nullopt;
+  return RateHistory{Baselith::doubleValues(historyProvider->history()), *maximum};
+}
+
+platform::Path miniGraphPath(const std::vector<double>& values, double maximum, double base, double width,
+                             double thickness, double pixel, bool closed) {
+  return areaPath(values, maximum, base, width, thickness / 2 - pixel, pixel, closed);
+}
+
 platform::Path historyPath(const std::vector<double>& values, double maximum, double width, double height,
                            double pixel) {
-  platform::Path path;
-  path.moveTo({2, 0});
-  const std::size_t n = values.size();
-  double lastX = 0;
-  if (n > 1) {
-    const double step = (width - 4) / static_cast<double>(n);
-    for (std::size_t i = 1; i < n; ++i) {
-      const double share = values[i] / maximum;
-      lastX = static_cast<double>(i) * step + 2;
-      path.lineTo({lastX, std::isfinite(share) ? share * height : 0});
-    }
-  }
-  path.lineTo({lastX, -pixel / 2});
-  path.lineTo({2, -pixel / 2});
-  path.lineTo({2, 0});
-  path.close();
-  return path;
+  return areaPath(values, maximum, 0, width, height, pixel, true);
 }
 
 }  // namespace Ostravo::WidgetLook

@@ -6,12 +6,14 @@
 //
 // Coordinates are the widget's own: x to the right, y upward from its bottom.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Baselith/DataProvider/Identifier.h"
 #include "platform/core/Color.h"
 #include "platform/core/Image.h"
+#include "platform/core/Number.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Path.h"
 
@@ -53,6 +55,16 @@ void setUpIconLayer(platform::Layer& icon, const platform::Layer& text, const Ba
                     platform::Layer& host);
 // Icon, font and text of a line from the identifier; nothing when it is missing.
 void updateLine(platform::TextLayer& text, platform::Layer& icon, const Baselith::Identifier* identifier);
+
+// An identifier's recent values (oldest first, each taken as a 32-bit float)
+// and the largest value it has had.
+struct RateHistory {
+  std::vector<double> values;
+  platform::Number maximum;
+};
+// Absent without such a key, or when the identifier keeps no history or has
+// no largest value yet.
+std::optional<RateHistory> rateHistory(const IController* controller, const std::string& key);
 
 // The colour of a line graph: download colour for keys ending in "DL",
 // upload colour for "UL", the text colour otherwise.

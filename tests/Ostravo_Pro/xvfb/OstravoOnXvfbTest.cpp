@@ -102,15 +102,17 @@ class OstravoOnXvfb : public testing::Test {
     if (near_) far_ = NetworkNamespace::create(&whyNot);
     if (!near_ || !far_) GTEST_SKIP() << "no network namespaces for this test: " << whyNot;
     std::string error;
-    ASSERT_TRUE(near_->ip({"link", "add", "ostn", "type", "veth", "peer", "name", "ostf", "netns", far_->name()}, &error))
+    ASSERT_TRUE(
+        near_->ip({"link", "add", "ostn", "type", "veth", "peer", "name", "ostf", "netns", far_->name()}, &error))
         << error;
-    ASSERT_TRUE(near_->ipBatch({"link set dev ostn addrgenmode none", std::string("address add ") + kNear + "/30 dev ostn",
-                                "link set ostn up", std::string("route replace default via ") + kFar + " dev ostn"},
-                               &error))
+    ASSERT_TRUE(
+        near_->ipBatch({"link set dev ostn addrgenmode none", std::string("address add ") + kNear + "/30 dev ostn",
+                        "link set ostn up", std::string("route replace default via ") + kFar + " dev ostn"},
+                       &error))
         << error;
-    ASSERT_TRUE(far_->ipBatch({"link set dev ostf addrgenmode none", std::string("address add ") + kFar + "/30 dev ostf",
-                               "link set ostf up"},
-                              &error))
+    ASSERT_TRUE(far_->ipBatch(
+        {"link set dev ostf addrgenmode none", std::string("address add ") + kFar + "/30 dev ostf", "link set ostf up"},
+        &error))
         << error;
     nearSocket_ = boundSocket(*near_, kNear);
     farSocket_ = boundSocket(*far_, kFar);
@@ -147,8 +149,8 @@ class OstravoOnXvfb : public testing::Test {
         "ip",
         std::vector<std::string>{"netns", "exec", near_->name(), OSTRAVO_PROGRAM, "--screenshot", screenshot,
                                  "--screenshot-interval", "1"},
-        std::vector<std::string>{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=disabled:",
-                                 "XDG_CONFIG_HOME=" + (path / "config").string(),
+        std::vector<std::string>{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb",
+                                 "DBUS_SESSION_BUS_ADDRESS=disabled:", "XDG_CONFIG_HOME=" + (path / "config").string(),
                                  "XDG_DATA_HOME=" + (path / "data").string(),
                                  "XDG_RUNTIME_DIR=" + (path / "runtime").string(), "TZ=UTC"},
         true);
