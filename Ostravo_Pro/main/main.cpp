@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -93,6 +94,19 @@ std::optional<std::string> parse(int argc, char** argv, Options& options) {
   return std::nullopt;
 }
 
+// Whether Qt can show anything: a display, or a platform named in the
+// environment or on the command line (such as offscreen).
+bool hasDisplay(const Options& options) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  for (const char* arg : options.rest) {
+    if (arg && std::strcmp(arg, "-platform") == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +118,14 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(kUsage, stdout);
     return 0;
+  }
+
+  if (!hasDisplay(options)) {
+    std::fputs(
+        "Ostravo: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set). Start it on a desktop,\n"
+        "or with scripts/run.sh, which runs it on a virtual X server and writes pictures of its widget row.\n",
+        stderr);
+    return 1;
   }
 
   auto instance = Ostravo::SingleInstance::acquire();
