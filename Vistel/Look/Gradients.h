@@ -66,6 +66,6 @@ std::optional<ColorTheme> colorThemeFromRawValue(int raw);
 const ColorGradient& gradientOf(ColorTheme theme);
 
 // Hover styles of the simple tile view.
-enum class HoverDisplayMode { rectangle, shift, shadow };
+enum class HoverDisplayMode { rectangle = 0, shift = 1, shadow = 2 };
 
 }  // namespace Vistel

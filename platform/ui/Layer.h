@@ -72,6 +72,13 @@ class Layer : public std::enable_shared_from_this<Layer> {
   PLATFORM_LAYER_PROPERTY(ImageRef, contents, setContents)
   PLATFORM_LAYER_PROPERTY(ContentsGravity, contentsGravity, setContentsGravity)
   PLATFORM_LAYER_PROPERTY(std::string, name, setName)
+  // A soft shadow of the layer's rounded bounds (drawn only for a layer with a
+  // background colour; masksToBounds clips it away, as it clips everything
+  // outside the bounds). The offset is in the layer's own (y-up) space.
+  PLATFORM_LAYER_PROPERTY(std::optional<Color>, shadowColor, setShadowColor)  // opaque black at first
+  PLATFORM_LAYER_PROPERTY(double, shadowOpacity, setShadowOpacity)
+  PLATFORM_LAYER_PROPERTY(Size, shadowOffset, setShadowOffset)
+  PLATFORM_LAYER_PROPERTY(double, shadowRadius, setShadowRadius)
 
   // A layer whose alpha decides where this layer shows; positioned in this
   // layer's bounds space. It has no superlayer.
@@ -140,6 +147,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
   ImageRef contents_;
   ContentsGravity contentsGravity_ = ContentsGravity::Resize;
   std::string name_;
+  std::optional<Color> shadowColor_ = Color::rgba(0, 0, 0, 1);
+  double shadowOpacity_ = 0;
+  Size shadowOffset_{0, -3};
+  double shadowRadius_ = 3;
   LayerRef mask_;
   std::vector<LayerRef> sublayers_;
   Layer* superlayer_ = nullptr;

@@ -53,12 +53,22 @@ QRectF gravityRect(Layer::ContentsGravity g, const QRectF& bounds, double w, dou
   return bounds;
 }
 
-void drawShape(QPainter& p, const ShapeLayer& s, double t) {
+// Fills and strokes the shape's path: with its own colours, or, when a brush
+// is given, with that brush at the alpha of the shape's colours.
+void drawShape(QPainter& p, const ShapeLayer& s, double t, const QBrush* brush = nullptr) {
   QPainterPath path = toQPainterPath(s.path());
   path.setFillRule(s.fillRule() == Path::WindingRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+  auto paint = [&](const Color& colour, auto&& op) {
+    QColor c = toQColor(colour);
+    if (!brush) return op(QBrush(c));
+    if (c.alphaF() <= 0) return;
+    p.save();
+    p.setOpacity(p.opacity() * c.alphaF());
+    op(*brush);
+    p.restore();
+  };
   if (s.fillColor()) {
-    Color fill = presented<Color>(s, "fillColor", t, *s.fillColor());
-    p.fillPath(path, toQColor(fill));
+    paint(presented<Color>(s, "fillColor", t, *s.fillColor()), [&](const QBrush& b) { p.fillPath(path, b); });
   }
   if (!s.strokeColor()) return;
   double start = presented<double>(s, "strokeStart", t, s.strokeStart());
@@ -66,32 +76,34 @@ void drawShape(QPainter& p, const ShapeLayer& s, double t) {
   double width = presented<double>(s, "lineWidth", t, s.lineWidth());
   if (end <= start) return;
   QPainterPath strokePath = (start > 0 || end < 1) ? toQPainterPath(s.path().trimmed(start, end)) : path;
-  QPen pen(toQColor(presented<Color>(s, "strokeColor", t, *s.strokeColor())));
-  pen.setWidthF(width);
   static constexpr Qt::PenCapStyle caps[] = {Qt::FlatCap, Qt::RoundCap, Qt::SquareCap};
   static constexpr Qt::PenJoinStyle joins[] = {Qt::MiterJoin, Qt::RoundJoin, Qt::BevelJoin};
-  pen.setCapStyle(caps[static_cast<int>(s.lineCap())]);
-  pen.setJoinStyle(joins[static_cast<int>(s.lineJoin())]);
-  pen.setMiterLimit(s.miterLimit());
-  if (!s.lineDashPattern().empty()) {
-    // Qt counts dashes in pen widths and wants pairs.
-    double unit = width > 0 ? width : 1;
-    QList<qreal> dashes;
-    for (double d : s.lineDashPattern()) dashes.append(std::max(d, 0.0) / unit);
-    if (dashes.size() % 2) dashes.append(dashes);
-    bool any = false;
-    for (qreal d : dashes) any = any || d > 0;
-    if (any) {
-      pen.setDashPattern(dashes);
-      pen.setDashOffset(presented<double>(s, "lineDashPhase", t, s.lineDashPhase()) / unit);
+  paint(presented<Color>(s, "strokeColor", t, *s.strokeColor()), [&](const QBrush& b) {
+    QPen pen(b, width);
+    pen.setCapStyle(caps[static_cast<int>(s.lineCap())]);
+    pen.setJoinStyle(joins[static_cast<int>(s.lineJoin())]);
+    pen.setMiterLimit(s.miterLimit());
+    if (!s.lineDashPattern().empty()) {
+      // Qt counts dashes in pen widths and wants pairs.
+      double unit = width > 0 ? width : 1;
+      QList<qreal> dashes;
+      for (double d : s.lineDashPattern()) dashes.append(std::max(d, 0.0) / unit);
+      if (dashes.size() % 2) dashes.append(dashes);
+      bool any = false;
+      for (qreal d : dashes) any = any || d > 0;
+      if (any) {
+        pen.setDashPattern(dashes);
+        pen.setDashOffset(presented<double>(s, "lineDashPhase", t, s.lineDashPhase()) / unit);
+      }
     }
-  }
-  p.strokePath(strokePath, pen);
+    p.strokePath(strokePath, pen);
+  });
 }
 
-void drawGradient(QPainter& p, const GradientLayer& g, const Rect& b, double t) {
+// The gradient over the bounds; absent without colours.
+std::optional<QLinearGradient> linearGradient(const GradientLayer& g, const Rect& b, double t) {
   const auto& colors = g.colors();
-  if (colors.empty()) return;
+  if (colors.empty()) return std::nullopt;
   Point sp = presented<Point>(g, "startPoint", t, g.startPoint());
   Point ep = presented<Point>(g, "endPoint", t, g.endPoint());
   QPointF a(b.origin.x + sp.x * b.size.width, b.origin.y + sp.y * b.size.height);
@@ -104,7 +116,11 @@ void drawGradient(QPainter& p, const GradientLayer& g, const Rect& b, double t) 
     lg.setColorAt(std::clamp(at, 0.0, 1.0), toQColor(colors[i]));
   }
   lg.setSpread(QGradient::PadSpread);
-  p.fillRect(toQRectF(b), lg);
+  return lg;
+}
+
+void drawGradient(QPainter& p, const GradientLayer& g, const Rect& b, double t) {
+  if (auto lg = linearGradient(g, b, t)) p.fillRect(toQRectF(b), *lg);
 }
 
 void drawText(QPainter& p, const TextLayer& tl, const Rect& b) {
@@ -198,7 +214,42 @@ void drawContents(QPainter& p, const Layer& l, double t, const ContentHook* hook
   p.restore();
 }
 
+// Nothing drawn but the layer's own kind of content.
+bool plainLook(const Layer& l) {
+  return l.sublayers().empty() && !l.backgroundColor() && !l.contents() && !(l.borderWidth() > 0 && l.borderColor()) &&
+         !l.hidden();
+}
+
+// A gradient masked by a plain shape (the usual way to paint a line or an
+// area with a gradient) is painted as the shape filled and stroked with the
+// gradient as brush: the same pixels as painting the gradient offscreen and
+// keeping it where the mask is opaque, without the offscreen pictures.
+bool drawGradientThroughShape(QPainter& p, const Layer& l, double t, const ContentHook* hook) {
+  const auto* gradient = dynamic_cast<const GradientLayer*>(&l);
+  const auto* shape = dynamic_cast<const ShapeLayer*>(l.mask().get());
+  if (!gradient || !shape || (hook && *hook) || !plainLook(l) || !plainLook(*shape) || shape->mask()) return false;
+  if (l.masksToBounds() || !(shape->opacity() >= 1)) return false;
+  // Where a translucent fill and stroke overlap, the mask is one picture but
+  // the brush would be laid twice: only one of them may show.
+  auto shows = [&](const std::optional<Color>& c, const char* key) {
+    return c && toQColor(presented<Color>(*shape, key, t, *c)).alphaF() > 0;
+  };
+  if (shows(shape->fillColor(), "fillColor") && shows(shape->strokeColor(), "strokeColor")) return false;
+  Rect b = presented<Rect>(l, "bounds", t, l.bounds()).standardized();
+  auto lg = linearGradient(*gradient, b, t);
+  if (!lg) return true;  // no colours: nothing shows
+  QTransform toMaskSpace = toQTransform(presentedToSuperlayer(*shape, t));
+  QBrush brush(*lg);
+  brush.setTransform(toMaskSpace.inverted());
+  p.save();
+  p.setTransform(toMaskSpace, true);
+  drawShape(p, *shape, t, &brush);
+  p.restore();
+  return true;
+}
+
 void drawMasked(QPainter& p, const Layer& l, double t, const ContentHook* hook) {
+  if (drawGradientThroughShape(p, l, t, hook)) return;
   const Layer& mask = *l.mask();
   Rect b = presented<Rect>(l, "bounds", t, l.bounds()).standardized();
   QRectF area = p.worldTransform().mapRect(toQRectF(b.united(mask.frame())));
@@ -238,12 +289,37 @@ void drawMasked(QPainter& p, const Layer& l, double t, const ContentHook* hook) 
   p.restore();
 }
 
+// A soft shadow of the rounded bounds: rings of falling alpha around the
+// offset outline, spread over the shadow radius.
+void drawShadow(QPainter& p, const Layer& l, const Rect& b) {
+  double alpha = std::min(1.0, l.shadowOpacity());
+  if (!(alpha > 0) || !l.shadowColor() || !l.backgroundColor() || l.masksToBounds()) return;
+  double radius = std::isfinite(l.shadowRadius()) ? std::clamp(l.shadowRadius(), 0.0, 64.0) : 0.0;
+  Size offset = l.shadowOffset();
+  if (!std::isfinite(offset.width) || !std::isfinite(offset.height)) return;
+  QColor colour = toQColor(*l.shadowColor());
+  const int steps = std::max(1, static_cast<int>(std::ceil(radius)));
+  double corner = std::max(0.0, l.cornerRadius());
+  p.save();
+  p.setPen(Qt::NoPen);
+  for (int i = steps; i >= 1; --i) {
+    double grow = radius * (double(i) - 0.5) / steps;
+    QRectF r = toQRectF(b).translated(offset.width, offset.height).adjusted(-grow, -grow, grow, grow);
+    QColor c = colour;
+    c.setAlphaF(static_cast<float>(colour.alphaF() * alpha / steps));
+    p.setBrush(c);
+    p.drawRoundedRect(r, corner + grow, corner + grow);
+  }
+  p.restore();
+}
+
 void drawOwnSpace(QPainter& p, const Layer& l, double t, const ContentHook* hook) {
   if (l.hidden()) return;
   double opacity = presented<double>(l, "opacity", t, l.opacity());
   if (!(opacity > 0)) return;
   p.save();
   p.setOpacity(p.opacity() * std::min(1.0, opacity));
+  drawShadow(p, l, presented<Rect>(l, "bounds", t, l.bounds()).standardized());
   if (l.mask()) {
     drawMasked(p, l, t, hook);
   } else {

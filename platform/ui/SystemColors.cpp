@@ -44,6 +44,8 @@ const std::map<std::string, Pair>& table() {
       {"highlightColor", {grey(1), c255(180, 180, 180)}},
       {"shadowColor", {grey(0), grey(0)}},
       {"findHighlightColor", {c255(255, 255, 0), c255(255, 255, 0)}},
+      // The second of the alternating row backgrounds (the first is controlBackgroundColor).
+      {"secondAlternatingContentBackgroundColor", {c255(244, 245, 245), grey(1, 0.05)}},
       // System hues.
       {"systemRedColor", {c255(255, 59, 48), c255(255, 69, 58)}},
       {"systemOrangeColor", {c255(255, 149, 0), c255(255, 159, 10)}},

@@ -146,7 +146,8 @@ void View::addSubview(View* view) { addSubview(view, Ordering::Above, nullptr); 
 void View::addSubview(View* view, Ordering ordering, View* relativeTo) {
   if (!view || view == this) return;
   if (view->superview_ != this) {
-    view->removeFromSuperview();
+    view->viewWillMoveToSuperview(this);
+    view->detachFromSuperview();
     view->setParent(this);
     view->superview_ = this;
   } else {
@@ -168,6 +169,12 @@ void View::addSubview(View* view, Ordering ordering, View* relativeTo) {
 }
 
 void View::removeFromSuperview() {
+  if (!superview_) return;
+  viewWillMoveToSuperview(nullptr);
+  detachFromSuperview();
+}
+
+void View::detachFromSuperview() {
   View* up = superview_;
   if (!up) return;
   up->subviews_.erase(std::remove(up->subviews_.begin(), up->subviews_.end(), this), up->subviews_.end());
@@ -344,6 +351,13 @@ void View::draw(GraphicsContext&, const Rect&) {}
 
 void View::setNeedsDisplay() {
   update();
+  notifyHosts();
+}
+
+void View::setNeedsDisplayInRect(const Rect& rect) {
+  Rect r = rect.standardized();
+  double top = isFlipped() ? r.minY() : frame_.size.height - r.maxY();
+  update(QRectF(r.minX(), top, r.width(), r.height()).toAlignedRect());
   notifyHosts();
 }
 

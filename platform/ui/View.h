@@ -87,6 +87,9 @@ class View : public QWidget {
 
   // Hierarchy.
   enum class Ordering { Above, Below };
+  // Called before the view joins a superview (the new one) or leaves its
+  // superview (null); a move between superviews calls it once.
+  virtual void viewWillMoveToSuperview(View* newSuperview) { (void)newSuperview; }
   void addSubview(View* view);
   void addSubview(View* view, Ordering ordering, View* relativeTo);
   void removeFromSuperview();
@@ -117,7 +120,10 @@ class View : public QWidget {
 
   // Drawing.
   virtual void draw(GraphicsContext& context, const Rect& dirty);
-  void setNeedsDisplay();
+  // Asks for a repaint of the whole view, or of a rectangle of it (in the
+  // view's coordinates). Overridable so that tests can watch the requests.
+  virtual void setNeedsDisplay();
+  virtual void setNeedsDisplayInRect(const Rect& rect);
   bool wantsLayer() const { return bool(layer_); }
   void setWantsLayer(bool wants);
   // The backing layer (absent unless wantsLayer); its bounds follow the view
@@ -171,6 +177,7 @@ class View : public QWidget {
  private:
   void applyGeometry();
   void placeSubviews();
+  void detachFromSuperview();
   void resolveConstraints();
   void appearanceMaybeChanged();
   void updateTracking(Point location, Point screen, bool left);

@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include "platform/ui/Appearance.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImageRendering.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayerRenderer.h"
+#include "platform/ui/QtConvert.h"
+#include "platform/ui/SystemColors.h"
 #include "tests/support/ui/Printers.h"
 #include "tests/support/ui/QtTestApp.h"
 
@@ -185,4 +189,138 @@ TEST_F(RenderTest, OpacityAndTransformsAreApplied) {
   EXPECT_EQ(img.pixelColor(12, 12).alpha(), 0);
 }
 
+TEST_F(RenderTest, AShadowFallsAroundALayerThatDoesNotClipToItsBounds) {
+  auto root = Layer::make();
+  root->setBounds(Rect::make(0, 0, 60, 60));
+  root->setBackgroundColor(Color::rgba(1, 1, 1));
+  auto tile = Layer::make();
+  tile->setFrame(Rect::make(20, 20, 20, 20));
+  tile->setBackgroundColor(Color::rgba(1, 1, 1));
+  tile->setCornerRadius(4);
+  tile->setShadowColor(Color::rgba(0, 0, 0));
+  tile->setShadowOffset({0, 0});
+  tile->setShadowRadius(8);
+  root->addSublayer(tile);
+  auto darkestAround = [&] {
+    QImage img = LayerRenderer::renderToImage(*root);
+    int darkest = 255;
+    for (int x = 12; x < 19; ++x) darkest = std::min(darkest, img.pixelColor(x, 30).red());
+    return darkest;
+  };
+  EXPECT_EQ(darkestAround(), 255);  // opacity 0: no shadow
+  tile->setShadowOpacity(0.5);
+  EXPECT_LT(darkestAround(), 230);  // a soft grey beside the tile
+  tile->setMasksToBounds(true);     // clipping to the bounds takes the shadow away
+  EXPECT_EQ(darkestAround(), 255);
+  EXPECT_TRUE(isKnownSystemColor("secondAlternatingContentBackgroundColor"));
+}
+
+TEST_F(RenderTest, AGradientMaskedByAPlainShapeLooksTheSameOnTheShortWay) {
+  // A line and an area painted through masks, once on the short way (the
+  // shape painted with the gradient as brush) and once through offscreen
+  // pictures, which a clear background on the gradient layers asks for.
+  auto picture = [](bool throughPictures) {
+    auto root = Layer::make();
+    root->setBounds(Rect::make(0, 0, 80, 60));
+    root->setGeometryFlipped(true);
+    for (bool area : {true, false}) {
+      auto mask = ShapeLayer::make();
+      mask->setFrame(area ? Rect::make(0, 0, 80, 60) : Rect::make(4, -6, 80, 60));  // the line's mask moved
+      Path path;
+      path.moveTo({0, 40});
+      path.curveTo({80, 10}, {30, 0}, {50, 60});
+      if (area) {
+        path.lineTo({80, 60});
+        path.lineTo({0, 60});
+        path.close();
+      }
+      mask->setPath(path);
+      mask->setFillColor(area ? std::optional<Color>(Color::rgba(0, 0, 0)) : std::nullopt);
+      mask->setStrokeColor(area ? Color::rgba(0, 0, 0, 0) : Color::rgba(0, 0, 0));
+      mask->setLineWidth(3);
+      mask->setLineDashPattern(area ? std::vector<double>{} : std::vector<double>{6, 3});
+      auto gradient = GradientLayer::make();
+      gradient->setFrame(Rect::make(0, 0, 80, 60));
+      gradient->setColors(area ? std::vector<Color>{Color::rgba(1, 0, 0, 0.4), Color::rgba(0, 0, 1, 0.2)}
+                               : std::vector<Color>{Color::rgba(0, 0.6, 0), Color::rgba(0.8, 0.8, 0)});
+      gradient->setMask(mask);
+      if (throughPictures) gradient->setBackgroundColor(Color::rgba(0, 0, 0, 0));
+      root->addSublayer(gradient);
+    }
+    return LayerRenderer::renderToImage(*root, 2);
+  };
+  QImage quick = picture(false);
+  QImage slow = picture(true);
+  ASSERT_EQ(quick.size(), slow.size());
+  int inked = 0, differing = 0;
+  for (int y = 0; y < quick.height(); ++y) {
+    for (int x = 0; x < quick.width(); ++x) {
+      QColor a = quick.pixelColor(x, y), b = slow.pixelColor(x, y);
+      inked += a.alpha() > 0;
+      int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()),
+                        std::abs(a.alpha() - b.alpha())});
+      differing += d > 3;
+    }
+  }
+  EXPECT_GT(inked, 2000);
+  EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
+
+namespace {
+int largestChannelDifference(const QImage& a, const QImage& b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      worst = std::max({worst, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                        std::abs(p.blue() - q.blue()), std::abs(p.alpha() - q.alpha())});
+    }
+  }
+  return worst;
+}
+}  // namespace
+
+// Tall shapes are painted in bands and bar outlines as rectangles; neither may
+// change the pixels of a plain path fill or stroke.
+TEST(GraphicsContextTest, TallShapesPaintTheSamePixelsAsAPlainFill) {
+  testing_support::qtApplication();
+  Path bar;  // a bar outline, open at the bottom, with fractional edges
+  bar.moveTo({10.5, 5});
+  bar.lineTo({10.5, 230.25});
+  bar.lineTo({40.75, 230.25});
+  bar.lineTo({40.75, 5});
+  Path triangle;
+  triangle.moveTo({60, 2});
+  triangle.lineTo({150, 250});
+  triangle.lineTo({200, 20});
+  triangle.close();
+  const Color translucent = Color::rgba(0.9, 0.3, 0.2, 0.4);
+  for (const Path* path : {&bar, &triangle}) {
+    QImage ours(220, 260, QImage::Format_ARGB32_Premultiplied), plain(ours.size(), ours.format());
+    ours.fill(Qt::white);
+    plain.fill(Qt::white);
+    {
+      QPainter p(&ours);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.translate(0.5, 0);
+      GraphicsContext context(p);
+      context.fill(*path, translucent);
+      context.stroke(*path, translucent, {.lineWidth = 1.5});
+    }
+    {
+      QPainter p(&plain);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.translate(0.5, 0);
+      QPainterPath q = toQPainterPath(*path);
+      p.fillPath(q, toQColor(translucent));
+      QPen pen(toQColor(translucent));
+      pen.setWidthF(1.5);
+      pen.setCapStyle(Qt::FlatCap);
+      pen.setJoinStyle(Qt::MiterJoin);
+      p.strokePath(q, pen);
+    }
+    EXPECT_LE(largestChannelDifference(ours, plain), 2);
+  }
+}

@@ -191,4 +191,45 @@ TEST_F(ViewTest, ChangesBelowAHostReachIt) {
   EXPECT_GT(host.changes, before);
 }
 
+// Records the superview moves and the repaint requests it hears of.
+class MovingView : public View {
+ public:
+  using View::View;
+  std::vector<std::string> moves;
+  int wholeRepaints = 0;
+  std::vector<Rect> rectRepaints;
+  void viewWillMoveToSuperview(View* to) override { moves.push_back(to ? "to " + std::to_string(to->tag()) : "away"); }
+  void setNeedsDisplay() override {
+    ++wholeRepaints;
+    View::setNeedsDisplay();
+  }
+  void setNeedsDisplayInRect(const Rect& r) override {
+    rectRepaints.push_back(r);
+    View::setNeedsDisplayInRect(r);
+  }
+};
+
+TEST_F(ViewTest, AViewHearsOnceOfEveryMoveBetweenSuperviews) {
+  View first(Rect::make(0, 0, 50, 50));
+  first.setTag(1);
+  View second(Rect::make(0, 0, 50, 50));
+  second.setTag(2);
+  auto* v = new MovingView(Rect::make(0, 0, 10, 10));
+  first.addSubview(v);
+  first.addSubview(v);   // already there: no move
+  second.addSubview(v);  // straight from one to the other
+  v->removeFromSuperview();
+  v->removeFromSuperview();  // no superview: nothing
+  EXPECT_THAT(v->moves, testing::ElementsAre("to 1", "to 2", "away"));
+  delete v;
+}
+
+TEST_F(ViewTest, ARepaintOfARectangleIsAskedInTheViewsCoordinates) {
+  MovingView v(Rect::make(0, 0, 40, 30));
+  v.setNeedsDisplayInRect(Rect::make(2, 4, 6, 8));
+  ASSERT_EQ(v.rectRepaints.size(), 1u);
+  EXPECT_EQ(v.rectRepaints[0], Rect::make(2, 4, 6, 8));
+  EXPECT_EQ(v.wholeRepaints, 0);
+}
+
 }  // namespace
