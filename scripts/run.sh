@@ -1,14 +1,47 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine (Debian 12), builds Ostravo and starts it.
+# Sets up a fresh machine (Debian 12), builds Ostravo and starts it; its
+# arguments go to Ostravo (see Ostravo --help).
+#
+# On a desktop Ostravo shows in the tray (or in its bar window). On a machine
+# without a display (neither DISPLAY nor WAYLAND_DISPLAY set) it runs on a
+# virtual X server of its own (Xvfb) and writes a picture of its widget row
+# every few seconds to the file this script names ($OSTRAVO_SCREENSHOT, or
+# ostravo-row.png in the temporary folder); Ctrl+C ends it, saving its history.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
-app="build/release/Ostravo_Pro/Ostravo"
-if [[ ! -x "$app" ]]; then
-  echo "Ostravo: the application is not built yet; the libraries and their tests are (scripts/test.sh)."
-  exit 0
+app="$root/build/release/Ostravo_Pro/Ostravo"
+
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  exec "$app" "$@"
 fi
-exec "$app" "$@"
+
+command -v Xvfb >/dev/null || { echo "run: no display, and Xvfb (package xvfb) is missing" >&2; exit 1; }
+shot="${OSTRAVO_SCREENSHOT:-${TMPDIR:-/tmp}/ostravo-row.png}"
+work="$(mktemp -d)"
+# Its own session, so that Ctrl+C reaches Ostravo (which saves and quits)
+# and not the X server it still draws on.
+setsid Xvfb -displayfd 3 -screen 0 1280x240x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 150); do
+  [[ -s "$work/display" ]] && break
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ ! -s "$work/display" ]]; then
+  echo "run: the virtual X server did not start:" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
+display=":$(head -n1 "$work/display")"
+echo "run: no display here, so Ostravo runs on a virtual X server (Xvfb $display)."
+echo "run: a picture of its widget row is written to $shot every 3 seconds; Ctrl+C ends it."
+# No desktop session bus on a server: the notification service and the
+# desktop's colour scheme are simply not there.
+status=0
+DISPLAY="$display" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled: "$app" --screenshot "$shot" "$@" || status=$?
+exit "$status"

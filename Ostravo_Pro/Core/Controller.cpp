@@ -7,6 +7,7 @@
 #include "Baselith/Foundation/String.h"
 #include "Ostravo_Pro/Core/Identifiers.h"
 #include "Ostravo_Pro/Core/Settings.h"
+#include "Ostravo_Pro/MenuBar/MenuBarController.h"
 #include "platform/core/Log.h"
 
 namespace Ostravo {
@@ -37,7 +38,7 @@ Controller::~Controller() {
 void Controller::start() {
   day_ = CalendarDay::today();
   container_ = std::make_unique<Baselith::DataProviderContainer>(Settings::interval());
-  menuBar_ = parts_.menuBar ? parts_.menuBar : std::make_shared<MenuBarController>(Settings::menuBarString());
+  menuBar_ = parts_.menuBar ? parts_.menuBar : std::make_shared<MenuBarController>();
   network_ = parts_.network ? parts_.network : std::make_shared<Sondex::NetworkController>();
   network_->setUseBits(Settings::bitMode());
   network_->setHistorySize(60);

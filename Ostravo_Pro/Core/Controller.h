@@ -30,6 +30,7 @@
 #include "Baselith/DataProvider/DataProviderContainer.h"
 #include "Ostravo_Pro/Core/StandIns.h"
 #include "Ostravo_Pro/Database/Database.h"
+#include "Ostravo_Pro/MenuBar/IMenuBarController.h"
 #include "Sondex/Connections/ConnectionsController.h"
 #include "Sondex/Network/Ip.h"
 #include "Sondex/Network/NetworkController.h"

@@ -46,7 +46,15 @@ SingleInstance SingleInstance::acquire() {
 
 SingleInstance SingleInstance::acquire(const std::filesystem::path& lockFile) {
   std::error_code ec;
-  std::filesystem::create_directories(lockFile.parent_path(), ec);
+  // Without a runtime folder the lock lives in the data folder, which also
+  // holds the traffic history: a folder made here is the user's alone.
+  if (!std::filesystem::is_directory(lockFile.parent_path(), ec)) {
+    std::filesystem::create_directories(lockFile.parent_path(), ec);
+    if (!ec) {
+      std::filesystem::permissions(lockFile.parent_path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, ec);
+    }
+  }
   int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     platform::logWarning(kCategory, "The instance lock {} cannot be opened ({}); not checking for another instance",

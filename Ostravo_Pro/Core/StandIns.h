@@ -1,7 +1,8 @@
 #pragma once
-// Thin stand-ins for the parts that other work builds: the widget list of
-// the status item, the helper-application bridge and login at start. Each offers what the controller needs of its part
-// and does nothing else; each is replaced by the real part when it exists.
+// Thin stand-ins for the parts of the core that other work builds: the
+// helper-application bridge and login at start. Each offers what the
+// controller needs of its part and does nothing else; each is replaced by
+// the real part when it exists.
 
 #include <map>
 #include <memory>
@@ -11,25 +12,6 @@
 #include "Baselith/DataProvider/DataStore.h"
 
 namespace Ostravo {
-
-// The widget list of the status item. Stand-in: keeps the layout string it
-// was made with and has no widget views.
-class IMenuBarController {
- public:
-  virtual ~IMenuBarController() = default;
-  // The sum of the widget views' widths, in points.
-  virtual double width() const = 0;
-};
-
-class MenuBarController final : public IMenuBarController {
- public:
-  explicit MenuBarController(std::string layout) : layout_(std::move(layout)) {}
-  double width() const override { return 0; }
-  const std::string& layout() const { return layout_; }
-
- private:
-  std::string layout_;
-};
 
 // Per-process traffic reported by the helper application.
 struct NetworkTrafficItem {

@@ -30,6 +30,8 @@ constexpr int kItemSpacing = 4;
 
 double deviceScale() { return mainScreenScaleFactor().value_or(1.0); }
 
+bool gPreferBarWindow = false;
+
 }  // namespace
 
 // The fallback bar: a frameless, always-on-top strip at the top right of the
@@ -296,6 +298,8 @@ StatusBar& StatusBar::system() {
   return *bar;
 }
 
+void StatusBar::preferBarWindow() { gPreferBarWindow = true; }
+
 StatusBar::StatusBar() {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   QString platformName = app ? QGuiApplication::platformName() : QString();
@@ -306,12 +310,13 @@ StatusBar::StatusBar() {
     return;
   }
   followDesktopAppearance();
-  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+  if (!gPreferBarWindow && QSystemTrayIcon::isSystemTrayAvailable()) {
     mode_ = Mode::Tray;
     logInfo("ui", "status bar: showing status items as system-tray icons");
   } else {
     mode_ = Mode::Window;
-    logInfo("ui", "status bar: no system tray on this desktop; showing status items in a bar window at the top right");
+    logInfo("ui", "status bar: {}; showing status items in a bar window at the top right",
+            gPreferBarWindow ? "the bar window was asked for" : "no system tray on this desktop");
     window_ = std::make_unique<StatusBarWindow>(*this);
   }
 }

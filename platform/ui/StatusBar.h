@@ -125,6 +125,10 @@ class StatusBar {
 
   // The desktop's status bar, set up on first use.
   static StatusBar& system();
+  // Shows the items in the bar window even where the desktop has a tray
+  // (whose square slot shrinks a wide item). Takes effect only when called
+  // before the first use of system().
+  static void preferBarWindow();
   ~StatusBar();
 
   Mode mode() const { return mode_; }

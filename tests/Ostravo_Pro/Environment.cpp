@@ -1,10 +1,11 @@
 // The application's surroundings for every test of this program: its own
-// bundle as the main bundle and an English locale, as the program sets them
-// up at start.
+// bundle as the main bundle, an English locale and a Qt application
+// (offscreen), as the program sets them up at start.
 #include <gtest/gtest.h>
 
 #include "Ostravo_Pro/Core/Resources.h"
 #include "platform/core/Locale.h"
+#include "tests/support/ui/QtTestApp.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ class ApplicationEnvironment : public testing::Environment {
   void SetUp() override {
     platform::setMainBundle(Ostravo::bundle());
     platform::setCurrentLocale("en_US");
+    testing_support::qtApplication();
   }
   void TearDown() override { platform::setCurrentLocale(""); }
 };

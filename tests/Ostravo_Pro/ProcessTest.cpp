@@ -50,6 +50,16 @@ TEST(SingleInstance, ASecondProcessDoesNotStartWhileTheFirstRuns) {
   EXPECT_EQ(third.readLine(), "already-running " + std::to_string(::getpid()));
 }
 
+TEST(SingleInstance, AFolderMadeForTheLockIsTheUsersAlone) {
+  // The data folder, when there is no runtime folder: the traffic history
+  // goes there too, so it must not become readable by others.
+  testing_support::TempFolder folder;
+  const auto data = folder.path() / "share" / "Ostravo";
+  auto instance = SingleInstance::acquire(data / "Ostravo.lock");
+  ASSERT_EQ(instance.result(), SingleInstance::Result::acquired);
+  EXPECT_EQ(std::filesystem::status(data).permissions(), std::filesystem::perms::owner_all);
+}
+
 TEST(SingleInstance, ALockFileThatCannotBeMadeLetsTheApplicationRun) {
   testing_support::TempFolder folder;
   std::ofstream(folder.path() / "file") << "x";

@@ -22,10 +22,10 @@ namespace testing_support {
 
 class Subprocess {
  public:
-  // Runs the program with these arguments (and the environment, with
-  // `extraEnvironment` added: "NAME=value" entries replace a variable of
-  // that name). With `withErrors`, standard error goes into the same pipe
-  // as standard output.
+  // Runs the program (found on PATH when the name has no "/") with these
+  // arguments and the environment, `extraEnvironment` added ("NAME=value"
+  // entries replace a variable of that name). With `withErrors`, standard
+  // error goes into the same pipe as standard output.
   Subprocess(const std::string& program, const std::vector<std::string>& arguments,
              const std::vector<std::string>& extraEnvironment = {}, bool withErrors = false) {
     int in[2], out[2];
@@ -52,7 +52,7 @@ class Subprocess {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    if (::posix_spawnp(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);

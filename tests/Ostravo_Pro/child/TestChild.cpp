@@ -25,6 +25,7 @@
 #include "tests/Ostravo_Pro/FakeMonitors.h"
 #include "tests/support/ScriptedNetworkSource.h"
 #include "tests/support/VirtualRunLoop.h"
+#include "tests/support/ui/QtTestApp.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ int count(const char* file) {
   source->add("eth0");
   source->route("eth0");
   auto database = std::make_shared<Ostravo::Database>(file);
+  testing_support::qtApplication();  // the controller makes the widget row
 
   Ostravo::Controller::Parts parts;
   parts.network = std::make_shared<Sondex::NetworkController>(source);

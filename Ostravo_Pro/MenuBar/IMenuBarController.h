@@ -1,0 +1,40 @@
+#pragma once
+// The widget row of the status item as the rest of the application sees it:
+// the widgets in status-bar order (left to right), their total width, the
+// layout string they make, and the edits the layout editor makes. Main
+// thread only.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace platform {
+class View;
+}
+
+namespace Ostravo {
+
+class IMenuBarWidget;
+
+class IMenuBarController {
+ public:
+  virtual ~IMenuBarController() = default;
+  // The widgets and the same objects as views, in the same order.
+  virtual const std::vector<IMenuBarWidget*>& widgets() const = 0;
+  virtual const std::vector<platform::View*>& views() const = 0;
+  // The sum of the views' frame widths, in points.
+  virtual double width() const = 0;
+  // Every widget's entry, joined with ";" (empty for an empty row).
+  virtual std::string serialize() const = 0;
+  // Removes (and deletes) the widget at the index and saves the layout; an
+  // index past the end changes nothing and saves nothing.
+  virtual void removeWidget(std::size_t index) = 0;
+  // Inserts the kind's default widget at the index and saves the layout; an
+  // unknown kind or an index past the end changes nothing (logged).
+  virtual void insertWidget(const std::string& kind, std::size_t index) = 0;
+  // Exchanges two widgets and saves the layout (also for equal indices); an
+  // index outside the row changes nothing (logged).
+  virtual void swapWidgets(std::size_t from, std::size_t to) = 0;
+};
+
+}  // namespace Ostravo

@@ -1,0 +1,73 @@
+#pragma once
+// The model of the status item's widget row. It is made once, when the
+// controller is built: it parses the layout string into widget views, keeps
+// them (it owns them) in status-bar order, answers the row's width and
+// writes the layout string back after every change a user makes.
+//
+// Layout string: widget entries separated by ";", fields by ","; field 0 is
+// the kind ("0" to "6", compared exactly), the rest are data-store keys.
+// The string is the user's data, so the parse never fails and never writes
+// the setting:
+// - an entry of an unknown kind (also an empty entry) is skipped;
+// - missing or surplus keys fall back to the defaults below;
+// - a string that yields no widget at all (empty, or nothing but garbage)
+//   shows the default row "1,N_S_UL,N_S_DL";
+// - rows are cut after maxWidgets widgets;
+// each with a log line. The setting is only rewritten by a later change of
+// the row (saveLayout), which writes the row as it stands.
+//
+// Main thread only.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Ostravo_Pro/MenuBar/IMenuBarController.h"
+#include "Ostravo_Pro/MenuBar/Widget.h"
+
+namespace Ostravo {
+
+class MenuBarController final : public IMenuBarController, public IMenuBarWidgetDelegate {
+ public:
+  // More widgets than fit any screen's bar are cut off at this count.
+  static constexpr std::size_t maxWidgets = 64;
+
+  // Parses Settings::menuBarString().
+  MenuBarController();
+  // Parses the given layout string (the setting is not read).
+  explicit MenuBarController(const std::string& layout);
+  ~MenuBarController() override;
+  MenuBarController(const MenuBarController&) = delete;
+  MenuBarController& operator=(const MenuBarController&) = delete;
+
+  // IMenuBarController
+  const std::vector<IMenuBarWidget*>& widgets() const override { return widgets_; }
+  const std::vector<platform::View*>& views() const override { return views_; }
+  double width() const override;
+  std::string serialize() const override;
+  void removeWidget(std::size_t index) override;
+  void insertWidget(const std::string& kind, std::size_t index) override;
+  void swapWidgets(std::size_t from, std::size_t to) override;
+
+  // IMenuBarWidgetDelegate: stores serialize() as the layout setting.
+  void saveLayout() override;
+
+  // The widgets of a layout string, with the rules above.
+  static std::vector<std::unique_ptr<IMenuBarWidget>> parse(const std::string& layout);
+  // The widget of one entry: its kind and the fields after it. Null for a
+  // kind outside the seven.
+  static std::unique_ptr<IMenuBarWidget> makeWidget(const std::string& kind,
+                                                    const std::vector<std::string>& parameters);
+  // The widget a drop from the palette inserts; null for an unknown kind.
+  static std::unique_ptr<IMenuBarWidget> makeDefaultWidget(const std::string& kind);
+
+ private:
+  void adopt(std::unique_ptr<IMenuBarWidget>& widget);
+  void refreshLists();
+
+  std::vector<std::unique_ptr<IMenuBarWidget>> owned_;
+  std::vector<IMenuBarWidget*> widgets_;
+  std::vector<platform::View*> views_;
+};
+
+}  // namespace Ostravo

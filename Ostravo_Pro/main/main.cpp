@@ -1,0 +1,180 @@
+// Ostravo: the network monitor in the desktop's status area.
+//
+//   Ostravo [--bar-window] [--screenshot FILE [--screenshot-interval SECONDS]]
+//
+// Start-up: one instance per user (a second one says so and ends), then the
+// Qt application with its run loop, the desktop's light or dark appearance
+// and the desktop's notification service, then the application delegate.
+// SIGTERM, SIGINT and SIGHUP end the program as the menu's quit does, which
+// saves the traffic history.
+
+#include <QApplication>
+#include <QTimer>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Ostravo_Pro/App/AppDelegate.h"
+#include "Ostravo_Pro/Core/Resources.h"
+#include "Ostravo_Pro/Core/SingleInstance.h"
+#include "Ostravo_Pro/Core/TerminationSignals.h"
+#include "Ostravo_Pro/main/RowScreenshots.h"
+#include "platform/core/Log.h"
+#include "platform/core/UserNotifications.h"
+#include "platform/qt/DBusNotificationCenter.h"
+#include "platform/qt/QtRunLoop.h"
+#include "platform/ui/DesktopAppearance.h"
+#include "platform/ui/StatusBar.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: Ostravo [options]\n"
+    "\n"
+    "Shows the network's upload and download rates and traffic in the desktop's\n"
+    "status area (a tray icon, or a small bar window at the top right of the\n"
+    "screen where the desktop has no tray).\n"
+    "\n"
+    "Options:\n"
+    "  --bar-window                 show the widget row in the bar window even where\n"
+    "                               the desktop has a tray (a tray's square slot\n"
+    "                               shrinks a wide row)\n"
+    "  --screenshot FILE            write a picture of the widget row to FILE (PNG)\n"
+    "                               every few seconds and log the rates it shows\n"
+    "  --screenshot-interval SECS   seconds between two pictures (default 3)\n"
+    "  -h, --help                   show this text\n"
+    "\n"
+    "Qt's own options (-platform, -display, ...) are accepted as well.\n";
+
+struct Options {
+  bool help = false;
+  bool barWindow = false;
+  std::optional<std::string> screenshot;
+  double screenshotInterval = 3;
+  // Everything that is not ours, for Qt (the program's name first).
+  std::vector<char*> rest;
+};
+
+std::optional<double> seconds(const char* text) {
+  double value = 0;
+  const char* end = text + std::strlen(text);
+  auto [ptr, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || ptr != end || !(value >= 0.5) || value > 3600) return std::nullopt;
+  return value;
+}
+
+// Reads our options; the error text when the command line cannot be used.
+std::optional<std::string> parse(int argc, char** argv, Options& options) {
+  options.rest.push_back(argv[0]);
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+    } else if (arg == "--bar-window") {
+      options.barWindow = true;
+    } else if (arg == "--screenshot") {
+      const char* file = value();
+      if (!file || !*file) return "--screenshot needs a file name";
+      options.screenshot = file;
+    } else if (arg == "--screenshot-interval") {
+      const char* text = value();
+      auto parsed = text ? seconds(text) : std::nullopt;
+      if (!parsed) return "--screenshot-interval needs a number of seconds from 0.5 to 3600";
+      options.screenshotInterval = *parsed;
+    } else {
+      options.rest.push_back(argv[i]);
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether Qt can show anything: a display, or a platform named in the
+// environment or on the command line (such as offscreen).
+bool hasDisplay(const Options& options) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  for (const char* arg : options.rest) {
+    if (arg && std::strcmp(arg, "-platform") == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static Options options;
+  if (auto error = parse(argc, argv, options)) {
+    std::fprintf(stderr, "Ostravo: %s\n\n%s", error->c_str(), kUsage);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+
+  if (!hasDisplay(options)) {
+    std::fputs(
+        "Ostravo: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set). Start it on a desktop,\n"
+        "or with scripts/run.sh, which runs it on a virtual X server and writes pictures of its widget row.\n",
+        stderr);
+    return 1;
+  }
+
+  auto instance = Ostravo::SingleInstance::acquire();
+  if (instance.alreadyRunning()) return 1;
+
+  static int qtArgc = static_cast<int>(options.rest.size());
+  options.rest.push_back(nullptr);
+  QApplication app(qtArgc, options.rest.data());
+  if (qtArgc > 1) {
+    std::fprintf(stderr, "Ostravo: unknown option %s\n\n%s", options.rest[1], kUsage);
+    return 2;
+  }
+  QApplication::setApplicationName("Ostravo");
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  platform::setMainBundle(Ostravo::bundle());
+  platform::installQtMainRunLoop();
+  platform::followDesktopAppearance();
+  platform::setUserNotificationCenter(std::make_shared<platform::DBusNotificationCenter>());
+  if (options.barWindow) platform::StatusBar::preferBarWindow();
+
+  std::unique_ptr<Ostravo::AppDelegate> delegate;
+  Ostravo::TerminationSignals::install([&delegate](int signal) {
+    platform::logInfo("App", "Signal {} received; quitting", signal);
+    if (delegate) {
+      delegate->quit();
+    } else {
+      QCoreApplication::quit();
+    }
+  });
+
+  delegate = std::make_unique<Ostravo::AppDelegate>();
+  std::unique_ptr<Ostravo::RowScreenshots> screenshots;
+  QTimer::singleShot(0, [&] {
+    delegate->applicationDidFinishLaunching();
+    if (options.screenshot) {
+      screenshots = std::make_unique<Ostravo::RowScreenshots>(*options.screenshot, options.screenshotInterval,
+                                                              delegate->menuBarController().mainItem()->item(),
+                                                              delegate->controller());
+      platform::logInfo("Screenshot", "A picture of the widget row goes to {} every {} s", *options.screenshot,
+                        options.screenshotInterval);
+      screenshots->start();
+    }
+  });
+  QApplication::exec();
+
+  delegate->applicationWillTerminate();
+  Ostravo::TerminationSignals::uninstall();
+  screenshots.reset();
+  delegate.reset();
+  return 0;
+}

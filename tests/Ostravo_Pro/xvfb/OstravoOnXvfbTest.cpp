@@ -1,0 +1,246 @@
+// The Ostravo program from start to quit, as a user runs it: on a virtual X
+// server (Xvfb, no tray, so the row shows in the bar window), with its own
+// settings, history and runtime folders, inside a network namespace whose
+// default route runs over a veth pair. The test sends traffic both ways
+// through the pair, reads the row's picture that the program writes
+// (--screenshot), ends the program with SIGTERM and reads today's traffic
+// from its SQLite history. The last picture stays in the build folder
+// (ostravo-row.png).
+//
+// Needs Xvfb and root (for the namespaces); skips with the reason otherwise.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QColor>
+#include <QImage>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include "Ostravo_Pro/Core/Settings.h"
+#include "Ostravo_Pro/Database/Database.h"
+#include "platform/core/UserDefaults.h"
+#include "tests/Ostravo_Pro/ChildProcess.h"
+#include "tests/support/NetworkNamespace.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ChildProcess;
+using testing_support::NetworkNamespace;
+
+constexpr const char* kNear = "10.98.0.1";
+constexpr const char* kFar = "10.98.0.2";
+constexpr std::uint16_t kPort = 5011;
+constexpr std::size_t kDatagram = 1200;
+
+bool onPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    std::size_t end = dirs.find(':', start);
+    if (::access((fs::path(dirs.substr(start, end - start)) / name).c_str(), X_OK) == 0) return true;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
+sockaddr_in addressOf(const char* text) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(kPort);
+  ::inet_pton(AF_INET, text, &address.sin_addr);
+  return address;
+}
+
+// A UDP socket of the namespace bound to the address; -1 when that failed.
+int boundSocket(const NetworkNamespace& space, const char* address) {
+  int fd = -1;
+  space.runInside([&] {
+    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local = addressOf(address);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  });
+  return fd;
+}
+
+// How many picture rows hold the colour (a hue test, so the graph's faint
+// fill counts as well as its line).
+int rowsWith(const QImage& image, bool (*isColour)(QColor)) {
+  int rows = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (isColour(image.pixelColor(x, y))) {
+        ++rows;
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+bool isUploadColour(QColor c) { return c.red() > c.green() + 40 && c.red() > c.blue() + 40; }
+bool isDownloadColour(QColor c) { return c.green() > c.red() + 40 && c.blue() > c.red() + 20; }
+
+class OstravoOnXvfb : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (package xvfb); the program cannot be shown";
+    std::string whyNot;
+    near_ = NetworkNamespace::create(&whyNot);
+    if (near_) far_ = NetworkNamespace::create(&whyNot);
+    if (!near_ || !far_) GTEST_SKIP() << "no network namespaces for this test: " << whyNot;
+    std::string error;
+    ASSERT_TRUE(
+        near_->ip({"link", "add", "ostn", "type", "veth", "peer", "name", "ostf", "netns", far_->name()}, &error))
+        << error;
+    ASSERT_TRUE(
+        near_->ipBatch({"link set dev ostn addrgenmode none", std::string("address add ") + kNear + "/30 dev ostn",
+                        "link set ostn up", std::string("route replace default via ") + kFar + " dev ostn"},
+                       &error))
+        << error;
+    ASSERT_TRUE(far_->ipBatch(
+        {"link set dev ostf addrgenmode none", std::string("address add ") + kFar + "/30 dev ostf", "link set ostf up"},
+        &error))
+        << error;
+    nearSocket_ = boundSocket(*near_, kNear);
+    farSocket_ = boundSocket(*far_, kFar);
+    ASSERT_GE(nearSocket_, 0);
+    ASSERT_GE(farSocket_, 0);
+
+    server_ = std::make_unique<ChildProcess>(
+        "Xvfb", std::vector<std::string>{"-displayfd", "1", "-screen", "0", "800x200x24", "-nolisten", "tcp"},
+        std::vector<std::string>{});
+    auto display = server_->readLine(std::chrono::seconds(15));
+    if (!display || display->empty()) GTEST_SKIP() << "Xvfb could not start: it reported no display within 15 s";
+    display_ = ":" + *display;
+
+    for (const char* sub : {"config/Ostravo", "data", "runtime"}) fs::create_directories(folder_.path() / sub);
+    fs::permissions(folder_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  }
+
+  void TearDown() override {
+    stopTraffic();
+    if (nearSocket_ >= 0) ::close(nearSocket_);
+    if (farSocket_ >= 0) ::close(farSocket_);
+  }
+
+  // The layout the program will read: the rates as text, then as graphs.
+  void storeLayout(const std::string& layout) {
+    platform::ScopedDefaultsRoot root(folder_.path() / "config" / "Ostravo");
+    platform::UserDefaults::standard()->set(Ostravo::Settings::menuBarStringKey, layout);
+    platform::UserDefaults::standard()->set(Ostravo::Settings::wasStartedKey, true);
+  }
+
+  std::unique_ptr<ChildProcess> startProgram(const std::string& screenshot) {
+    auto path = folder_.path();
+    return std::make_unique<ChildProcess>(
+        "ip",
+        std::vector<std::string>{"netns", "exec", near_->name(), OSTRAVO_PROGRAM, "--screenshot", screenshot,
+                                 "--screenshot-interval", "1"},
+        std::vector<std::string>{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb",
+                                 "DBUS_SESSION_BUS_ADDRESS=disabled:", "XDG_CONFIG_HOME=" + (path / "config").string(),
+                                 "XDG_DATA_HOME=" + (path / "data").string(),
+                                 "XDG_RUNTIME_DIR=" + (path / "runtime").string(), "TZ=UTC"},
+        true);
+  }
+
+  // About 1.2 MB/s down (far to near) and half that up, until stopped.
+  void startTraffic() {
+    sending_ = true;
+    traffic_ = std::thread([this] {
+      std::vector<char> payload(kDatagram, 'o');
+      sockaddr_in toNear = addressOf(kNear), toFar = addressOf(kFar);
+      for (int round = 0; sending_; ++round) {
+        for (int i = 0; i < 10; ++i) {
+          ::sendto(farSocket_, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&toNear), sizeof toNear);
+          sentDown_ += kDatagram;
+          if (i % 2 == 0) {
+            ::sendto(nearSocket_, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&toFar), sizeof toFar);
+            sentUp_ += kDatagram;
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  }
+  void stopTraffic() {
+    sending_ = false;
+    if (traffic_.joinable()) traffic_.join();
+  }
+
+  testing_support::TempFolder folder_;
+  std::unique_ptr<NetworkNamespace> near_, far_;
+  int nearSocket_ = -1, farSocket_ = -1;
+  std::unique_ptr<ChildProcess> server_;
+  std::string display_;
+  std::thread traffic_;
+  std::atomic<bool> sending_{false};
+  std::atomic<std::uint64_t> sentDown_{0}, sentUp_{0};
+};
+
+TEST_F(OstravoOnXvfb, ShowsLiveRatesAndKeepsTodaysTrafficAfterSIGTERM) {
+  storeLayout("1,N_S_UL,N_S_DL;1,N_G_UL,N_G_DL");
+  const std::string shot = std::string(ARTIFACT_DIR) + "/ostravo-row.png";
+  fs::remove(shot);
+  auto program = startProgram(shot);
+  ASSERT_GT(program->pid(), 0);
+  startTraffic();
+
+  // "Widget row written to FILE (upload X, download Y)", once a second.
+  const std::regex written(R"(Widget row written to .* \(upload (.+), download (.+)\))");
+  std::vector<std::string> output;
+  int liveShots = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (liveShots < 4 && std::chrono::steady_clock::now() < deadline) {
+    auto line = program->readLine(std::chrono::seconds(5));
+    if (!line) continue;
+    output.push_back(*line);
+    std::smatch match;
+    if (std::regex_search(*line, match, written) && match[1] != "0 B/s" && match[2] != "0 B/s") ++liveShots;
+  }
+  ASSERT_EQ(liveShots, 4) << "the program did not show live rates; its output:\n" << testing::PrintToString(output);
+  EXPECT_TRUE(std::any_of(output.begin(), output.end(),
+                          [](const std::string& l) { return l.find("bar window") != std::string::npos; }));
+
+  // The picture: the rates' graphs rise well above their base lines (a flat
+  // graph at no traffic is a line or two of pixels).
+  QImage row(QString::fromStdString(shot));
+  ASSERT_FALSE(row.isNull());
+  EXPECT_GE(row.width(), (74 + 74) * 4);
+  EXPECT_GE(rowsWith(row, isUploadColour), 5 * 4) << "upload graph in " << shot;
+  EXPECT_GE(rowsWith(row, isDownloadColour), 5 * 4) << "download graph in " << shot;
+
+  stopTraffic();
+  program->signal(SIGTERM);
+  auto status = program->waitFor(std::chrono::seconds(15));
+  ASSERT_TRUE(status) << "the program did not end after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+
+  // Today's traffic of the namespace's interface is in the history file.
+  fs::path file = folder_.path() / "data" / "Ostravo" / "Persistence.sqlite";
+  ASSERT_TRUE(fs::exists(file));
+  ::setenv("TZ", "UTC", 1);
+  Ostravo::Database history(file);
+  auto today = Ostravo::CalendarDay::today();
+  ASSERT_TRUE(today);
+  auto totals = history.cache().dayTotal("ostn", today->day, today->month, today->year);
+  // Counted from the program's first refresh on: most of what was sent.
+  EXPECT_GT(totals.download, sentDown_ / 2);
+  EXPECT_LE(totals.download, sentDown_ * 2);
+  EXPECT_GT(totals.upload, sentUp_ / 2);
+  EXPECT_LE(totals.upload, sentUp_ * 2);
+}
+
+}  // namespace
