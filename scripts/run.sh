@@ -13,7 +13,7 @@ cd "$root"
 bash scripts/setup.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
-app="$root/build/release/Ostravo_Pro/Ostravo"
+app="$root/build/release/bin/Ostravo"
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   exec "$app" "$@"

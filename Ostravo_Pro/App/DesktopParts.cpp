@@ -1,5 +1,9 @@
 #include "Ostravo_Pro/App/DesktopParts.h"
 
+#include "Hostara/Notifications/DistributedNotifications.h"
+#include "Ostravo_Pro/Windows/FirstStartViewController.h"
+#include "Ostravo_Pro/Windows/OverlayViewController.h"
+#include "Vistel/Dialogs/About.h"
 #include "platform/core/Log.h"
 
 namespace Ostravo {
@@ -12,9 +16,9 @@ void notBuiltYet(const char* what) { platform::logInfo(kCategory, "{} is not par
 }  // namespace
 
 DesktopParts DesktopParts::standIns() {
-  return {std::make_shared<MainWindowStandIn>(),        std::make_shared<OverlayWindowStandIn>(),
-          std::make_shared<FirstStartDialogStandIn>(),  std::make_shared<AboutWindowStandIn>(),
-          std::make_shared<HelperApplicationStandIn>(), std::make_shared<DistributedNotificationsStandIn>()};
+  return {std::make_shared<MainWindowStandIn>(),        std::make_shared<OverlayWindow>(),
+          std::make_shared<FirstStartDialog>(),         std::make_shared<AboutWindow>(),
+          std::make_shared<HelperApplicationStandIn>(), std::make_shared<DistributedNotifications>()};
 }
 
 DesktopParts DesktopParts::completed() const {
@@ -31,18 +35,16 @@ DesktopParts DesktopParts::completed() const {
 
 void MainWindowStandIn::open(const std::shared_ptr<Controller>&) { notBuiltYet("The main window"); }
 
-void OverlayWindowStandIn::bringToFront(const std::shared_ptr<Controller>&) { notBuiltYet("The overlay window"); }
+void AboutWindow::show(const Baselith::InfoDictionary* info, const std::string& privacyText) {
+  Vistel::About::show(info ? std::optional<Baselith::InfoDictionary>(*info) : std::nullopt, privacyText);
+}
 
-void FirstStartDialogStandIn::show(const std::shared_ptr<Controller>&) { notBuiltYet("The first-start dialog"); }
-
-void AboutWindowStandIn::show(const Baselith::InfoDictionary*, const std::string&) { notBuiltYet("The About window"); }
+void DistributedNotifications::post(const std::string& name, const std::optional<std::string>& object) {
+  Hostara::DistributedNotifications::post(name, object);
+}
 
 void HelperApplicationStandIn::launch() { notBuiltYet("The sensor helper application"); }
 
 void HelperApplicationStandIn::openDownloadPage() { notBuiltYet("The sensor helper's download page"); }
-
-void DistributedNotificationsStandIn::post(const std::string& name, const std::optional<std::string>&) {
-  platform::logInfo(kCategory, "Notification \"{}\" to other programs: not part of this build yet", name);
-}
 
 }  // namespace Ostravo

@@ -1,11 +1,10 @@
 #pragma once
-// What the application delegate opens or asks of parts that other work
-// builds: the main window, the overlay window, the first-start dialog, the
-// About window, the sensor helper application and system-wide
-// notifications. Each is an interface with a thin stand-in here that only
-// says (in a log line) that it is not part of this build yet; the real part
-// replaces its stand-in in DesktopParts::standIns(), the one place they are
-// chosen.
+// What the application delegate opens or asks of other parts: the main
+// window, the overlay window, the first-start dialog, the About window, the
+// sensor helper application and system-wide notifications. Each is an
+// interface; DesktopParts::standIns() is the one place the program's own
+// are chosen. The parts other work builds still have a thin stand-in here
+// that only says (in a log line) that it is not part of this build yet.
 
 #include <memory>
 #include <optional>
@@ -73,10 +72,24 @@ struct DesktopParts {
   std::shared_ptr<IHelperApplication> helperApplication;
   std::shared_ptr<IDistributedNotifications> distributedNotifications;
 
-  // The parts the program uses (today: every one a stand-in).
+  // The parts the program uses: the overlay (Windows/OverlayViewController.h),
+  // the first-start dialog (Windows/FirstStartViewController.h), and the
+  // two below; stand-ins for the rest.
   static DesktopParts standIns();
   // Every part left empty becomes the program's own.
   DesktopParts completed() const;
+};
+
+// The library's About window in the gradient dialog.
+class AboutWindow final : public IAboutWindow {
+ public:
+  void show(const Baselith::InfoDictionary* info, const std::string& privacyText) override;
+};
+
+// Notifications on the session bus (Hostara::DistributedNotifications).
+class DistributedNotifications final : public IDistributedNotifications {
+ public:
+  void post(const std::string& name, const std::optional<std::string>& object) override;
 };
 
 // ---- Stand-ins ----
@@ -86,21 +99,6 @@ class MainWindowStandIn final : public IMainWindow {
   void open(const std::shared_ptr<Controller>&) override;
 };
 
-class OverlayWindowStandIn final : public IOverlayWindow {
- public:
-  void bringToFront(const std::shared_ptr<Controller>&) override;
-};
-
-class FirstStartDialogStandIn final : public IFirstStartDialog {
- public:
-  void show(const std::shared_ptr<Controller>&) override;
-};
-
-class AboutWindowStandIn final : public IAboutWindow {
- public:
-  void show(const Baselith::InfoDictionary*, const std::string&) override;
-};
-
 // No helper application is installed.
 class HelperApplicationStandIn final : public IHelperApplication {
  public:
@@ -108,11 +106,6 @@ class HelperApplicationStandIn final : public IHelperApplication {
   bool isRunning() const override { return false; }
   void launch() override;
   void openDownloadPage() override;
-};
-
-class DistributedNotificationsStandIn final : public IDistributedNotifications {
- public:
-  void post(const std::string& name, const std::optional<std::string>& object) override;
 };
 
 }  // namespace Ostravo

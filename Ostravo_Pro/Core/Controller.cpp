@@ -48,7 +48,9 @@ void Controller::start() {
   container_->add(network_);
   container_->add(processor_);
   container_->add(helper_);
-  autoStart_ = parts_.autoStart ? parts_.autoStart : std::make_shared<AutoStartController>();
+  autoStart_ = parts_.autoStart
+                   ? parts_.autoStart
+                   : std::make_shared<Hostara::LoginItemAutoStartController>(bundleIdentifier, starterIdentifier);
   database_ = parts_.database ? parts_.database : Database::shared();
   auto lookup = parts_.addressLookup;
   if (!lookup) {

@@ -28,6 +28,7 @@
 
 #include "Baselith/DataProvider/DataProvider.h"
 #include "Baselith/DataProvider/DataProviderContainer.h"
+#include "Hostara/LoginItems/AutoStartController.h"
 #include "Ostravo_Pro/Core/StandIns.h"
 #include "Ostravo_Pro/Database/Database.h"
 #include "Ostravo_Pro/MenuBar/IMenuBarController.h"
@@ -38,6 +39,9 @@
 #include "platform/core/RunLoop.h"
 
 namespace Ostravo {
+
+// Login at start: the launcher's login item (see Hostara/LoginItems).
+using IAutoStartController = Hostara::IAutoStartController;
 
 class IController {
  public:
@@ -62,6 +66,9 @@ class Controller final : public IController,
                          public Sondex::NetworkDelegate,
                          public std::enable_shared_from_this<Controller> {
  public:
+  // The application's bundle identifier, and the launcher's: the login item
+  // that starts the application at login.
+  static constexpr const char* bundleIdentifier = "com.kelvane.Mac.Ostravo";
   static constexpr const char* starterIdentifier = "com.kelvane.OstravoLauncher";
   // Seconds between two saves of the traffic history.
   static constexpr double saveInterval = 300;

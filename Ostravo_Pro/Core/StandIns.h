@@ -1,8 +1,7 @@
 #pragma once
-// Thin stand-ins for the parts of the core that other work builds: the
-// helper-application bridge and login at start. Each offers what the
-// controller needs of its part and does nothing else; each is replaced by
-// the real part when it exists.
+// A thin stand-in for the part of the core that other work builds: the
+// helper-application bridge. It offers what the controller needs of its
+// part and does nothing else; it is replaced by the real part when it exists.
 
 #include <map>
 #include <memory>
@@ -45,23 +44,6 @@ class HelperBridge final : public IHelperBridge {
  private:
   mutable Baselith::DataStore store_;
   std::map<std::string, std::shared_ptr<NetworkTrafficItem>> items_;
-};
-
-// Login at start. Stand-in: always off, switching does nothing, and the
-// launch-time housekeeping has nothing to do.
-class IAutoStartController {
- public:
-  virtual ~IAutoStartController() = default;
-  virtual bool isEnabled() const = 0;
-  virtual void setEnabled(bool enabled) = 0;
-  virtual void handleApplicationLaunch() = 0;
-};
-
-class AutoStartController final : public IAutoStartController {
- public:
-  bool isEnabled() const override { return false; }
-  void setEnabled(bool) override {}
-  void handleApplicationLaunch() override {}
 };
 
 }  // namespace Ostravo

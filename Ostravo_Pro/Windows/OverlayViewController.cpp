@@ -20,12 +20,6 @@ namespace {
 constexpr double kWidth = 230;
 constexpr double kHeight = 84;
 
-class OverlayView : public platform::View {
- public:
-  using View::View;
-  bool isFlipped() const override { return true; }
-};
-
 platform::TextField* field(double size, platform::Font::Weight weight, const char* color = "labelColor") {
   auto* f = new platform::TextField(Rect::make(0, 0, 10, 10));
   f->setFont(platform::Font::monospacedDigitSystem(size, weight));
@@ -38,13 +32,11 @@ platform::TextField* field(double size, platform::Font::Weight weight, const cha
 // ---- The scene ----
 
 void OverlayViewController::registerScene() {
-  if (platform::Storyboard::hasScene(storyboard, storyboard)) return;
-  platform::Storyboard::registerScene(
-      storyboard, storyboard, [] { return std::make_unique<OverlayViewController>(); }, true);
+  platform::Storyboard::registerSingleScene<OverlayViewController>(storyboard);
 }
 
 void OverlayViewController::loadView() {
-  auto* root = new OverlayView(Rect::make(0, 0, kWidth, kHeight));
+  auto* root = new platform::FlippedView(Rect::make(0, 0, kWidth, kHeight));
   setView(root);
   Vistel::setLayerBackgroundColor(*root, platform::Color::system("windowBackgroundColor"));
   // The top row leaves room for the window's drawn close button.
@@ -61,8 +53,7 @@ void OverlayViewController::loadView() {
   upload = field(12, platform::Font::Weight::Medium);
   upload->setStringValue(Baselith::String::placeholder());
   platform::addConstrainedSubview(*root, upload, {.top = 55, .leading = 28, .width = 86, .height = 16});
-  downloadIcon =
-      new platform::ImageView(Rect::make(0, 0, 14, 14), Baselith::Images::symbol("arrow.down.circle.fill"));
+  downloadIcon = new platform::ImageView(Rect::make(0, 0, 14, 14), Baselith::Images::symbol("arrow.down.circle.fill"));
   platform::addConstrainedSubview(*root, downloadIcon, {.top = 56, .leading = 118, .width = 14, .height = 14});
   download = field(12, platform::Font::Weight::Medium);
   download->setStringValue(Baselith::String::placeholder());
@@ -106,14 +97,12 @@ void OverlayViewController::update() { updateFields(); }
 void OverlayViewController::updateFields() {
   auto adapter = controller ? controller->adapter() : nullptr;
   if (adapterName) {
-    adapterName->setStringValue(adapter && adapter->name()
-                                    ? *adapter->name()
-                                    : platform::mainBundle().localizedString("UNKNOWN_IDENTIFIER"));
+    adapterName->setStringValue(
+        adapter && adapter->name() ? *adapter->name() : platform::mainBundle().localizedString("UNKNOWN_IDENTIFIER"));
   }
   if (adapter && connectionType) {
-    connectionType->setImage(Baselith::Images::symbol(adapter->type() == Sondex::AdapterType::IEEE80211
-                                                          ? "wifi"
-                                                          : "rectangle.connected.to.line.below"));
+    connectionType->setImage(Baselith::Images::symbol(
+        adapter->type() == Sondex::AdapterType::IEEE80211 ? "wifi" : "rectangle.connected.to.line.below"));
   }
   if (uploadIcon) uploadIcon->setContentTintColor(Colors::upload());
   if (downloadIcon) downloadIcon->setContentTintColor(Colors::download());
@@ -163,18 +152,17 @@ OverlayViewController* OverlayWindow::viewController() const {
   return window_ ? dynamic_cast<OverlayViewController*>(window_->contentViewController()) : nullptr;
 }
 
-void OverlayWindow::bringToFront(const std::shared_ptr<IController>& controller) {
+void OverlayWindow::bringToFront(const std::shared_ptr<Controller>& controller) {
   if (!window_) {
     OverlayViewController::registerScene();
-    auto scene = platform::Storyboard::instantiateInitialController(OverlayViewController::storyboard);
-    auto* content = dynamic_cast<OverlayViewController*>(scene.get());
+    auto content =
+        platform::Storyboard::instantiateInitialControllerAs<OverlayViewController>(OverlayViewController::storyboard);
     if (!content) return;
-    scene.release();
     auto window = std::make_unique<platform::Window>(
         Rect::make(0, 0, kWidth, kHeight), platform::Window::Titled | platform::Window::Closable |
                                                platform::Window::Miniaturizable | platform::Window::Resizable |
                                                platform::Window::FullSizeContentView);
-    window->setContentViewController(std::unique_ptr<platform::ViewController>(content));
+    window->setContentViewController(std::move(content));
     window->setTitlebarAppearsTransparent(true);
     window->setTitleVisibility(platform::Window::TitleVisibility::Hidden);
     window->setMinSize({128, 64});

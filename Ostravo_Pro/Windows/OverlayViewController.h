@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "Baselith/DataProvider/DataProvider.h"
+#include "Ostravo_Pro/App/DesktopParts.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
 
@@ -61,18 +62,18 @@ class OverlayViewController : public platform::ViewController, public Baselith::
   bool observing_ = false;
 };
 
-class OverlayWindow {
+class OverlayWindow final : public IOverlayWindow {
  public:
   static constexpr const char* frameAutosaveName = "OSTOverlayPosition";
 
   OverlayWindow() = default;
-  ~OverlayWindow();
+  ~OverlayWindow() override;
   OverlayWindow(const OverlayWindow&) = delete;
   OverlayWindow& operator=(const OverlayWindow&) = delete;
 
   // Makes the window on first use, hands the controller over and brings
   // the overlay to the front.
-  void bringToFront(const std::shared_ptr<IController>& controller);
+  void bringToFront(const std::shared_ptr<Controller>& controller) override;
 
   platform::Window* window() const { return window_.get(); }
   OverlayViewController* viewController() const;

@@ -18,16 +18,10 @@ std::optional<std::string> text(const Baselith::InfoDictionary& info, const char
   return std::nullopt;
 }
 
-class AboutView : public View {
- public:
-  using View::View;
-  bool isFlipped() const override { return true; }
-};
-
 }  // namespace
 
 void AboutViewController::loadView() {
-  auto* root = new AboutView(Rect::make(0, 0, 400, 220));
+  auto* root = new platform::FlippedView(Rect::make(0, 0, 400, 220));
   setView(root);
 
   auto* copyright = new platform::TextField(Rect::make(0, 0, 10, 10));
@@ -52,11 +46,7 @@ void AboutViewController::loadView() {
 
 void AboutViewController::homepageClicked() { Baselith::Support::open(std::string(Baselith::Support::site) + "/"); }
 
-void About::registerScene() {
-  if (platform::Storyboard::hasScene(storyboard, storyboard)) return;
-  platform::Storyboard::registerScene(
-      storyboard, storyboard, [] { return std::make_unique<AboutViewController>(); }, true);
-}
+void About::registerScene() { platform::Storyboard::registerSingleScene<AboutViewController>(storyboard); }
 
 void About::show(const std::optional<Baselith::InfoDictionary>& info, const std::string& privacyText) {
   if (!info) return;
@@ -66,11 +56,9 @@ void About::show(const std::optional<Baselith::InfoDictionary>& info, const std:
   if (!name || !version || !copyright) return;
 
   registerScene();
-  auto scene = platform::Storyboard::instantiateInitialController(storyboard);
-  auto* raw = dynamic_cast<AboutViewController*>(scene.get());
-  if (!raw) return;
-  std::shared_ptr<AboutViewController> controller(raw);
-  scene.release();
+  std::shared_ptr<AboutViewController> controller =
+      platform::Storyboard::instantiateInitialControllerAs<AboutViewController>(storyboard);
+  if (!controller) return;
 
   controller->view()->layout();
   if (controller->lblPrivacy) controller->lblPrivacy->setStringValue(privacyText);

@@ -21,11 +21,10 @@ constexpr double kFooterHeight = 60;
 constexpr double kContentGap = 12;
 
 // The scene's root: header, content and footer stacked from the top.
-class DialogRootView : public View {
+class DialogRootView : public platform::FlippedView {
  public:
   explicit DialogRootView(GradientDialogViewController& owner)
-      : View(Rect::make(0, 0, kWidth, kHeight)), owner_(owner) {}
-  bool isFlipped() const override { return true; }
+      : FlippedView(Rect::make(0, 0, kWidth, kHeight)), owner_(owner) {}
   void layout() override {
     double w = frame().width(), h = frame().height();
     double below = owner_.bottomConstraint ? owner_.bottomConstraint->constant : 0;
@@ -187,9 +186,7 @@ GradientDialog& GradientDialog::shared() {
 }
 
 void GradientDialog::registerScene() {
-  if (platform::Storyboard::hasScene(storyboard, storyboard)) return;
-  platform::Storyboard::registerScene(
-      storyboard, storyboard, [] { return std::make_unique<GradientDialogViewController>(); }, true);
+  platform::Storyboard::registerSingleScene<GradientDialogViewController>(storyboard);
 }
 
 void GradientDialog::show(const std::string& title, const std::string& subtitle,
@@ -202,11 +199,9 @@ void GradientDialog::show(const std::string& title, const std::string& subtitle,
     return;
   }
   registerScene();
-  auto scene = platform::Storyboard::instantiateInitialController(storyboard);
-  auto* controller = dynamic_cast<GradientDialogViewController*>(scene.get());
-  if (!controller) return;
-  std::unique_ptr<platform::ViewController> dialog(controller);
-  scene.release();
+  auto dialog = platform::Storyboard::instantiateInitialControllerAs<GradientDialogViewController>(storyboard);
+  if (!dialog) return;
+  GradientDialogViewController* controller = dialog.get();
 
   auto* window =
       new platform::Window(Rect::make(0, 0, kWidth, kHeight),

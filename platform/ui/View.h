@@ -207,6 +207,13 @@ class View : public QWidget {
   bool animationTick_ = false;
 };
 
+// A view whose y grows downward from its top edge (scenes built top-down).
+class FlippedView : public View {
+ public:
+  using View::View;
+  bool isFlipped() const override { return true; }
+};
+
 // Pins the view's edges to its superview's (edge = superview's edge +
 // constant, each constant added as it is); nothing without a superview.
 void pinEdgesToSuperview(View& view, double top = 0, double leading = 0, double bottom = 0, double trailing = 0);

@@ -203,6 +203,23 @@ class Storyboard {
   static std::unique_ptr<Controller> instantiateInitialController(const std::string& storyboard);
   static std::unique_ptr<Controller> instantiateController(const std::string& storyboard,
                                                            const std::string& identifier);
+  // The initial controller as a T; null when there is none or it is of another class.
+  template <typename T>
+  static std::unique_ptr<T> instantiateInitialControllerAs(const std::string& storyboard) {
+    auto controller = instantiateInitialController(storyboard);
+    auto* typed = dynamic_cast<T*>(controller.get());
+    if (!typed) return nullptr;
+    controller.release();
+    return std::unique_ptr<T>(typed);
+  }
+  // Registers a storyboard of one scene, named like it, that builds a T;
+  // nothing when that scene is there already.
+  template <typename T>
+  static void registerSingleScene(const std::string& storyboard) {
+    if (hasScene(storyboard, storyboard)) return;
+    registerScene(
+        storyboard, storyboard, [] { return std::make_unique<T>(); }, true);
+  }
   // Forgets every registration (tests).
   static void clear();
 };

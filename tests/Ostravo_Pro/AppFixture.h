@@ -109,6 +109,8 @@ class RecordingAutoStart final : public Ostravo::IAutoStartController {
     r_->loginEnabled = on;
     r_->calls.push_back(on ? "login on" : "login off");
   }
+  void enable() override { setEnabled(true); }
+  void disable() override { setEnabled(false); }
   void handleApplicationLaunch() override {}
 
  private:

@@ -14,7 +14,9 @@
 
 #include "Hostara/Apps/Apps.h"
 #include "Hostara/Notifications/DistributedNotifications.h"
+#include "Ostravo_Pro/Core/Settings.h"
 #include "launcher/Delegate/AppDelegate.h"
+#include "platform/core/UserDefaults.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Subprocess.h"
 
@@ -45,13 +47,25 @@ class QtApplication : public ::testing::Environment {
 
 constexpr const char* kApp = "com.kelvane.Mac.Ostravo";
 
+// A program put into the test's folder under another name: a hard link
+// where the file system allows one, else a copy. Each test's programs have
+// paths of their own, so programs of other tests never count as running.
+void place(const fs::path& program, const fs::path& at) {
+  std::error_code ec;
+  fs::create_hard_link(program, at, ec);
+  if (ec) fs::copy_file(program, at);
+}
+
 class Launcher : public testing::Test {
  protected:
+  // The application beside the launcher is the stand-in unless a test says otherwise.
+  virtual const char* applicationProgram() const { return STAND_IN_APPLICATION; }
+
   void SetUp() override {
     bin_ = xdg_.root() / "install dir" / "bin";
     fs::create_directories(bin_);
-    fs::copy_file(OSTRAVO_LAUNCHER, launcher());
-    fs::copy_file(STAND_IN_APPLICATION, application());
+    place(OSTRAVO_LAUNCHER, launcher());
+    place(applicationProgram(), application());
     desktopEntry("com.kelvane.OstravoLauncher", launcher());
     desktopEntry(kApp, application());
     record_ = xdg_.root() / "record";
@@ -150,6 +164,39 @@ TEST_F(Launcher, WaitsUntilKillmeComesWithTheApplicationsIdentifier) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   EXPECT_EQ(starts(), 0);
+}
+
+// The real Ostravo (without a display of its own: the offscreen platform),
+// with its settings, history and lock in the test's folders and its
+// public-address services pointed at a closed local port.
+class LauncherWithOstravo : public Launcher {
+ protected:
+  const char* applicationProgram() const override { return OSTRAVO_PROGRAM; }
+  void SetUp() override {
+    Launcher::SetUp();
+    fs::path runtime = xdg_.root() / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    env_.set("XDG_RUNTIME_DIR", runtime.string());
+    env_.set("QT_QPA_PLATFORM", "offscreen");
+    platform::ScopedDefaultsRoot root(xdg_.config() / "Ostravo");
+    auto defaults = platform::UserDefaults::standard();
+    defaults->set(Ostravo::Settings::wasStartedKey, true);
+    defaults->set("com.kelvane.Ostravo.AddressEchoURL", "http://127.0.0.1:9/");
+    defaults->set("com.kelvane.Ostravo.GeolocationURL", "http://127.0.0.1:9/");
+  }
+};
+
+TEST_F(LauncherWithOstravo, StartsOstravoWhichTellsTheLauncherToQuitAtItsLaunch) {
+  ASSERT_FALSE(Apps::isRunning(kApp));
+  Subprocess launcherProcess(launcher().string(), {});
+  auto status = launcherProcess.waitFor(std::chrono::seconds(60));
+  ASSERT_TRUE(status) << "the launcher still waits: Ostravo did not say killme";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  ASSERT_TRUE(eventually([] { return Apps::isRunning(kApp); }));
+  // Ostravo ends on SIGTERM as on the menu's quit.
+  EXPECT_TRUE(Apps::terminate(kApp));
+  EXPECT_TRUE(eventually([] { return !Apps::isRunning(kApp); }, 20000));
 }
 
 TEST(LauncherApplicationPath, TheApplicationIsBesideTheLauncherUnlessTheCommandLineNamesOne) {

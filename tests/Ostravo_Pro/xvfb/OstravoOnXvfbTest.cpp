@@ -29,29 +29,19 @@
 #include "tests/Ostravo_Pro/ChildProcess.h"
 #include "tests/support/NetworkNamespace.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ChildProcess;
 using testing_support::NetworkNamespace;
+using testing_support::onPath;
 
 constexpr const char* kNear = "10.98.0.1";
 constexpr const char* kFar = "10.98.0.2";
 constexpr std::uint16_t kPort = 5011;
 constexpr std::size_t kDatagram = 1200;
-
-bool onPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    std::size_t end = dirs.find(':', start);
-    if (::access((fs::path(dirs.substr(start, end - start)) / name).c_str(), X_OK) == 0) return true;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return false;
-}
 
 sockaddr_in addressOf(const char* text) {
   sockaddr_in address{};
@@ -119,12 +109,9 @@ class OstravoOnXvfb : public testing::Test {
     ASSERT_GE(nearSocket_, 0);
     ASSERT_GE(farSocket_, 0);
 
-    server_ = std::make_unique<ChildProcess>(
-        "Xvfb", std::vector<std::string>{"-displayfd", "1", "-screen", "0", "800x200x24", "-nolisten", "tcp"},
-        std::vector<std::string>{});
-    auto display = server_->readLine(std::chrono::seconds(15));
-    if (!display || display->empty()) GTEST_SKIP() << "Xvfb could not start: it reported no display within 15 s";
-    display_ = ":" + *display;
+    server_ = std::make_unique<testing_support::VirtualDisplay>("800x200");
+    if (server_->display().empty()) GTEST_SKIP() << server_->whyNot();
+    display_ = server_->display();
 
     for (const char* sub : {"config/Ostravo", "data", "runtime"}) fs::create_directories(folder_.path() / sub);
     fs::permissions(folder_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
@@ -183,7 +170,7 @@ class OstravoOnXvfb : public testing::Test {
   testing_support::TempFolder folder_;
   std::unique_ptr<NetworkNamespace> near_, far_;
   int nearSocket_ = -1, farSocket_ = -1;
-  std::unique_ptr<ChildProcess> server_;
+  std::unique_ptr<testing_support::VirtualDisplay> server_;
   std::string display_;
   std::thread traffic_;
   std::atomic<bool> sending_{false};
