@@ -89,3 +89,18 @@ function(ostravo_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# ostravo_install_desktop_entry(<identifier> <program>) installs the program's
+# desktop entry "<identifier>.desktop" into share/applications, made at install
+# time from <identifier>.desktop.in of the calling folder with @OSTRAVO_PROGRAM@
+# set to the installed program's full path (under the prefix chosen then).
+function(ostravo_install_desktop_entry identifier program)
+  include(GNUInstallDirs)
+  set(template "${CMAKE_CURRENT_SOURCE_DIR}/${identifier}.desktop.in")
+  install(CODE "
+    set(OSTRAVO_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
+    set(entry \"${CMAKE_CURRENT_BINARY_DIR}/install/${identifier}.desktop\")
+    configure_file(\"${template}\" \"\${entry}\" @ONLY)
+    file(INSTALL \"\${entry}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+  ")
+endfunction()
