@@ -23,7 +23,10 @@ constexpr unsigned char kStop = 0;  // no signal has the number 0
 std::mutex installMutex;
 int pipeRead = -1;
 volatile sig_atomic_t pipeWrite = -1;
-std::thread reader;
+// Held by pointer: a program that ends through exit() (Qt does on a lost X
+// connection) without uninstalling must not destroy a running thread object,
+// which would abort it.
+std::thread* reader = nullptr;
 std::shared_ptr<TerminationSignals::Handler> currentHandler;
 std::mutex handlerMutex;
 
@@ -85,7 +88,7 @@ bool TerminationSignals::install(Handler handler) {
   }
   ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
   try {
-    reader = std::thread(readSignals, fds[0]);
+    reader = new std::thread(readSignals, fds[0]);
   } catch (const std::exception& error) {
     ::close(fds[0]);
     ::close(fds[1]);
@@ -117,7 +120,11 @@ void TerminationSignals::uninstall() {
   unsigned char stop = kStop;
   while (::write(writeEnd, &stop, 1) < 0 && errno == EINTR) {
   }
-  if (reader.joinable()) reader.join();
+  if (reader) {
+    reader->join();
+    delete reader;
+    reader = nullptr;
+  }
   ::close(writeEnd);
   ::close(pipeRead);
   pipeRead = -1;

@@ -33,6 +33,9 @@
 
 namespace {
 
+// The running application delegate, for the exit handler; null once it quit.
+Ostravo::AppDelegate* liveDelegate = nullptr;
+
 constexpr const char* kUsage =
     "Usage: Ostravo [options]\n"
     "\n"
@@ -161,6 +164,14 @@ int main(int argc, char** argv) {
   std::unique_ptr<Ostravo::RowScreenshots> screenshots;
   QTimer::singleShot(0, [&] {
     delegate->applicationDidFinishLaunching();
+    // Qt ends the program with exit() when the connection to the X server is
+    // lost (the desktop session went away first): the history is saved then
+    // too. Registered after launching, so it runs before anything made during
+    // launching is destroyed.
+    liveDelegate = delegate.get();
+    std::atexit([] {
+      if (liveDelegate) liveDelegate->applicationWillTerminate();
+    });
     if (options.screenshot) {
       screenshots = std::make_unique<Ostravo::RowScreenshots>(*options.screenshot, options.screenshotInterval,
                                                               delegate->menuBarController().mainItem()->item(),
@@ -175,6 +186,7 @@ int main(int argc, char** argv) {
   delegate->applicationWillTerminate();
   Ostravo::TerminationSignals::uninstall();
   screenshots.reset();
+  liveDelegate = nullptr;
   delegate.reset();
   return 0;
 }

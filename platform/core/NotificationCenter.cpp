@@ -5,8 +5,10 @@
 namespace platform {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-  static NotificationCenter center;
-  return center;
+  // Never destroyed: observers may still be removed by code that runs while
+  // the program exits.
+  static NotificationCenter* center = new NotificationCenter;
+  return *center;
 }
 
 void NotificationCenter::addObserver(const void* observer, std::string name, Callback callback,

@@ -230,4 +230,39 @@ TEST_F(OstravoOnXvfb, ShowsLiveRatesAndKeepsTodaysTrafficAfterSIGTERM) {
   EXPECT_LE(totals.upload, sentUp_ * 2);
 }
 
+// Qt ends the program with exit() when its X server goes away; the traffic
+// counted until then is saved all the same.
+TEST_F(OstravoOnXvfb, KeepsTodaysTrafficWhenTheDisplayGoesAway) {
+  storeLayout("1,N_S_UL,N_S_DL");
+  const std::string shot = std::string(ARTIFACT_DIR) + "/ostravo-row-display-lost.png";
+  auto program = startProgram(shot);
+  ASSERT_GT(program->pid(), 0);
+  startTraffic();
+  const std::regex written(R"(Widget row written to .* \(upload (.+), download (.+)\))");
+  int liveShots = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (liveShots < 3 && std::chrono::steady_clock::now() < deadline) {
+    auto line = program->readLine(std::chrono::seconds(5));
+    std::smatch match;
+    if (line && std::regex_search(*line, match, written) && match[2] != "0 B/s") ++liveShots;
+  }
+  ASSERT_EQ(liveShots, 3) << "the program did not show live rates";
+  stopTraffic();
+
+  server_->signal(SIGKILL);
+  auto status = program->waitFor(std::chrono::seconds(15));
+  ASSERT_TRUE(status) << "the program did not end when its display went away";
+  EXPECT_TRUE(WIFEXITED(*status)) << "the program did not exit cleanly: status " << *status;
+
+  fs::path file = folder_.path() / "data" / "Ostravo" / "Persistence.sqlite";
+  ASSERT_TRUE(fs::exists(file));
+  ::setenv("TZ", "UTC", 1);
+  Ostravo::Database history(file);
+  auto today = Ostravo::CalendarDay::today();
+  ASSERT_TRUE(today);
+  auto totals = history.cache().dayTotal("ostn", today->day, today->month, today->year);
+  EXPECT_GT(totals.download, sentDown_ / 2);
+  EXPECT_GT(totals.upload, sentUp_ / 2);
+}
+
 }  // namespace
