@@ -30,6 +30,10 @@ class VirtualDisplay {
   // The display (":N"); empty when the server is not there (see whyNot()).
   const std::string& display() const { return display_; }
   const std::string& whyNot() const { return why_; }
+  // Sends the server a signal (SIGKILL takes the display away at once).
+  void signal(int number) {
+    if (server_) server_->signal(number);
+  }
 
  private:
   std::unique_ptr<Subprocess> server_;
