@@ -17,6 +17,7 @@
 #include "Ostravo_Pro/Core/Settings.h"
 #include "launcher/Delegate/AppDelegate.h"
 #include "platform/core/UserDefaults.h"
+#include "tests/support/DBusTestApplication.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Subprocess.h"
 
@@ -26,24 +27,7 @@ using testing_support::Subprocess;
 
 namespace {
 
-class QtApplication : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_launcher";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QCoreApplication>(argc, argv);
-    // QtDBus holds back what a new connection receives until the event loop
-    // has run once (and may then reorder it): done before the tests.
-    QDBusConnection::sessionBus();
-    QCoreApplication::processEvents();
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QCoreApplication> app_;
-};
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtApplication);
+OSTRAVO_DBUS_TEST_APPLICATION("test_launcher");
 
 constexpr const char* kApp = "com.kelvane.Mac.Ostravo";
 

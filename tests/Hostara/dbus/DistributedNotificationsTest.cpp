@@ -11,6 +11,7 @@
 
 #include "Hostara/LoginItems/AutoStartController.h"
 #include "Hostara/Notifications/DistributedNotifications.h"
+#include "tests/support/DBusTestApplication.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Subprocess.h"
 
@@ -19,34 +20,10 @@ using Hostara::DistributedNotifications;
 
 namespace {
 
-class QtApplication : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_hostara_dbus";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QCoreApplication>(argc, argv);
-    // QtDBus holds back what a new connection receives until the event loop
-    // has run once (and may then reorder it): done before the tests.
-    QDBusConnection::sessionBus();
-    QCoreApplication::processEvents();
-  }
-  void TearDown() override { app_.reset(); }
+OSTRAVO_DBUS_TEST_APPLICATION("test_hostara_dbus");
 
- private:
-  std::unique_ptr<QCoreApplication> app_;
-};
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtApplication);
-
-bool pumpUntil(const std::function<bool()>& done, int milliseconds = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
-void settle() {
-  pumpUntil([] { return false; }, 300);
-}
+using testing_support::pumpUntil;
+using testing_support::settle;
 
 struct Heard {
   std::vector<std::optional<std::string>> objects;

@@ -143,6 +143,23 @@ class OstravoOnXvfb : public testing::Test {
         true);
   }
 
+  // Reads the program's output until it has logged `wanted` pictures with
+  // both rates above zero ("Widget row written to FILE (upload X, download
+  // Y)", once a second), or 40 seconds have passed.
+  bool waitForLiveShots(ChildProcess& program, int wanted, std::vector<std::string>& output) {
+    const std::regex written(R"(Widget row written to .* \(upload (.+), download (.+)\))");
+    int liveShots = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (liveShots < wanted && std::chrono::steady_clock::now() < deadline) {
+      auto line = program.readLine(std::chrono::seconds(5));
+      if (!line) continue;
+      output.push_back(*line);
+      std::smatch match;
+      if (std::regex_search(*line, match, written) && match[1] != "0 B/s" && match[2] != "0 B/s") ++liveShots;
+    }
+    return liveShots == wanted;
+  }
+
   // About 1.2 MB/s down (far to near) and half that up, until stopped.
   void startTraffic() {
     sending_ = true;
@@ -185,19 +202,9 @@ TEST_F(OstravoOnXvfb, ShowsLiveRatesAndKeepsTodaysTrafficAfterSIGTERM) {
   ASSERT_GT(program->pid(), 0);
   startTraffic();
 
-  // "Widget row written to FILE (upload X, download Y)", once a second.
-  const std::regex written(R"(Widget row written to .* \(upload (.+), download (.+)\))");
   std::vector<std::string> output;
-  int liveShots = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-  while (liveShots < 4 && std::chrono::steady_clock::now() < deadline) {
-    auto line = program->readLine(std::chrono::seconds(5));
-    if (!line) continue;
-    output.push_back(*line);
-    std::smatch match;
-    if (std::regex_search(*line, match, written) && match[1] != "0 B/s" && match[2] != "0 B/s") ++liveShots;
-  }
-  ASSERT_EQ(liveShots, 4) << "the program did not show live rates; its output:\n" << testing::PrintToString(output);
+  ASSERT_TRUE(waitForLiveShots(*program, 4, output)) << "the program did not show live rates; its output:\n"
+                                                     << testing::PrintToString(output);
   EXPECT_TRUE(std::any_of(output.begin(), output.end(),
                           [](const std::string& l) { return l.find("bar window") != std::string::npos; }));
 
@@ -238,15 +245,8 @@ TEST_F(OstravoOnXvfb, KeepsTodaysTrafficWhenTheDisplayGoesAway) {
   auto program = startProgram(shot);
   ASSERT_GT(program->pid(), 0);
   startTraffic();
-  const std::regex written(R"(Widget row written to .* \(upload (.+), download (.+)\))");
-  int liveShots = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-  while (liveShots < 3 && std::chrono::steady_clock::now() < deadline) {
-    auto line = program->readLine(std::chrono::seconds(5));
-    std::smatch match;
-    if (line && std::regex_search(*line, match, written) && match[2] != "0 B/s") ++liveShots;
-  }
-  ASSERT_EQ(liveShots, 3) << "the program did not show live rates";
+  std::vector<std::string> output;
+  ASSERT_TRUE(waitForLiveShots(*program, 3, output)) << "the program did not show live rates";
   stopTraffic();
 
   server_->signal(SIGKILL);

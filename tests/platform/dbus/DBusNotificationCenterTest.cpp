@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/qt/DBusNotificationCenter.h"
+#include "tests/support/DBusTestApplication.h"
 
 namespace {
 
@@ -73,24 +74,7 @@ class ServiceHost {
   bool registered_ = false;
 };
 
-class QtApplication : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test_platform_dbus";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QCoreApplication>(argc, argv);
-    // QtDBus holds back what a new connection receives until the event loop
-    // has run once (and may then reorder it): done before the tests.
-    QDBusConnection::sessionBus();
-    QCoreApplication::processEvents();
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QCoreApplication> app_;
-};
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtApplication);
+OSTRAVO_DBUS_TEST_APPLICATION("test_platform_dbus");
 
 template <typename T>
 T await(std::future<T>& f) {

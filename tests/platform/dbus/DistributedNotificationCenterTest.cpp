@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/qt/DistributedNotificationCenter.h"
+#include "tests/support/DBusTestApplication.h"
 #include "tests/support/LogCapture.h"
 
 using platform::DistributedNotification;
@@ -20,18 +21,8 @@ using platform::DistributedNotificationCenter;
 
 namespace {
 
-// Runs the event loop until the condition holds or the time is up.
-bool pumpUntil(const std::function<bool()>& done, int milliseconds = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
-
-// Gives notifications that are on their way time to arrive.
-void settle() {
-  pumpUntil([] { return false; }, 300);
-}
+using testing_support::pumpUntil;
+using testing_support::settle;
 
 struct Recorder {
   std::vector<DistributedNotification> seen;
