@@ -15,27 +15,15 @@
 #include "Baselith/DataProvider/StringIdentifier.h"
 #include "Baselith/DataProvider/WrappedIdentifier.h"
 #include "platform/core/SerialQueue.h"
+#include "tests/support/Threads.h"
 
 using namespace Baselith;
 using platform::Number;
 
 namespace {
 
-constexpr int kThreads = 8;
-
-// Runs body(thread index) on kThreads threads that start together.
-template <class F>
-void onThreads(F body) {
-  std::barrier start(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      start.arrive_and_wait();
-      body(t);
-    });
-  }
-  for (auto& thread : threads) thread.join();
-}
+using testing_support::kThreads;
+using testing_support::onThreads;
 
 }  // namespace
 

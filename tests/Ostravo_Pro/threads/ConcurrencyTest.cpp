@@ -14,26 +14,15 @@
 #include "Ostravo_Pro/Core/TerminationSignals.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Threads.h"
 #include "tests/support/VirtualRunLoop.h"
 
 using namespace Ostravo;
 
 namespace {
 
-constexpr int kThreads = 8;
-
-template <class F>
-void onThreads(F body) {
-  std::barrier start(kThreads);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      start.arrive_and_wait();
-      body(t);
-    });
-  }
-  for (auto& thread : threads) thread.join();
-}
+using testing_support::kThreads;
+using testing_support::onThreads;
 
 TEST(SettingsThreads, FirstUseFromManyThreadsLoadsOneValue) {
   testing_support::TempFolder folder;
