@@ -374,4 +374,14 @@ Color layerPixelColor(const Layer& layer, double x, double y) {
                      ((argb >> 24) & 0xff) / 255.0);
 }
 
+ImageRef snapshotImage(const Layer& layer) {
+  Rect frame = layer.frame();
+  double width = frame.width(), height = frame.height();
+  if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1) return nullptr;
+  Rect bounds = layer.bounds();
+  QImage pixels = LayerRenderer::renderToImage(
+      layer, 1, Rect::make(bounds.minX(), bounds.minY(), std::trunc(width), std::trunc(height)));
+  return imageFromQImage(pixels, "snapshot", Size{width, height}, false);
+}
+
 }  // namespace platform

@@ -37,4 +37,10 @@ class LayerRenderer {
 // components 0 where the layer does not cover it).
 Color layerPixelColor(const Layer& layer, double x, double y);
 
+// A picture of the layer as it draws now, one pixel per point: the frame's
+// width and height truncated to whole pixels, the picture's size in points
+// the frame's own. Null for a frame that is less than one point wide or high,
+// or not finite.
+ImageRef snapshotImage(const Layer& layer);
+
 }  // namespace platform

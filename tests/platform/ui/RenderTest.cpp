@@ -172,6 +172,24 @@ TEST_F(RenderTest, BordersLieInsideTheBoundsAndPixelColorsArePremultiplied) {
   EXPECT_EQ(layerPixelColor(*l, 10, 10), Color::rgba(0, 0, 0, 0));
 }
 
+TEST_F(RenderTest, SnapshotHasOnePixelPerPointOfTheTruncatedFrame) {
+  auto l = Layer::make();
+  l->setFrame(Rect::make(3, 4, 100.7, 50.2));
+  l->setBackgroundColor(Color::rgba(0, 0, 1, 1));
+  ImageRef snapshot = snapshotImage(*l);
+  ASSERT_TRUE(snapshot);
+  EXPECT_DOUBLE_EQ(snapshot->width(), 100.7);
+  EXPECT_DOUBLE_EQ(snapshot->height(), 50.2);
+  QImage pixels = QImage::fromData(QByteArray::fromStdString(snapshot->data()));
+  EXPECT_EQ(pixels.size(), QSize(100, 50));
+  EXPECT_EQ(pixels.pixelColor(50, 25), QColor(0, 0, 255));
+
+  for (Rect bad : {Rect::make(0, 0, 0.5, 10), Rect::make(0, 0, 10, 0), Rect::make(0, 0, INFINITY, 10)}) {
+    l->setFrame(bad);
+    EXPECT_FALSE(snapshotImage(*l)) << bad.width() << " x " << bad.height();
+  }
+}
+
 TEST_F(RenderTest, OpacityAndTransformsAreApplied) {
   auto root = Layer::make();
   root->setBounds(Rect::make(0, 0, 40, 40));
