@@ -3,16 +3,19 @@
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/kernel/FileReader.h"
 #include "platform/kernel/TextFields.h"
+#include "platform/kernel/net/Netlink.h"
 
 namespace platform::kernel {
 
@@ -53,8 +56,23 @@ const char* tableName(SocketProtocol protocol, SocketFamily family) {
 // Runs one sock_diag dump and calls onEntry for every socket. False when the
 // kernel refused the request before any socket was reported, so the caller
 // can fall back to the text tables.
+// Reads the byte counters of a tcp_info attribute; older kernels send a
+// shorter structure without them.
+void readTcpInfo(const nlmsghdr& header, SocketEntry& entry) {
+  auto attributes = Attributes::ofMessage(header, sizeof(inet_diag_msg), INET_DIAG_INFO);
+  auto info = attributes.bytes(INET_DIAG_INFO);
+  constexpr size_t needed = offsetof(tcp_info, tcpi_bytes_received) + sizeof(std::uint64_t);
+  if (info.size() < needed) return;
+  std::uint64_t acked, received;
+  std::memcpy(&acked, info.data() + offsetof(tcp_info, tcpi_bytes_acked), sizeof acked);
+  std::memcpy(&received, info.data() + offsetof(tcp_info, tcpi_bytes_received), sizeof received);
+  entry.bytesSent = acked;
+  entry.bytesReceived = received;
+}
+
 template <typename OnEntry>
-bool netlinkDump(SocketProtocol protocol, SocketFamily family, std::uint32_t stateMask, OnEntry&& onEntry) {
+bool netlinkDump(SocketProtocol protocol, SocketFamily family, std::uint32_t stateMask, OnEntry&& onEntry,
+                 bool withTcpInfo = false) {
   int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
   if (fd < 0) return false;
   struct {
@@ -68,6 +86,7 @@ bool netlinkDump(SocketProtocol protocol, SocketFamily family, std::uint32_t sta
   message.request.sdiag_family = family == SocketFamily::ipv4 ? AF_INET : AF_INET6;
   message.request.sdiag_protocol = protocol == SocketProtocol::tcp ? IPPROTO_TCP : IPPROTO_UDP;
   message.request.idiag_states = stateMask;
+  if (withTcpInfo) message.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   ssize_t sent;
@@ -115,6 +134,8 @@ bool netlinkDump(SocketProtocol protocol, SocketFamily family, std::uint32_t sta
       entry.state = diag->idiag_state;
       entry.uid = diag->idiag_uid;
       entry.inode = diag->idiag_inode;
+      entry.cookie = static_cast<std::uint64_t>(diag->id.idiag_cookie[1]) << 32 | diag->id.idiag_cookie[0];
+      if (withTcpInfo) readTcpInfo(*header, entry);
       onEntry(entry);
     }
   }
@@ -189,6 +210,15 @@ std::optional<std::vector<SocketEntry>> SocketTableReader::read(SocketProtocol p
     if (netlinkDump(protocol, family, stateMask, [&](const SocketEntry& e) { entries.push_back(e); })) return entries;
   }
   return readProcTable(protocol, family, stateMask);
+}
+
+std::optional<std::vector<SocketEntry>> SocketTableReader::readTcpBytes(SocketFamily family,
+                                                                        std::uint32_t stateMask) const {
+  if (!live_) return std::nullopt;
+  std::vector<SocketEntry> entries;
+  auto keep = [&](const SocketEntry& e) { entries.push_back(e); };
+  if (!netlinkDump(SocketProtocol::tcp, family, stateMask, keep, true)) return std::nullopt;
+  return entries;
 }
 
 std::optional<std::size_t> SocketTableReader::count(SocketProtocol protocol, SocketFamily family,
