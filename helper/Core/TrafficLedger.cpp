@@ -17,21 +17,21 @@ std::uint64_t moved(std::uint64_t now, std::uint64_t booked) { return now > book
 
 }  // namespace
 
-void TrafficLedger::update(const std::vector<SocketSample>& sockets, const std::vector<ProcessSample>& processes,
-                           const OwnerFinder& findOwners) {
-  // Processes: a pid whose start time changed is a new process; ended ones go.
-  std::map<std::int32_t, Process> live;
+void TrafficLedger::update(const std::vector<SocketSample>& sockets, const ProcessSource& source) {
+  // Known processes: an ended one goes, and so does one whose pid now
+  // belongs to a new process (another start time).
+  std::vector<std::int32_t> live = source.livePids();
   std::vector<std::int32_t> likely;
-  for (const auto& sample : processes) {
-    auto known = processes_.find(sample.pid);
-    if (known != processes_.end() && known->second.startTicks == sample.startTicks) {
-      if (known->second.holdsTraffic) likely.push_back(sample.pid);
-      live.emplace(sample.pid, std::move(known->second));
+  for (auto it = processes_.begin(); it != processes_.end();) {
+    bool running = std::binary_search(live.begin(), live.end(), it->first);
+    auto now = running ? source.describe(it->first) : std::nullopt;
+    if (!now || now->startTicks != it->second.startTicks) {
+      it = processes_.erase(it);
     } else {
-      live.emplace(sample.pid, Process{sample.startTicks, sample.name});
+      likely.push_back(it->first);
+      ++it;
     }
   }
-  processes_ = std::move(live);
 
   // Sockets still open, and the inodes whose owner must be found: those with
   // unbooked bytes and no live owner, unless a search already failed at
@@ -51,7 +51,11 @@ void TrafficLedger::update(const std::vector<SocketSample>& sockets, const std::
   }
 
   std::unordered_map<std::uint64_t, std::int32_t> owners;
-  if (!wanted.empty() && findOwners) owners = findOwners(wanted, likely);
+  if (!wanted.empty()) owners = source.findOwners(wanted, likely, live);
+  for (const auto& [inode, pid] : owners) {
+    if (processes_.count(pid)) continue;
+    if (auto process = source.describe(pid)) processes_.emplace(pid, Process{process->startTicks, process->name});
+  }
 
   for (const auto& sample : sockets) {
     Socket& socket = open[sample.cookie];
@@ -68,7 +72,6 @@ void TrafficLedger::update(const std::vector<SocketSample>& sockets, const std::
     }
     if (socket.owner == 0) continue;  // its bytes wait for an owner
     Process& process = processes_[socket.owner];
-    process.holdsTraffic = true;
     process.sent = saturatingAdd(process.sent, moved(sample.sent, socket.bookedSent));
     process.received = saturatingAdd(process.received, moved(sample.received, socket.bookedReceived));
     socket.bookedSent = std::max(socket.bookedSent, sample.sent);
@@ -79,8 +82,8 @@ void TrafficLedger::update(const std::vector<SocketSample>& sockets, const std::
 
 std::vector<Auxilo::ProcessTrafficInfo> TrafficLedger::records() const {
   std::vector<Auxilo::ProcessTrafficInfo> out;
+  out.reserve(processes_.size());
   for (const auto& [pid, process] : processes_) {
-    if (!process.holdsTraffic) continue;
     out.emplace_back(static_cast<std::uint64_t>(pid), process.name, process.sent, process.received);
   }
   return out;

@@ -8,7 +8,7 @@
 // - A process's totals only grow: a closed socket keeps what it booked, and
 //   a counter that went down (which the kernel does not do) books nothing.
 // - A socket is attributed to a process once, when it first has bytes to
-//   book (its owner is looked up then, through the OwnerFinder); bytes it
+//   book (its owner is looked up then, through the ProcessSource); bytes it
 //   moved before that are booked in full. A socket whose owner has ended is
 //   looked up again (a child may have inherited it). A socket whose owner
 //   cannot be found keeps its bytes unbooked and is not looked for again
@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,19 +44,30 @@ struct ProcessSample {
   std::string name;
 };
 
+// What the ledger asks about processes; each sample asks anew.
+struct ProcessSource {
+  // The live processes, by ascending pid (cheap: a folder listing).
+  std::function<std::vector<std::int32_t>()> livePids;
+  // A process's start time and name (one file read); absent when it ended.
+  std::function<std::optional<ProcessSample>(std::int32_t pid)> describe;
+  // Finds the processes that hold the wanted socket inodes: inode -> pid.
+  // likelyPids held sockets before and are searched first, then every live
+  // pid; an inode that cannot be found is left out.
+  std::function<std::unordered_map<std::uint64_t, std::int32_t>(const std::unordered_set<std::uint64_t>& wanted,
+                                                                const std::vector<std::int32_t>& likelyPids,
+                                                                const std::vector<std::int32_t>& livePids)>
+      findOwners;
+};
+
 class TrafficLedger {
  public:
-  // Finds the processes that hold the wanted socket inodes: inode -> pid.
-  // likelyPids are the processes that held sockets before, to be searched
-  // first; an inode it cannot find is left out.
-  using OwnerFinder = std::function<std::unordered_map<std::uint64_t, std::int32_t>(
-      const std::unordered_set<std::uint64_t>& wanted, const std::vector<std::int32_t>& likelyPids)>;
+  // Books one sample: the user's TCP sockets with their counters. Only the
+  // processes the ledger knows are described on every sample (to tell a
+  // reused pid); others only when they are found to hold a socket.
+  void update(const std::vector<SocketSample>& sockets, const ProcessSource& source);
 
-  // Books one sample. processes: every live process (any order).
-  void update(const std::vector<SocketSample>& sockets, const std::vector<ProcessSample>& processes,
-              const OwnerFinder& findOwners);
-
-  // One record per process that holds or held an attributed socket, by pid.
+  // One record per known process (one that holds or held an attributed
+  // socket and still runs), by pid.
   std::vector<Auxilo::ProcessTrafficInfo> records() const;
 
   std::size_t socketCount() const { return sockets_.size(); }
@@ -76,7 +88,6 @@ class TrafficLedger {
     std::string name;
     std::uint64_t sent = 0;
     std::uint64_t received = 0;
-    bool holdsTraffic = false;  // some socket was attributed to it
   };
 
   std::unordered_map<std::uint64_t, Socket> sockets_;  // by cookie

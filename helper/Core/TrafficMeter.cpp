@@ -22,43 +22,41 @@ TrafficMeter::TrafficMeter(std::string root) : root_(std::move(root)), user_(Pro
 
 std::vector<SocketSample> TrafficMeter::readSockets() const {
   std::vector<SocketSample> out;
-  SocketTableReader reader(root_);
-  for (auto family : {SocketFamily::ipv4, SocketFamily::ipv6}) {
-    auto entries = reader.readTcpBytes(family, kCountedStates);
-    if (!entries) continue;
-    for (const auto& e : *entries) {
-      if (e.uid != user_ || !e.bytesSent || !e.bytesReceived) continue;
-      out.push_back({e.cookie, e.inode, *e.bytesSent, *e.bytesReceived});
-    }
+  auto entries = SocketTableReader(root_).readTcpBytes(kCountedStates);
+  if (!entries) return out;
+  for (const auto& e : *entries) {
+    if (e.uid != user_ || !e.bytesSent || !e.bytesReceived) continue;
+    out.push_back({e.cookie, e.inode, *e.bytesSent, *e.bytesReceived});
   }
-  return out;
-}
-
-std::vector<ProcessSample> TrafficMeter::readProcesses() const {
-  std::vector<ProcessSample> out;
-  ProcessTableReader(root_).forEach([&](const ProcessStat& stat) {
-    if (stat.isZombie()) return;
-    out.push_back({stat.pid, stat.startTicks, toValidUtf8(stat.name)});
-  });
   return out;
 }
 
 std::vector<Auxilo::ProcessTrafficInfo> TrafficMeter::sample() {
   statistics_ = {};
   auto sockets = readSockets();
-  auto processes = readProcesses();
   statistics_.sockets = sockets.size();
-  statistics_.processes = processes.size();
 
+  ProcessTableReader table(root_);
   ProcessSocketReader fds(root_);
-  auto findOwners = [&](const std::unordered_set<std::uint64_t>& wanted, const std::vector<std::int32_t>& likely) {
+  ProcessSource source;
+  source.livePids = [&] {
+    auto pids = table.pids().value_or(std::vector<std::int32_t>{});
+    statistics_.processes = pids.size();
+    return pids;
+  };
+  source.describe = [&](std::int32_t pid) -> std::optional<ProcessSample> {
+    auto stat = table.read(pid);
+    if (!stat || stat->isZombie()) return std::nullopt;
+    return ProcessSample{stat->pid, stat->startTicks, toValidUtf8(stat->name)};
+  };
+  source.findOwners = [&](const std::unordered_set<std::uint64_t>& wanted, const std::vector<std::int32_t>& likely,
+                          const std::vector<std::int32_t>& live) {
     std::unordered_map<std::uint64_t, std::int32_t> found;
     std::unordered_set<std::int32_t> searched;
     auto search = [&](std::int32_t pid) {
-      if (!searched.insert(pid).second) return;
-      if (fds.owner(pid) != user_) return;
-      auto inodes = fds.socketInodes(pid);
+      if (!searched.insert(pid).second || fds.owner(pid) != user_) return;
       ++statistics_.processesSearched;
+      auto inodes = fds.socketInodes(pid);
       if (!inodes) return;
       for (auto inode : *inodes) {
         if (wanted.count(inode)) found.emplace(inode, pid);
@@ -68,13 +66,13 @@ std::vector<Auxilo::ProcessTrafficInfo> TrafficMeter::sample() {
       search(pid);
       if (found.size() == wanted.size()) return found;
     }
-    for (const auto& process : processes) {
-      search(process.pid);
+    for (auto pid : live) {
+      search(pid);
       if (found.size() == wanted.size()) break;
     }
     return found;
   };
-  ledger_.update(sockets, processes, findOwners);
+  ledger_.update(sockets, source);
   return ledger_.records();
 }
 

@@ -31,14 +31,13 @@ class TrafficMeter {
   // What the last sample read, for benchmarks and logs.
   struct Statistics {
     std::size_t sockets = 0;
-    std::size_t processes = 0;
+    std::size_t processes = 0;          // live processes
     std::size_t processesSearched = 0;  // fd folders read
   };
   const Statistics& lastStatistics() const { return statistics_; }
 
  private:
   std::vector<SocketSample> readSockets() const;
-  std::vector<ProcessSample> readProcesses() const;
 
   std::string root_;
   std::uint32_t user_;

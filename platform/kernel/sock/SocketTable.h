@@ -80,13 +80,14 @@ class SocketTableReader {
   std::optional<std::size_t> count(SocketProtocol protocol, SocketFamily family,
                                    std::uint32_t stateMask = kAllStates) const;
 
-  // The TCP sockets of the family with their byte counters (bytesSent and
-  // bytesReceived, from tcp_info through the socket diagnostics, which any
-  // user may ask for). The text tables carry no byte counters, so this reads
-  // the live system only: absent below another root or when the kernel
-  // refuses the request. Sockets without tcp_info (time-wait, request
-  // sockets) come without counters.
-  std::optional<std::vector<SocketEntry>> readTcpBytes(SocketFamily family, std::uint32_t stateMask = kAllStates) const;
+  // The TCP sockets of both families with their byte counters (bytesSent
+  // and bytesReceived, from tcp_info through the socket diagnostics, which
+  // any user may ask for), in one walk of the kernel's tables. The text
+  // tables carry no byte counters, so this reads the live system only:
+  // absent below another root or when the kernel refuses the request.
+  // Sockets without tcp_info (time-wait, request sockets) come without
+  // counters.
+  std::optional<std::vector<SocketEntry>> readTcpBytes(std::uint32_t stateMask = kAllStates) const;
 
   // The text table under the root, always (tests and fallback).
   std::optional<std::vector<SocketEntry>> readProcTable(SocketProtocol protocol, SocketFamily family,

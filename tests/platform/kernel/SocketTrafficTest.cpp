@@ -21,10 +21,10 @@ namespace {
 
 // The socket of this process with the given local port, from a fresh dump.
 std::optional<SocketEntry> tcpSocket(std::uint16_t localPort, SocketFamily family = SocketFamily::ipv4) {
-  auto entries = SocketTableReader().readTcpBytes(family, stateBit(TcpState::established));
+  auto entries = SocketTableReader().readTcpBytes(stateBit(TcpState::established));
   if (!entries) return std::nullopt;
   for (const auto& e : *entries) {
-    if (e.localPort == localPort) return e;
+    if (e.localPort == localPort && e.family == family) return e;
   }
   return std::nullopt;
 }
@@ -132,7 +132,7 @@ TEST(SocketTraffic, TcpCountersShowThePayloadEachWayWithinTheHandshake) {
 
 TEST(SocketTraffic, ByteCountersComeOnlyFromTheLiveKernel) {
   testing_support::TempFolder root;
-  EXPECT_FALSE(SocketTableReader(root.path().string()).readTcpBytes(SocketFamily::ipv4).has_value());
+  EXPECT_FALSE(SocketTableReader(root.path().string()).readTcpBytes().has_value());
   // The plain reading carries no counters.
   Pair pair(false);
   auto plain = SocketTableReader().read(SocketProtocol::tcp, SocketFamily::ipv4);
