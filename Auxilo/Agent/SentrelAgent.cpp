@@ -1,5 +1,7 @@
 #include "Auxilo/Agent/SentrelAgent.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <algorithm>
 #include <memory>
 
@@ -56,6 +58,31 @@ std::optional<ServerVersion> ServerVersion::decode(std::string_view json) {
   auto* text = std::get_if<std::string>(&found->second.value);
   if (!text) return std::nullopt;
   return ServerVersion{*text};
+}
+
+Baselith::CodingNode UpdateInfo::encoded() const {
+  return Baselith::CodingNode{Baselith::CodingNode::Object{{"isUpdateAvailable", Baselith::CodingNode{isUpdateAvailable}},
+                                                           {"serverVersion", Baselith::CodingNode{serverVersion}}}};
+}
+
+std::optional<UpdateInfo> UpdateInfo::decoded(const Baselith::CodingNode& node) {
+  auto* object = std::get_if<Baselith::CodingNode::Object>(&node.value);
+  if (!object) return std::nullopt;
+  auto available = object->find("isUpdateAvailable");
+  auto version = object->find("serverVersion");
+  if (available == object->end() || version == object->end()) return std::nullopt;
+  auto* flag = std::get_if<bool>(&available->second.value);
+  auto* text = std::get_if<std::string>(&version->second.value);
+  if (!flag || !text) return std::nullopt;
+  return UpdateInfo{*flag, *text};
+}
+
+std::optional<std::string> SentrelAgent::busOwner() {
+  auto connection = QDBusConnection::sessionBus();
+  if (!connection.isConnected() || !connection.interface()) return std::nullopt;
+  auto reply = connection.interface()->serviceOwner(bundleIdentifier);
+  if (!reply.isValid() || reply.value().isEmpty()) return std::nullopt;
+  return reply.value().toStdString();
 }
 
 std::optional<std::filesystem::path> SentrelAgent::desktopFile() {

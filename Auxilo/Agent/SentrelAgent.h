@@ -33,6 +33,7 @@
 #include <string>
 #include <string_view>
 
+#include "Baselith/Foundation/Coding.h"
 #include "Baselith/Foundation/WebRequest.h"
 
 namespace Auxilo {
@@ -48,6 +49,10 @@ struct ServerVersion {
 struct UpdateInfo {
   bool isUpdateAvailable = false;
   std::string serverVersion;
+
+  // "isUpdateAvailable" (Boolean) and "serverVersion" (text), both required.
+  Baselith::CodingNode encoded() const;
+  static std::optional<UpdateInfo> decoded(const Baselith::CodingNode& node);
   friend bool operator==(const UpdateInfo&, const UpdateInfo&) = default;
 };
 
@@ -69,6 +74,10 @@ class SentrelAgent {
   static std::optional<std::filesystem::path> desktopFile();
   static bool isInstalled();
   static bool isRunning();
+  // The unique name of the program that owns the helper's bus name
+  // ("com.kelvane.helper") on the session bus, absent when none does:
+  // answers are to be taken only from this sender. A call to the bus.
+  static std::optional<std::string> busOwner();
   // The installed version as its entry states it; absent when not
   // installed or the entry has none.
   static std::optional<std::string> installedVersion();

@@ -171,3 +171,12 @@ TEST(HelperVersionText, OnlyDigitsAndDotsOfAtMost32CharactersAreShown) {
     EXPECT_EQ(SentrelAgent::displayableVersion(c.text).has_value(), c.shown) << c.text;
   }
 }
+
+TEST(UpdateInfoCoding, BothKeysAreRequired) {
+  UpdateInfo info{true, "1.2"};
+  EXPECT_EQ(UpdateInfo::decoded(info.encoded()), info);
+  Baselith::CodingNode partial{Baselith::CodingNode::Object{{"serverVersion", Baselith::CodingNode{std::string("1")}}}};
+  EXPECT_FALSE(UpdateInfo::decoded(partial));
+  EXPECT_EQ(ServerVersion::decode(R"({"version": "3.1", "other": 1})")->version, "3.1");
+  EXPECT_FALSE(ServerVersion::decode(R"({"Version": "3.1"})"));
+}

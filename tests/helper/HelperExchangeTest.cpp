@@ -92,10 +92,7 @@ class HelperExchange : public testing::Test {
     return process;
   }
 
-  static std::string busOwner() {
-    auto reply = QDBusConnection::sessionBus().interface()->serviceOwner(Auxilo::PylotheConstants::helperIdentifier);
-    return reply.isValid() ? reply.value().toStdString() : std::string();
-  }
+  static std::string busOwner() { return SentrelAgent::busOwner().value_or(""); }
 
   // Asks for traffic once; the list written for the answer, which must come
   // from the owner of the helper's bus name.
@@ -190,6 +187,7 @@ class HelperExchange : public testing::Test {
 }  // namespace
 
 TEST_F(HelperExchange, AnswersWithTheBytesAChildProcessMovedOverLoopback) {
+  EXPECT_FALSE(SentrelAgent::busOwner());
   auto helperProcess = startHelper();
   EXPECT_TRUE(SentrelAgent::isInstalled());
   EXPECT_TRUE(pumpUntil([] { return SentrelAgent::isRunning(); }));
