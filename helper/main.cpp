@@ -45,10 +45,15 @@ int main(int argc, char** argv) {
     platform::logError("helper", "no session bus; the helper cannot run");
     return 1;
   }
+  auto store = std::make_shared<Auxilo::HelperDataModel>();
+  if (!store->userDefaults()) {
+    platform::logError("helper", "no runtime folder (XDG_RUNTIME_DIR) for the store shared with Ostravo");
+    return 1;
+  }
   auto meter = std::make_shared<Helper::TrafficMeter>();
   Helper::HelperService service(
-      connection, platform::DistributedNotificationCenter::defaultCenter(),
-      std::make_shared<Auxilo::HelperDataModel>(), [meter] { return meter->sample(); },
+      connection, platform::DistributedNotificationCenter::defaultCenter(), store,
+      [meter] { return meter->sample(); },
       [] { QCoreApplication::exit(0); });
 
   std::unique_ptr<QSocketNotifier> notifier;

@@ -281,3 +281,15 @@ TEST_F(HelperExchange, TheAgentStartsTheInstalledHelperOnceAndASecondOneLeavesAt
   EXPECT_TRUE(pumpUntil([&] { return heard_.count(HelperNotifications::helperStopped()) == 1; }));
   EXPECT_TRUE(pumpUntil([] { return !SentrelAgent::isRunning(); }));
 }
+
+TEST_F(HelperExchange, WithoutARuntimeFolderTheHelperSaysSoAndEnds) {
+  Subprocess helperProcess(helper().string(), {}, {"XDG_RUNTIME_DIR="}, true);
+  auto status = helperProcess.waitFor(std::chrono::seconds(10));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+  bool said = false;
+  while (auto line = helperProcess.readLine(std::chrono::seconds(1))) said = said || line->find("XDG_RUNTIME_DIR") != std::string::npos;
+  EXPECT_TRUE(said);
+  testing_support::settle();
+  EXPECT_EQ(heard_.count(HelperNotifications::helperStarted()), 0u);
+}
