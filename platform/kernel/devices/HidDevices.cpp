@@ -115,12 +115,13 @@ std::optional<HidDevice> HidDeviceReader::device(const std::string& name) const 
   }
   // A USB device names its maker in the "manufacturer" file of the USB
   // device above the interface the HID device hangs off.
-  std::error_code ec;
-  auto real = std::filesystem::canonical(reader_.path(folder), ec);
-  const std::filesystem::path root = std::filesystem::weakly_canonical(reader_.root(), ec);
-  if (!ec && device.bus == static_cast<std::uint16_t>(HidBus::usb)) {
+  if (device.bus == static_cast<std::uint16_t>(HidBus::usb)) {
+    std::error_code ec;
+    auto real = std::filesystem::canonical(reader_.path(folder), ec);
+    const std::filesystem::path root = std::filesystem::weakly_canonical(reader_.root(), ec);
     auto dir = real.parent_path();
-    for (int level = 0; level < 3 && dir.string().size() > root.string().size(); ++level, dir = dir.parent_path()) {
+    for (int level = 0; !ec && level < 3 && dir.string().size() > root.string().size();
+         ++level, dir = dir.parent_path()) {
       FileReader here(dir.string());
       if (auto maker = here.readLine("manufacturer"); maker && here.readLine("idVendor")) {
         device.manufacturer = toValidUtf8(*maker);

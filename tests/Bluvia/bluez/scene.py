@@ -5,7 +5,8 @@ on the bus named by DBUS_SYSTEM_BUS_ADDRESS, for the battery-device tests.
   scene.py mouse ADDRESS NAME PERCENT   an adapter (once) and a linked
                                         low-energy mouse with Battery1 and a
                                         Device Information service
-  scene.py devices COUNT                that many linked devices with Battery1
+  scene.py devices COUNT [info]         that many linked devices with Battery1
+                                        (and a Device Information service)
   scene.py advertise ADDRESS COMPANY    an unlinked device seen with the
                                         company's manufacturer data
   scene.py power on|off                 the adapter's Powered property
@@ -81,7 +82,7 @@ def main(args):
     elif command == 'devices':
         for i in range(int(args[1])):
             linked_device('C0:00:00:00:%02X:%02X' % (i // 256, i % 256), 'Device %d' % i, 50 + i % 50,
-                          ['180f', '1812'], False)
+                          ['180f', '180a', '1812'], len(args) > 2 and args[2] == 'info')
     elif command == 'advertise':
         ensure_adapter()
         path = obj('/').AddDevice('hci0', args[1], '', dbus_interface='org.bluez.Mock')
