@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/kernel/TextFields.h"
+#include "platform/kernel/devices/Listing.h"
 #include "platform/kernel/Utf8.h"
 
 namespace platform::kernel {
@@ -133,13 +134,7 @@ std::optional<HidDevice> HidDeviceReader::device(const std::string& name) const 
 }
 
 std::vector<HidDevice> HidDeviceReader::devices() const {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(reader_.path("sys/bus/hid/devices"), ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    names.push_back(it->path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
+  const auto names = sortedEntryNames(reader_, "sys/bus/hid/devices");
   std::vector<HidDevice> out;
   out.reserve(names.size());
   for (const auto& name : names) {

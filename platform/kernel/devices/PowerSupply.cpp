@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/kernel/TextFields.h"
+#include "platform/kernel/devices/Listing.h"
 #include "platform/kernel/Utf8.h"
 
 namespace platform::kernel {
@@ -55,13 +56,7 @@ std::optional<PowerSupplyEntry> PowerSupplyReader::entry(const std::string& name
 }
 
 std::vector<PowerSupplyEntry> PowerSupplyReader::entries() const {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(reader_.path("sys/class/power_supply"), ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    names.push_back(it->path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
+  const auto names = sortedEntryNames(reader_, "sys/class/power_supply");
   std::vector<PowerSupplyEntry> out;
   out.reserve(names.size());
   for (const auto& name : names) {
