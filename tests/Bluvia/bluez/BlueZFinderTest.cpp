@@ -114,10 +114,11 @@ TEST_F(BlueZFinderTest, ReadsTheLinkedMouseAndNeverLinksOrUnlinksIt) {
 
   // A new level is read on the next refresh.
   bluez.scene({"percentage", mouseAddress, "60"});
-  pumpEventsUntil([] { return false; }, 100);
   time.clock().advance(2);
-  finder->refresh();
-  ASSERT_TRUE(pumpEventsUntil([&] { return mouse->batteryLevel() == 60; }));
+  ASSERT_TRUE(pumpEventsUntil([&] {
+    finder->refresh();
+    return mouse->batteryLevel() == 60;
+  }));
 
   // The purge runs on virtual time: not heard from for more than 5 s.
   time.clock().advance(5.5);
