@@ -219,6 +219,16 @@ BatteryDevice BatteryDevice::decode(Baselith::Decoder& decoder) {
   return device;
 }
 
+void BatteryDevice::setIdentity(std::string serial, std::uint16_t vendorId, std::optional<std::int64_t> productId,
+                                const std::optional<std::string>& typeString) {
+  serial_ = std::move(serial);
+  manufacturer_ = Manufacturers::name(vendorId);
+  productId_ = productId;
+  if (typeString) {
+    if (auto type = deviceTypeFromRawValue(*typeString)) type_ = *type;
+  }
+}
+
 bool operator==(const BatteryDevice& a, const BatteryDevice& b) {
   return lowercased(a.serial_) == lowercased(b.serial_);
 }
@@ -236,14 +246,9 @@ SingleBatteryDevice::SingleBatteryDevice(std::string name, std::string serial, s
                                          std::optional<std::int64_t> productId, std::uint8_t level,
                                          std::optional<std::string> typeString)
     : BatteryDevice(DeviceType::undefined, std::move(name)) {
-  serial_ = std::move(serial);
-  manufacturer_ = Manufacturers::name(vendorId);
-  productId_ = productId;
+  setIdentity(std::move(serial), vendorId, productId, typeString);
   vendorId_ = vendorId;
   batteryLevel_ = level;
-  if (typeString) {
-    if (auto type = deviceTypeFromRawValue(*typeString)) type_ = *type;
-  }
 }
 
 SingleBatteryDevice SingleBatteryDevice::decode(Baselith::Decoder& decoder) {
@@ -270,14 +275,9 @@ DoubleBatteryDevice::DoubleBatteryDevice(std::string name, std::string serial, s
                                          std::optional<std::uint8_t> secondLevel,
                                          std::optional<std::string> typeString)
     : BatteryDevice(DeviceType::headphones, std::move(name)) {
-  serial_ = std::move(serial);
-  manufacturer_ = Manufacturers::name(vendorId);
-  productId_ = productId;
+  setIdentity(std::move(serial), vendorId, productId, typeString);
   firstLevel_ = firstLevel;
   secondLevel_ = secondLevel;
-  if (typeString) {
-    if (auto type = deviceTypeFromRawValue(*typeString)) type_ = *type;
-  }
 }
 
 platform::ImageRef DoubleBatteryDevice::leftImage() const {

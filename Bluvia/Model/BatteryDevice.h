@@ -98,6 +98,10 @@ class BatteryDevice {
   static std::optional<std::uint8_t> optionalLevel(const Record& record, const std::string& key,
                                                    const Baselith::CodingPath& path);
   void encodeFields(Fields& fields) const;
+  // Serial, maker (by vendor identifier), product identifier, and the kind
+  // when the text is one of the raw values.
+  void setIdentity(std::string serial, std::uint16_t vendorId, std::optional<std::int64_t> productId,
+                   const std::optional<std::string>& typeString);
 
   bool isCharging_ = false;
   std::optional<std::string> internalName_;
