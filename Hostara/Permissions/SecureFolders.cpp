@@ -42,12 +42,11 @@ bool SecureFolders::store(const Url& url, const std::string& key) {
     platform::logWarning("permissions", "cannot remember {}: not a folder this program may use", url.string());
     return false;
   }
-  insert(bookmark->path());
-  auto defaults = platform::UserDefaults::standard();
-  if (!defaults->set(key, bookmark->data())) {
+  if (!platform::UserDefaults::standard()->set(key, bookmark->data())) {
     platform::logWarning("permissions", "cannot remember {}: the bookmark could not be stored", url.string());
     return false;
   }
+  insert(bookmark->path());
   return true;
 }
 
