@@ -76,6 +76,12 @@ void FileIconManager::store(const std::string& key, platform::ImageRef icon) {
   }
 }
 
+void FileIconManager::clear() {
+  std::lock_guard lock(mutex_);
+  order_.clear();
+  entries_.clear();
+}
+
 std::size_t FileIconManager::cachedCount() const {
   std::lock_guard lock(mutex_);
   return order_.size();
@@ -85,7 +91,17 @@ platform::ImageRef FileIconManager::iconNamed(const std::string& identifier) {
   if (auto icon = cached(identifier)) return icon;
   platform::ImageRef icon;
   if (auto file = platform::ApplicationEntries::find(identifier)) {
-    if (auto entry = platform::DesktopEntry::load(*file)) icon = entryIcon(*entry);
+    auto entry = platform::DesktopEntry::load(*file);
+    auto name = entry ? entry->value("Icon") : std::nullopt;
+    if (name && !name->empty()) {
+      // Applications that share an icon share its picture.
+      const std::string iconKey = "\n" + *name;
+      icon = cached(iconKey);
+      if (!icon) {
+        icon = platform::IconTheme::icon(*name);
+        if (icon) store(iconKey, icon);
+      }
+    }
   }
   if (!icon) icon = genericIcon();
   store(identifier, icon);

@@ -5,8 +5,9 @@
 // icon is found the generic executable icon of the theme stands in, and
 // where the theme has none, the library's own.
 //
-// Icons found by name are kept in a cache of at most `capacity` entries (the
-// least recently used one goes first), which is emptied when the icon
+// Icons are kept in a cache of at most `capacity` entries, by application
+// and by icon name (applications that name the same icon share one
+// picture); the least recently used entry goes first. The cache is emptied when the icon
 // theme's search paths change. The cache takes a lock: any thread may ask.
 
 #include <cstddef>
@@ -51,6 +52,8 @@ class FileIconManager {
   static platform::ImageRef genericIcon();
 
   std::size_t cachedCount() const;
+  // Drops every cached icon (they are looked up again when asked for).
+  void clear();
   std::size_t capacity() const { return capacity_; }
 
  private:

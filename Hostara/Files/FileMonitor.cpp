@@ -4,6 +4,7 @@
 
 #include "Baselith/Foundation/DirectoryObserver.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Utf8.h"
 #include "platform/kernel/Utf8.h"
 #include "platform/kernel/files/ReadOnlyFile.h"
 
@@ -44,8 +45,8 @@ struct FileMonitor::State : std::enable_shared_from_this<State> {
     data.resize(data.size() - tail);
     if (offset < *size) schedule();
     if (data.empty()) return;
-    std::string text = platform::kernel::toValidUtf8(data);
-    if (auto receiver = delegate.lock()) receiver->didAppend(text);
+    if (!platform::isValidUtf8(data)) data = platform::kernel::toValidUtf8(data);
+    if (auto receiver = delegate.lock()) receiver->didAppend(data);
   }
 };
 

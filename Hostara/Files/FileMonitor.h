@@ -40,7 +40,7 @@ class FileMonitorDelegate {
 
 class FileMonitor {
  public:
-  static constexpr std::size_t chunkBytes = 64 * 1024;
+  static constexpr std::size_t chunkBytes = 256 * 1024;
 
   // Opens the file and starts following it; null with the reason in
   // `error` when the file cannot be opened for reading.

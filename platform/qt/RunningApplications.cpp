@@ -153,15 +153,22 @@ std::vector<bool> RunningApplications::runningStates(const std::vector<std::stri
   }
   std::vector<bool> states(identifiers.size(), false);
   if (!any) return states;
+  // One pass over /proc: the owner and the program of each process, nothing else.
   uid_t me = ::getuid();
-  for (const auto& p : processes(false)) {
-    if (p.owner != me) continue;
-    auto executable = readExecutable(procRoot_ / std::to_string(p.pid) / "exe");
+  DIR* dir = ::opendir(procRoot_.c_str());
+  if (!dir) return states;
+  while (dirent* item = ::readdir(dir)) {
+    if (!pidOf(item->d_name)) continue;
+    fs::path folder = procRoot_ / item->d_name;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || info.st_uid != me) continue;
+    auto executable = readExecutable(folder / "exe");
     if (!executable) continue;
     for (std::size_t i = 0; i < programs.size(); ++i) {
       if (programs[i] == executable) states[i] = true;
     }
   }
+  ::closedir(dir);
   return states;
 }
 
