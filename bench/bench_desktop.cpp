@@ -80,10 +80,13 @@ void makeEntries() {
   }
   for (int i = 0; i < kEntries; ++i) {
     std::string id = "org.bench.App" + std::to_string(i);
-    fs::path file = i % 10 == 0 ? share / "applications/sub" / (id + ".desktop") : share / "applications" / (id + ".desktop");
-    write(file, "[Desktop Entry]\nType=Application\nName=Application " + std::to_string(i) +
-                    "\nName[de]=Anwendung " + std::to_string(i) + "\nComment=An application\nExec=/bin/true %U\n"
-                    "Icon=org.bench.Icon" + std::to_string(i % 10) + "\nCategories=Utility;\n");
+    fs::path file =
+        i % 10 == 0 ? share / "applications/sub" / (id + ".desktop") : share / "applications" / (id + ".desktop");
+    write(file, "[Desktop Entry]\nType=Application\nName=Application " + std::to_string(i) + "\nName[de]=Anwendung " +
+                    std::to_string(i) +
+                    "\nComment=An application\nExec=/bin/true %U\n"
+                    "Icon=org.bench.Icon" +
+                    std::to_string(i % 10) + "\nCategories=Utility;\n");
     if (i % 2 == 0) {
       write(share / "metainfo" / (id + ".metainfo.xml"),
             "<?xml version=\"1.0\"?>\n<component type=\"desktop-application\"><id>" + id +
@@ -165,7 +168,7 @@ class Sleepers {
     }
     for (int i = 0; i < kSleepers; ++i) {
       std::string program = i < kIdentifiers && i % 4 == 0 ? (bin / ("monitored" + std::to_string(i))).string()
-                                                            : std::string("/bin/sleep");
+                                                           : std::string("/bin/sleep");
       const char* argv[] = {program.c_str(), "600", nullptr};
       pid_t pid;
       if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) == 0) {

@@ -19,8 +19,8 @@ std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
 
 App::App(std::string appName, std::string appIdentifier)
     : name(std::move(appName)), identifier(std::move(appIdentifier)) {
-  baseUrl = platform::ApplicationEntries::find(identifier)
-                .value_or(url(Directory::applications) / (identifier + ".desktop"));
+  baseUrl =
+      platform::ApplicationEntries::find(identifier).value_or(url(Directory::applications) / (identifier + ".desktop"));
   icon = FileIconManager::shared().iconNamed(identifier);
 }
 

@@ -19,8 +19,9 @@ bool AppRunnerMonitor::isUsableInterval(double seconds) { return std::isfinite(s
 bool AppRunnerMonitor::start() {
   if (timer) return true;
   if (!isUsableInterval(interval)) {
-    platform::logWarning("apps", "running-application monitor not started: interval {} s is not a finite number of at "
-                                 "least {} s",
+    platform::logWarning("apps",
+                         "running-application monitor not started: interval {} s is not a finite number of at "
+                         "least {} s",
                          interval, minimumInterval);
     return false;
   }

@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::shared_ptr<App> makeRecord(const std::string& identifier, const fs::path& file, const platform::DesktopEntry& entry,
-                                const platform::AppStreamVersions& versions) {
+std::shared_ptr<App> makeRecord(const std::string& identifier, const fs::path& file,
+                                const platform::DesktopEntry& entry, const platform::AppStreamVersions& versions) {
   std::string name = entry.localizedValue("Name", platform::messagesLocale()).value_or(identifier);
   auto app = std::make_shared<App>(name, identifier);
   if (app->baseUrl != file) {

@@ -4,9 +4,9 @@
 
 #include "Hostara/Files/Directory.h"
 #include "Hostara/Permissions/FolderBookmark.h"
+#include "Hostara/Permissions/FolderChooser.h"
 #include "Hostara/Resources.h"
 #include "platform/core/Log.h"
-#include "Hostara/Permissions/FolderChooser.h"
 
 namespace Hostara {
 

@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "Hostara/Permissions/FolderBookmark.h"
+#include "Hostara/Permissions/FolderChooser.h"
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
-#include "Hostara/Permissions/FolderChooser.h"
 #include "platform/ui/OpenPanel.h"
 
 namespace Hostara {
@@ -92,21 +92,21 @@ bool SecureFolders::hasAccessToAll(const std::vector<Url>& list) {
 
 void SecureFolders::requestAccess(platform::Window* window, const Url& directory, const std::string& key,
                                   const std::string& prompt, std::function<void(bool)> completion) {
-  chooseFolder(window, directory, prompt, [key, completion = std::move(completion)](std::optional<Url> url, const auto&) {
-    bool stored = url && store(*url, key);
-    if (completion) completion(stored);
-  });
+  chooseFolder(window, directory, prompt,
+               [key, completion = std::move(completion)](std::optional<Url> url, const auto&) {
+                 bool stored = url && store(*url, key);
+                 if (completion) completion(stored);
+               });
 }
 
-void SecureFolders::requestFolder(platform::Window* window, const std::optional<Url>& directory,
-                                  const std::string& key, const std::string& prompt,
-                                  std::function<void(std::optional<Url>)> completion) {
+void SecureFolders::requestFolder(platform::Window* window, const std::optional<Url>& directory, const std::string& key,
+                                  const std::string& prompt, std::function<void(std::optional<Url>)> completion) {
   chooseFolder(window, directory, prompt,
-         [key, completion = std::move(completion)](std::optional<Url> url, const platform::OpenPanel& panel) {
-           std::optional<Url> shown;
-           if (url && store(*url, key)) shown = panel.directoryUrl;
-           if (completion) completion(shown);
-         });
+               [key, completion = std::move(completion)](std::optional<Url> url, const platform::OpenPanel& panel) {
+                 std::optional<Url> shown;
+                 if (url && store(*url, key)) shown = panel.directoryUrl;
+                 if (completion) completion(shown);
+               });
 }
 
 }  // namespace Hostara

@@ -57,7 +57,10 @@ size_t incompleteUtf8Tail(std::string_view bytes) {
     size_t p = bytes.size() - k;
     auto lead = static_cast<unsigned char>(bytes[p]);
     if (lead >= 0x80 && lead <= 0xbf) continue;  // a continuation byte: look further back
-    size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+    size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                    : lead >= 0xe0 && lead <= 0xef ? 3
+                    : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                   : 0;
     if (length <= k) return 0;
     // The bytes present must be a valid start of that sequence.
     for (size_t j = 1; j < k; ++j) {

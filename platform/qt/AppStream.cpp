@@ -47,7 +47,9 @@ std::optional<std::string> releaseKey(const QXmlStreamAttributes& attributes) {
 }
 
 bool metainfoName(const std::string& name) {
-  auto ends = [&](std::string_view s) { return name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0; };
+  auto ends = [&](std::string_view s) {
+    return name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
+  };
   return ends(".metainfo.xml") || ends(".appdata.xml");
 }
 

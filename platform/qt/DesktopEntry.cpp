@@ -302,7 +302,8 @@ std::vector<std::string> localeKeys(const std::string& locale) {
   }
   rest = rest.substr(0, rest.find('.'));
   std::string_view language = rest.substr(0, rest.find('_'));
-  std::string_view country = rest.find('_') == std::string_view::npos ? std::string_view() : rest.substr(rest.find('_') + 1);
+  std::string_view country =
+      rest.find('_') == std::string_view::npos ? std::string_view() : rest.substr(rest.find('_') + 1);
   std::vector<std::string> keys;
   if (language.empty() || language == "C" || language == "POSIX") return keys;
   auto add = [&](std::string_view withCountry, std::string_view withModifier) {

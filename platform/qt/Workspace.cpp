@@ -106,8 +106,7 @@ bool Workspace::openFolder(const std::string& path) {
     logWarning("workspace", "cannot open {}: not an absolute path of a folder", printable(path));
     return false;
   }
-  std::string uri =
-      QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString();
+  std::string uri = QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString();
   if (!currentLauncher()("xdg-open", {uri})) {
     logWarning("workspace", "could not start xdg-open for {}", printable(uri));
     return false;

@@ -74,8 +74,7 @@ ImageRef fromFile(const std::string& path) {
   }
   QImage picture = reader.read();
   if (picture.isNull()) return nullptr;
-  return imageFromQImage(picture, path,
-                         Size{picture.width() / 2.0, picture.height() / 2.0});
+  return imageFromQImage(picture, path, Size{picture.width() / 2.0, picture.height() / 2.0});
 }
 
 std::string themeName(std::string name) {

@@ -271,8 +271,10 @@ TEST(Finder, LastUseComesFromTheRecentlyUsedList) {
   write(never, "y");
   write(xdg.root() / "data/recently-used.xbel",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">\n"
-        "  <bookmark href=\"file://" + xdg.root().string() + "/a%20b%23c.txt\" added=\"2024-01-02T10:00:00.123456Z\""
-        " modified=\"2024-03-04T10:00:00.5Z\" visited=\"2024-02-01T00:00:00Z\"/>\n</xbel>\n");
+        "  <bookmark href=\"file://" +
+            xdg.root().string() +
+            "/a%20b%23c.txt\" added=\"2024-01-02T10:00:00.123456Z\""
+            " modified=\"2024-03-04T10:00:00.5Z\" visited=\"2024-02-01T00:00:00Z\"/>\n</xbel>\n");
   auto last = Hostara::Finder::lastUsedDate(used.string());
   ASSERT_TRUE(last);
   EXPECT_DOUBLE_EQ(last->timeIntervalSince1970, 1709546400.5);

@@ -74,7 +74,8 @@ class FixtureTree : public testing::Test {
           entry("Red", "Name[de]=Rot\nName[de_CH]=Rot (Schweiz)\nIcon=org.example.Red\nVersion=1.5\n"));
     // The user's entry shadows the system's.
     write(system_ / "org.example.Shadowed.desktop", entry("System copy"));
-    write(user_ / "org.example.Shadowed.desktop", entry("User copy", "Icon=" + (xdg_.root() / "pictures/blue.png").string() + "\n"));
+    write(user_ / "org.example.Shadowed.desktop",
+          entry("User copy", "Icon=" + (xdg_.root() / "pictures/blue.png").string() + "\n"));
     // A hidden user entry hides the system one.
     write(system_ / "org.example.Hidden.desktop", entry("Hidden app"));
     write(user_ / "org.example.Hidden.desktop", entry("Hidden app", "Hidden=true\n"));
@@ -85,9 +86,10 @@ class FixtureTree : public testing::Test {
     write(system_ / "kde4/konsole.desktop", entry("Konsole"));
     // Versions: metainfo by launchable and by component id.
     write(share_ / "metainfo/red.metainfo.xml",
-          metainfo("org.example.Red", "    <release version=\"2.0\" date=\"2024-05-01\"/>\n"
-                                      "    <release version=\"2.1\" date=\"2024-09-01\"/>\n"
-                                      "    <release version=\"1.0\" date=\"2023-01-01\"/>\n",
+          metainfo("org.example.Red",
+                   "    <release version=\"2.0\" date=\"2024-05-01\"/>\n"
+                   "    <release version=\"2.1\" date=\"2024-09-01\"/>\n"
+                   "    <release version=\"1.0\" date=\"2023-01-01\"/>\n",
                    "  <launchable type=\"desktop-id\">org.example.Red.desktop</launchable>\n"));
     // A Flatpak: the entry in the installation's exports, the metainfo inside its folder.
     fs::path installation = xdg_.root() / "flatpak";
@@ -118,8 +120,8 @@ TEST_F(FixtureTree, TheScanFindsEachApplicationOnceTheFirstFolderDeciding) {
   auto apps = scan();
   std::vector<std::string> ids;
   for (const auto& [id, app] : apps) ids.push_back(id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"kde4-konsole", "org.example.Flat", "org.example.Red",
-                                           "org.example.Shadowed"}));
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"kde4-konsole", "org.example.Flat", "org.example.Red", "org.example.Shadowed"}));
   EXPECT_EQ(apps["org.example.Shadowed"]->name, "User copy");
   EXPECT_EQ(apps["org.example.Shadowed"]->baseUrl, user_ / "org.example.Shadowed.desktop");
   EXPECT_EQ(apps["kde4-konsole"]->baseUrl, system_ / "kde4/konsole.desktop");
@@ -250,10 +252,9 @@ TEST(AppRunnerMonitor, SeesATestProgramStartAndStop) {
   monitor->delegate = delegate;
 
   monitor->refresh();
-  EXPECT_EQ(delegate->reports, (std::vector<std::pair<std::string, bool>>{
-                                   {"org.example.Monitored", false},
-                                   {"org.example.monitored", false},
-                                   {"org.example.Monitored", false}}));
+  EXPECT_EQ(delegate->reports,
+            (std::vector<std::pair<std::string, bool>>{
+                {"org.example.Monitored", false}, {"org.example.monitored", false}, {"org.example.Monitored", false}}));
 
   auto process = std::make_unique<testing_support::Subprocess>(program.string(), std::vector<std::string>{"60"});
   bool seen = false;

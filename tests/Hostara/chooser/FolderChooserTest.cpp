@@ -31,8 +31,9 @@ class FolderChooser : public testing::Test {
   }
 
   std::vector<std::string> environment() const {
-    return {"DISPLAY=" + display_->display(), "QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=disabled:",
-            "XDG_RUNTIME_DIR=" + (folder_.path() / "runtime").string(), "LC_ALL=C.UTF-8"};
+    return {"DISPLAY=" + display_->display(), "QT_QPA_PLATFORM=xcb",
+            "DBUS_SESSION_BUS_ADDRESS=disabled:", "XDG_RUNTIME_DIR=" + (folder_.path() / "runtime").string(),
+            "LC_ALL=C.UTF-8"};
   }
 
   // Runs xdotool with the arguments on the virtual display; its exit status.
@@ -43,10 +44,10 @@ class FolderChooser : public testing::Test {
 
   // Starts the program and waits for its chooser; the chooser's window id.
   std::string showChooser(std::unique_ptr<Subprocess>& program) {
-    program = std::make_unique<Subprocess>(
-        FIXTURE_PROGRAM,
-        std::vector<std::string>{defaults_.string(), start_.string(), std::string(ARTIFACT_DIR) + "/folder-chooser.png"},
-        environment());
+    program = std::make_unique<Subprocess>(FIXTURE_PROGRAM,
+                                           std::vector<std::string>{defaults_.string(), start_.string(),
+                                                                    std::string(ARTIFACT_DIR) + "/folder-chooser.png"},
+                                           environment());
     auto shown = program->readLine(std::chrono::seconds(30));
     if (!shown || shown->rfind("SHOWN ", 0) != 0) return {};
     return shown->substr(6);

@@ -65,7 +65,8 @@ TEST(Reveal, TheFileManagerGetsTheItemsFileUri) {
   ASSERT_TRUE(testing_support::pumpUntil([&] { return outcome.has_value(); }));
   EXPECT_TRUE(*outcome);
   ASSERT_EQ(manager.shown.size(), 1u);
-  EXPECT_EQ(manager.shown[0], QStringList{QString::fromStdString("file://" + folder.path().string() + "/a%20b%23c.txt")});
+  EXPECT_EQ(manager.shown[0],
+            QStringList{QString::fromStdString("file://" + folder.path().string() + "/a%20b%23c.txt")});
   EXPECT_TRUE(launcher.launches.empty());
 
   // Through the library's own operation.

@@ -33,9 +33,9 @@ TEST(Utf8Pieces, TheStartOfACutCharacterIsHeldBack) {
            {"\xE2\x82\xAC", 0},
            {"\xF0\x9F\x98", 3},
            {"\xF0\x9F\x98\x80", 0},
-           {"\xE0\x80", 0},   // never a valid start (overlong)
-           {"\xED\xA0", 0},   // a surrogate
-           {"\xF4\x90", 0},   // above U+10FFFF
+           {"\xE0\x80", 0},  // never a valid start (overlong)
+           {"\xED\xA0", 0},  // a surrogate
+           {"\xF4\x90", 0},  // above U+10FFFF
            {"\xFF", 0},
            {"\x80\x80", 0},
        }) {

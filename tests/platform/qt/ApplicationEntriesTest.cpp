@@ -39,7 +39,8 @@ TEST(ApplicationEntries, IdentifiersOfEntriesInSubfolders) {
   EXPECT_EQ(ApplicationEntries::find("plain", folders), first / "plain.desktop");
   // The first folder decides, also when its entry hides the identifier.
   EXPECT_EQ(ApplicationEntries::find("a-b-c", folders), std::nullopt);
-  for (const char* bad : {"", "../x", ".hidden", "a/b"}) EXPECT_EQ(ApplicationEntries::find(bad, folders), std::nullopt);
+  for (const char* bad : {"", "../x", ".hidden", "a/b"})
+    EXPECT_EQ(ApplicationEntries::find(bad, folders), std::nullopt);
 
   EXPECT_EQ(ApplicationEntries::identifierOf(second / "kde4/konsole.desktop", folders), "kde4-konsole");
   EXPECT_EQ(ApplicationEntries::identifierOf(root.path() / "elsewhere/x.desktop", folders), "x");
@@ -76,9 +77,11 @@ TEST(AppStream, TheNewestReleaseOfAComponent) {
   for (const auto& [releases, version] : std::vector<Case>{
            {"", std::nullopt},
            {"<releases><release version=\"1.0\"/><release version=\"0.9\"/></releases>", "1.0"},
-           {"<releases><release version=\"1.0\" date=\"2020-01-01\"/><release version=\"2.0\" date=\"2021-06-01\"/></releases>",
+           {"<releases><release version=\"1.0\" date=\"2020-01-01\"/><release version=\"2.0\" "
+            "date=\"2021-06-01\"/></releases>",
             "2.0"},
-           {"<releases><release version=\"3.0\" timestamp=\"1700000000\"/><release version=\"2.0\" date=\"2021-06-01\"/></releases>",
+           {"<releases><release version=\"3.0\" timestamp=\"1700000000\"/><release version=\"2.0\" "
+            "date=\"2021-06-01\"/></releases>",
             "3.0"},
        }) {
     auto component = parsed(releases);
