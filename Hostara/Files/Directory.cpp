@@ -1,10 +1,9 @@
 #include "Hostara/Files/Directory.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
+#include "platform/core/SmallFile.h"
 #include "platform/core/XdgFolders.h"
 
 namespace Hostara {
@@ -46,19 +45,8 @@ fs::path realConfig() { return realBase("XDG_CONFIG_HOME", ".config"); }
 fs::path realData() { return realBase("XDG_DATA_HOME", ".local/share"); }
 fs::path realCache() { return realBase("XDG_CACHE_HOME", ".cache"); }
 
-std::optional<std::string> readSmallFile(const fs::path& file) {
-  std::error_code ec;
-  auto size = fs::file_size(file, ec);
-  if (ec || size > kMaximumUserDirsBytes) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 fs::path userFolder(const fs::path& config, const fs::path& home, const char* key, const char* fallback) {
-  if (auto text = readSmallFile(config / "user-dirs.dirs")) {
+  if (auto text = platform::readSmallFile(config / "user-dirs.dirs", kMaximumUserDirsBytes)) {
     if (auto folder = userDirectory(*text, key, home)) return *folder;
   }
   return home / fallback;

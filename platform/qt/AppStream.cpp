@@ -3,9 +3,9 @@
 #include <QDateTime>
 #include <QXmlStreamReader>
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
+#include "platform/core/SmallFile.h"
 #include "platform/core/Utf8.h"
 #include "platform/core/XdgFolders.h"
 
@@ -14,18 +14,6 @@ namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> readFile(const fs::path& file, std::uintmax_t limit) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return std::nullopt;
-  auto size = fs::file_size(file, ec);
-  if (ec || size > limit) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string withoutDesktopSuffix(std::string id) {
   static constexpr std::string_view suffix = ".desktop";
@@ -105,7 +93,7 @@ std::optional<AppStreamVersions::Component> AppStreamVersions::parse(std::string
 }
 
 std::optional<AppStreamVersions::Component> AppStreamVersions::parseFile(const fs::path& file) {
-  auto text = readFile(file, maximumFileBytes);
+  auto text = readSmallFile(file, maximumFileBytes);
   if (!text) return std::nullopt;
   return parse(*text);
 }
@@ -153,7 +141,7 @@ std::optional<std::string> AppStreamVersions::versionIn(const fs::path& shareFol
 }
 
 std::optional<std::string> AppStreamVersions::snapVersion(const fs::path& snapFolder) {
-  auto text = readFile(snapFolder / "current" / "meta" / "snap.yaml", 256 * 1024);
+  auto text = readSmallFile(snapFolder / "current" / "meta" / "snap.yaml", 256 * 1024);
   if (!text) return std::nullopt;
   std::istringstream lines(*text);
   std::string line;
