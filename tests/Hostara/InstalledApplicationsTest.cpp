@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +20,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Subprocess.h"
+#include "tests/support/Threads.h"
 #include "tests/support/VirtualRunLoop.h"
 #include "tests/support/ui/QtTestApp.h"
 
@@ -184,6 +186,19 @@ TEST_F(FixtureTree, TheIconCacheKeepsIconsByIdentifierWithinItsBound) {
   EXPECT_NE(manager.iconNamed("org.example.Red"), first);
   // An identifier nobody has still gets an icon.
   EXPECT_TRUE(manager.iconNamed("org.example.Nobody"));
+}
+
+TEST_F(FixtureTree, ThreadsShareTheIconCache) {
+  FileIconManager manager(3);
+  const std::vector<std::string> ids{"org.example.Red", "org.example.Shadowed", "kde4-konsole", "org.example.Flat"};
+  std::atomic<int> missing{0};
+  testing_support::onThreads([&](int t) {
+    for (int i = 0; i < 12; ++i) {
+      if (!manager.iconNamed(ids[(t + i) % ids.size()])) ++missing;
+    }
+  });
+  EXPECT_EQ(missing.load(), 0);
+  EXPECT_LE(manager.cachedCount(), 3u);
 }
 
 TEST_F(FixtureTree, IconsForFilesAndTheFirstIconFile) {
