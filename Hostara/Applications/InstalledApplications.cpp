@@ -3,7 +3,7 @@
 #include "Hostara/Applications/App.h"
 #include "Hostara/Applications/FileIconManager.h"
 #include "Hostara/Apps/Apps.h"
-#include "platform/kernel/files/FileFacts.h"
+#include "platform/kernel/fs/FileFacts.h"
 #include "platform/qt/AppStream.h"
 #include "platform/qt/ApplicationEntries.h"
 #include "platform/qt/RunningApplications.h"

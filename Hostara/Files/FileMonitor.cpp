@@ -6,7 +6,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/Utf8.h"
 #include "platform/kernel/Utf8.h"
-#include "platform/kernel/files/ReadOnlyFile.h"
+#include "platform/kernel/fs/ReadOnlyFile.h"
 
 namespace Hostara {
 

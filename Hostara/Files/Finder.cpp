@@ -8,7 +8,7 @@
 #include "Hostara/Applications/FileIconManager.h"
 #include "Hostara/Files/Directory.h"
 #include "platform/core/Log.h"
-#include "platform/kernel/files/FileFacts.h"
+#include "platform/kernel/fs/FileFacts.h"
 #include "platform/qt/FileManager.h"
 #include "platform/qt/FileTypes.h"
 #include "platform/ui/IconTheme.h"

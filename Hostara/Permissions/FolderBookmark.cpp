@@ -62,18 +62,21 @@ std::optional<FolderBookmark> FolderBookmark::fromData(const std::vector<std::ui
   if (!device) return std::nullopt;
   auto inode = number(text);
   if (!inode) return std::nullopt;
+  auto birth = number(text);
+  if (!birth) return std::nullopt;
   if (text.empty() || text.front() != '/' || text.find('\0') != std::string_view::npos) return std::nullopt;
   fs::path path{std::string(text)};
   if (normalized(path) != path) return std::nullopt;
   FolderBookmark bookmark;
   bookmark.path_ = std::move(path);
-  bookmark.identity_ = {*device, *inode};
+  bookmark.identity_ = {*device, *inode, *birth};
   return bookmark;
 }
 
 std::vector<std::uint8_t> FolderBookmark::data() const {
   std::string text(kHeader);
-  text += std::to_string(identity_.device) + "\n" + std::to_string(identity_.inode) + "\n" + path_.string();
+  text += std::to_string(identity_.device) + "\n" + std::to_string(identity_.inode) + "\n" +
+          std::to_string(identity_.birthNanoseconds) + "\n" + path_.string();
   return {text.begin(), text.end()};
 }
 

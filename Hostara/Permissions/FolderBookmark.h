@@ -1,20 +1,21 @@
 #pragma once
 // A remembered folder. This desktop has no sandbox that grants folders one
 // by one (outside Flatpak, whose portal grants what the user picks in the
-// chooser), so a bookmark is the folder's absolute path with the device and
-// inode it had when remembered: resolving it checks that the folder is
-// still there and is the same one, and access is what access(2) allows.
+// chooser), so a bookmark is the folder's absolute path with the device,
+// inode and birth time (where the file system records one) it had when
+// remembered: resolving it checks that the folder is still there and is the
+// same one, and access is what access(2) allows.
 //
 // Stored form (binary data in a defaults store), read back only when it has
 // exactly this form and at most maximumBytes:
-//   "folder-bookmark 1\n<device>\n<inode>\n<absolute path>"
+//   "folder-bookmark 1\n<device>\n<inode>\n<birth time in ns, 0 if none>\n<absolute path>"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
-#include "platform/kernel/files/FileFacts.h"
+#include "platform/kernel/fs/FileFacts.h"
 
 namespace Hostara {
 
@@ -31,7 +32,7 @@ class FolderBookmark {
 
   enum class Resolution { resolved, missing, stale };
   // missing: nothing is there, or not a folder; stale: another folder now
-  // has the path (its device or inode differ).
+  // has the path (its identity differs).
   Resolution resolve() const;
 
   const std::filesystem::path& path() const { return path_; }

@@ -77,18 +77,19 @@ TEST_F(FolderStores, ABookmarkIsThePathWithItsDeviceAndInode) {
 TEST_F(FolderStores, StoredDataIsReadBackOnlyInItsForm) {
   for (const std::string& bad : {
            std::string(""),
-           std::string("folder-bookmark 2\n1\n2\n/a"),
-           std::string("folder-bookmark 1\n1\n2\nrelative"),
-           std::string("folder-bookmark 1\nx\n2\n/a"),
-           std::string("folder-bookmark 1\n1\n\n/a"),
-           std::string("folder-bookmark 1\n1\n99999999999999999999999\n/a"),
-           std::string("folder-bookmark 1\n1\n2\n/a/../b"),
-           std::string("folder-bookmark 1\n1\n2\n/a\0b", 25),
-           "folder-bookmark 1\n1\n2\n/" + std::string(FolderBookmark::maximumBytes, 'a'),
+           std::string("folder-bookmark 2\n1\n2\n0\n/a"),
+           std::string("folder-bookmark 1\n1\n2\n/a"),
+           std::string("folder-bookmark 1\n1\n2\n0\nrelative"),
+           std::string("folder-bookmark 1\nx\n2\n0\n/a"),
+           std::string("folder-bookmark 1\n1\n\n0\n/a"),
+           std::string("folder-bookmark 1\n1\n99999999999999999999999\n0\n/a"),
+           std::string("folder-bookmark 1\n1\n2\n0\n/a/../b"),
+           std::string("folder-bookmark 1\n1\n2\n0\n/a\0b", 27),
+           "folder-bookmark 1\n1\n2\n0\n/" + std::string(FolderBookmark::maximumBytes, 'a'),
        }) {
     EXPECT_FALSE(FolderBookmark::fromData(bytes(bad))) << bad;
   }
-  EXPECT_TRUE(FolderBookmark::fromData(bytes("folder-bookmark 1\n1\n2\n/a b\nc")));
+  EXPECT_TRUE(FolderBookmark::fromData(bytes("folder-bookmark 1\n1\n2\n0\n/a b\nc")));
 }
 
 TEST_F(FolderStores, StoringRestoringAndForgetting) {
@@ -143,7 +144,7 @@ TEST_F(FolderStores, WhatCannotBeRestoredIsSkipped) {
   list.emplace_back(std::string("/damaged"));
   defaults()->set(FolderPermissions::key, list);
   defaults()->set("/listed/without/data", std::string("not data"));
-  defaults()->set("/damaged", bytes("folder-bookmark 1\n1\n2\n/elsewhere"));
+  defaults()->set("/damaged", bytes("folder-bookmark 1\n1\n2\n0\n/elsewhere"));
   testing_support::LogCapture log;
   FolderPermissions permissions(defaults());
   EXPECT_EQ(permissions.keys(), std::vector<std::string>{kept.string()});

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "platform/kernel/Utf8.h"
-#include "platform/kernel/files/FileFacts.h"
-#include "platform/kernel/files/ReadOnlyFile.h"
+#include "platform/kernel/fs/FileFacts.h"
+#include "platform/kernel/fs/ReadOnlyFile.h"
 #include "platform/kernel/process/Confinement.h"
 #include "platform/kernel/process/ProgramRun.h"
 #include "tests/support/ScopedEnvironment.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Facts about one file-system object that std::filesystem does not give:
-// its identity (device and inode), its birth time and whether this process
+// its identity, its birth time and whether this process
 // may use it (access(2), judged with the real user and group ids).
 
 #include <cstdint>
@@ -9,9 +9,13 @@
 
 namespace platform::kernel {
 
+// Which object a path names: device and inode, and its birth time where the
+// file system records one (0 otherwise), which tells a new object from an
+// old one whose inode number it got again.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t birthNanoseconds = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 

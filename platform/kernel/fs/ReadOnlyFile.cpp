@@ -1,4 +1,4 @@
-#include "platform/kernel/files/ReadOnlyFile.h"
+#include "platform/kernel/fs/ReadOnlyFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/kernel/files/FileFacts.h"
+#include "platform/kernel/fs/FileFacts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,9 +20,13 @@ double seconds(const struct statx_timestamp& t) { return static_cast<double>(t.t
 }  // namespace
 
 std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path) {
-  auto info = examine(path, STATX_INO);
+  auto info = examine(path, STATX_INO | STATX_BTIME);
   if (!info || !(info->stx_mask & STATX_INO)) return std::nullopt;
-  return FileIdentity{::makedev(info->stx_dev_major, info->stx_dev_minor), info->stx_ino};
+  std::uint64_t birth = 0;
+  if ((info->stx_mask & STATX_BTIME) && info->stx_btime.tv_sec > 0) {
+    birth = static_cast<std::uint64_t>(info->stx_btime.tv_sec) * 1'000'000'000u + info->stx_btime.tv_nsec;
+  }
+  return FileIdentity{::makedev(info->stx_dev_major, info->stx_dev_minor), info->stx_ino, birth};
 }
 
 std::optional<double> birthTime(const std::filesystem::path& path) {
