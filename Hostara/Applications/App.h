@@ -17,6 +17,9 @@
 //   the file format;
 // - installed: the birth time of binaryFile where the file system records one.
 // No desktop facility records an application's copyright: it stays absent.
+// A desktop entry names one application, with nothing nested inside it, so
+// records have no children, and there is no folder of build products to
+// look into.
 // container, preferences, savedState, caches, lastOpened and selected are
 // only ever set by the caller.
 //
