@@ -22,12 +22,6 @@ std::string littleEndian(std::uint64_t value, size_t width) {
 
 }  // namespace
 
-std::optional<std::string> ProcessorEntry::property(std::string_view name) const {
-  auto it = properties.find(name);
-  if (it == properties.end()) return std::nullopt;
-  return it->second;
-}
-
 ProcessorRegistry::ProcessorRegistry(std::string root) : root_(std::move(root)) {}
 
 std::optional<std::string> ProcessorRegistry::cellsToNumber(std::string_view cells) {
@@ -68,7 +62,7 @@ std::vector<ProcessorEntry> ProcessorRegistry::processors() const {
     std::string_view name = entry->d_name;
     int number;
     if (name.size() > 3 && name.substr(0, 3) == "cpu" && parseUnsigned(name.substr(3), number)) {
-      entries.push_back({number, {}});
+      entries.emplace_back().number = number;
     }
   }
   ::closedir(dir);
