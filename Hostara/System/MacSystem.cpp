@@ -134,7 +134,7 @@ std::string MachineFacts::serialNumber() const {
   if (auto dmi = kernel::DmiReader(root_).read(); dmi && dmi->productSerial) return *dmi->productSerial;
   if (auto node = kernel::Registry(root_).deviceTreeNode()) {
     if (auto serial = node->property("serial-number")) {
-      std::string text = trimmed(cString(*serial));
+      std::string text = trimmed(MacSystem::cString(*serial));
       if (!text.empty()) return text;
     }
   }
@@ -169,7 +169,7 @@ std::optional<AppleHardwareDetails> MachineFacts::hardwareDetails() const {
     details.model = orPlaceholder(firstName(tree->property("compatible")));
     details.description = kPlaceholder;
     auto name = tree->property("model");
-    details.marketingModel = name ? orPlaceholder(cString(*name)) : kPlaceholder;
+    details.marketingModel = name ? orPlaceholder(MacSystem::cString(*name)) : kPlaceholder;
   }
   return details;
 }
