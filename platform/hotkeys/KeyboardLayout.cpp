@@ -4,10 +4,14 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
+#include "platform/core/Log.h"
 #include "platform/kernel/FileReader.h"
 #include "platform/kernel/machine/KeyValueFile.h"
 
@@ -27,8 +31,23 @@ std::shared_ptr<const KeyboardLayout>& fixed() {
   return layout;
 }
 
+// xkbcommon's own messages (an unknown layout name, ...) go to the log.
+void logXkb(xkb_context*, xkb_log_level level, const char* format, va_list arguments) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  std::string_view line = text;
+  while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (level <= XKB_LOG_LEVEL_ERROR) {
+    logDebug("hotkeys", "xkbcommon: {}", line);
+  }
+}
+
 xkb_context* context() {
-  static xkb_context* shared = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  static xkb_context* shared = [] {
+    xkb_context* made = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (made) xkb_context_set_log_fn(made, logXkb);
+    return made;
+  }();
   return shared;
 }
 
