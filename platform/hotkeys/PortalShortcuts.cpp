@@ -86,10 +86,15 @@ std::shared_ptr<PortalShortcuts> PortalShortcuts::connect(QDBusConnection bus) {
   }
   auto shortcuts = std::shared_ptr<PortalShortcuts>(new PortalShortcuts(bus));
   // Only the portal's owner of the name, only its object.
-  bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), shortcuts.get(),
-              SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-  bus.connect(kService, kPath, kInterface, QStringLiteral("Deactivated"), shortcuts.get(),
-              SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+  // (QtDBus cannot hand an object path to a slot parameter: the slots read the message.)
+  bool listening = bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), shortcuts.get(),
+                               SLOT(onActivated(QDBusMessage))) &&
+                   bus.connect(kService, kPath, kInterface, QStringLiteral("Deactivated"), shortcuts.get(),
+                               SLOT(onDeactivated(QDBusMessage)));
+  if (!listening) {
+    logWarning("hotkeys", "Cannot listen to the GlobalShortcuts portal: {}", bus.lastError().message().toStdString());
+    return nullptr;
+  }
   return shortcuts;
 }
 
@@ -200,7 +205,7 @@ void PortalShortcuts::sessionCreated(uint code, const QVariantMap& results) {
       auto entry = entries_.find(id);
       if (entry == entries_.end()) continue;
       Settled settled = std::move(entry->second.settled);
-      remove(id);
+      drop(id, false);
       if (settled) settled(false);
     }
     return;
@@ -239,7 +244,7 @@ void PortalShortcuts::bound(uint code, const QVariantMap& results, const std::ve
     if (entry == entries_.end()) continue;
     entry->second.pending = false;
     Settled settled = std::move(entry->second.settled);
-    if (!accepted) remove(id);
+    if (!accepted) drop(id, false);  // the portal has not bound it: nothing to tell
     if (settled) settled(accepted);
   }
   if (dirty_) QMetaObject::invokeMethod(this, [this] { bind(); }, Qt::QueuedConnection);
@@ -261,7 +266,9 @@ Registration PortalShortcuts::add(const KeyCombination& combination, const std::
   return {id, Outcome::pending};
 }
 
-void PortalShortcuts::remove(std::uint64_t id) {
+void PortalShortcuts::remove(std::uint64_t id) { drop(id, true); }
+
+void PortalShortcuts::drop(std::uint64_t id, bool tellPortal) {
   auto it = entries_.find(id);
   if (it == entries_.end()) return;
   KeyCombination combination = it->second.combination;
@@ -269,7 +276,7 @@ void PortalShortcuts::remove(std::uint64_t id) {
   auto shortcut = shortcuts_.find(combination);
   if (shortcut == shortcuts_.end() || --shortcut->second.registrations > 0) return;
   shortcuts_.erase(shortcut);
-  if (!failed_) bindSoon();
+  if (tellPortal && !failed_) bindSoon();
 }
 
 void PortalShortcuts::dispatch(const QString& session, const QString& id, bool pressed) {
@@ -292,13 +299,27 @@ void PortalShortcuts::dispatch(const QString& session, const QString& id, bool p
   }
 }
 
-void PortalShortcuts::onActivated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&) {
-  dispatch(session.path(), id, true);
+namespace {
+
+// The session and the shortcut id of an Activated or Deactivated signal
+// (o session_handle, s shortcut_id, t timestamp, a{sv} options).
+std::optional<std::pair<QString, QString>> activation(const QDBusMessage& message) {
+  const QVariantList arguments = message.arguments();
+  if (arguments.size() < 2 || !arguments[0].canConvert<QDBusObjectPath>() ||
+      arguments[1].metaType() != QMetaType::fromType<QString>()) {
+    return std::nullopt;
+  }
+  return std::pair{arguments[0].value<QDBusObjectPath>().path(), arguments[1].toString()};
 }
 
-void PortalShortcuts::onDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong,
-                                    const QVariantMap&) {
-  dispatch(session.path(), id, false);
+}  // namespace
+
+void PortalShortcuts::onActivated(const QDBusMessage& message) {
+  if (auto found = activation(message)) dispatch(found->first, found->second, true);
+}
+
+void PortalShortcuts::onDeactivated(const QDBusMessage& message) {
+  if (auto found = activation(message)) dispatch(found->first, found->second, false);
 }
 
 }  // namespace platform::hotkeys

@@ -14,6 +14,8 @@
 // is written as the shortcuts specification has it ("CTRL+SHIFT+a").
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -24,9 +26,6 @@
 #include <vector>
 
 #include "platform/hotkeys/GlobalShortcuts.h"
-
-class QDBusMessage;
-class QDBusObjectPath;
 
 namespace platform::hotkeys {
 
@@ -48,9 +47,8 @@ class PortalShortcuts final : public QObject, public GlobalShortcuts {
   static QString trigger(const KeyCombination& combination);
 
  private slots:
-  void onActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp, const QVariantMap& options);
-  void onDeactivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                     const QVariantMap& options);
+  void onActivated(const QDBusMessage& message);
+  void onDeactivated(const QDBusMessage& message);
   void onResponse(uint code, const QVariantMap& results, const QDBusMessage& message);
 
  private:
@@ -75,6 +73,9 @@ class PortalShortcuts final : public QObject, public GlobalShortcuts {
   void sessionCreated(uint code, const QVariantMap& results);
   void bound(uint code, const QVariantMap& results, const std::vector<KeyCombination>& asked);
   void dispatch(const QString& session, const QString& id, bool pressed);
+  // Ends a registration; a combination's last one leaves the portal's set
+  // (told to the portal when tellPortal).
+  void drop(std::uint64_t id, bool tellPortal);
 
   QDBusConnection bus_;
   QString session_;
