@@ -64,6 +64,7 @@ HotkeyRegistration CarbonHotkeyController::registerHotkey(const Hotkey& hotkey, 
 }
 
 void CarbonHotkeyController::unregister(const Hotkey& hotkey) {
+  if (registry().hotKeysById.empty()) return;  // nothing to tell the desktop (nor to connect to it for)
   auto snapshot = registry().hotKeysById;
   auto shortcuts = hk::globalShortcuts();
   for (auto& [id, record] : snapshot) {
@@ -74,6 +75,7 @@ void CarbonHotkeyController::unregister(const Hotkey& hotkey) {
 }
 
 void CarbonHotkeyController::unregisterAll() {
+  if (registry().hotKeysById.empty()) return;
   auto snapshot = registry().hotKeysById;
   auto shortcuts = hk::globalShortcuts();
   for (auto& [id, record] : snapshot) {

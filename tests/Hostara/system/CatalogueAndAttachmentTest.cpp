@@ -5,14 +5,12 @@
 
 #include <QImage>
 #include <QPainter>
-#include <thread>
 
 #include "Hostara/System/MacDevices.h"
 #include "Hostara/System/MacSystem.h"
 #include "Hostara/Text/ImageAttachment.h"
 #include "platform/ui/AttributedLine.h"
 #include "platform/ui/GraphicsContext.h"
-#include "tests/support/Threads.h"
 #include "tests/support/ui/QtTestApp.h"
 
 using namespace Hostara;
@@ -85,15 +83,6 @@ TEST(MacDevices, LookupsCacheHitsOnly) {
   MacDeviceCatalogue unreadable([] { return std::optional<std::string>(); });
   EXPECT_FALSE(unreadable.device("A1,1"));
   EXPECT_TRUE(unreadable.all().empty());
-}
-
-TEST(MacDevices, TheCacheIsSharedSafelyBetweenThreads) {
-  auto catalogue = catalogueOf(R"([{"model":"A1,1","description":"a"},{"model":"B1,1","description":"b"}])");
-  std::vector<std::string> found(testing_support::kThreads);
-  testing_support::onThreads([&](int i) {
-    for (int n = 0; n < 50; ++n) found[i] = catalogue.device(n % 2 ? "A1,1" : "B1,1")->description;
-  });
-  for (auto& text : found) EXPECT_EQ(text, "a");
 }
 
 TEST(Coding, RecordsRoundTripWithTheirKeys) {

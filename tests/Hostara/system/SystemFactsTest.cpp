@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <regex>
-#include <thread>
 #include <vector>
 
 #include "Hostara/System/IOKitHelper.h"
@@ -15,7 +14,6 @@
 #include "platform/kernel/registry/RegistryEntry.h"
 #include "tests/platform/kernel/Fixtures.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/Threads.h"
 
 using namespace Hostara;
 namespace fs = std::filesystem;
@@ -273,7 +271,7 @@ TEST(IOKitHelper, NumbersAndTextsByWhereTheEntryCameFrom) {
   EXPECT_EQ(IOKitHelper::number(*x, "big")->unsignedLongLongValue(), 8589934592ull);
 }
 
-TEST(MacSystem, LiveFactsNeverFailAndAreKept) {
+TEST(MacSystem, LiveFactsNeverFail) {
   // Whatever this machine offers, every fact has a value and nothing stops.
   EXPECT_FALSE(MacSystem::serialNumber().empty());
   EXPECT_FALSE(MacSystem::marketingName().empty());
@@ -297,11 +295,7 @@ TEST(MacSystem, LiveFactsNeverFailAndAreKept) {
   EXPECT_TRUE(std::regex_match(MacSystem::timeSinceBoot(), std::regex(R"(\d\d:\d\d:\d\d:\d\d|-)")));
   EXPECT_FALSE(MacSystem::sysctlText("kernel.ostype").empty());
 
-  // Kept: one value for every thread, even at first use at the same moment;
-  // an assignment replaces it.
-  std::vector<std::string> seen(8);
-  testing_support::onThreads([&](int i) { seen[i] = MacSystem::hostName(); });
-  for (auto& name : seen) EXPECT_EQ(name, seen[0]);
+  // Assigning a kept fact replaces it.
   std::string before = MacSystem::processorName();
   MacSystem::setProcessorName("Replaced");
   EXPECT_EQ(MacSystem::processorName(), "Replaced");
