@@ -11,7 +11,7 @@
 // of the bus name, only for this session, and turn into presses and
 // releases; a second activation of a shortcut that is already down is
 // dropped. Shortcut ids are "key-<code>-<modifiers>"; the preferred trigger
-// is written as the shortcuts specification has it ("CTRL+SHIFT+a").
+// names modifiers and the key the way portal triggers do ("CTRL+SHIFT+a").
 
 #include <QDBusConnection>
 #include <QDBusMessage>
