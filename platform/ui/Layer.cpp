@@ -1,5 +1,7 @@
 #include "platform/ui/Layer.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 #include <algorithm>
 
@@ -124,7 +126,7 @@ void removeAllLayers(std::vector<LayerRef>& layers) {
 void Layer::addAnimation(const Animation& animation, const std::string& key0) {
   AnimationRef copy = animation.clone();
   if (copy->beginTime == 0) copy->beginTime = clock().monotonic();
-  if (copy->duration < 0) copy->duration = Transaction::animationDuration();
+  if (copy->duration < 0 && std::isfinite(copy->duration)) copy->duration = Transaction::animationDuration();
   std::string key = key0.empty() ? fmt::format("__anim{}", nextAnimationKey_++) : key0;
   const bool transition = dynamic_cast<const Transition*>(copy.get()) != nullptr;
   // Without duration the change applies at once: nothing to keep unless it

@@ -506,19 +506,22 @@ void View::paintLayerTree(QPainter& p, double t) {
   blend.fill(Qt::transparent);
   {
     QPainter b(&blend);
-    b.setOpacity(1 - *fade);
     b.drawImage(QPointF(0, 0), transitionFrom_);
-    QImage now(pixels, QImage::Format_ARGB32_Premultiplied);
-    now.setDevicePixelRatio(scale);
-    now.fill(Qt::transparent);
-    {
-      QPainter n(&now);
-      n.setRenderHints(p.renderHints());
-      paintNow(n);
-    }
-    b.setCompositionMode(QPainter::CompositionMode_Plus);
-    b.setOpacity(*fade);
-    b.drawImage(QPointF(0, 0), now);
+  }
+  QImage now(pixels, QImage::Format_ARGB32_Premultiplied);
+  now.setDevicePixelRatio(scale);
+  now.fill(Qt::transparent);
+  {
+    QPainter n(&now);
+    n.setRenderHints(p.renderHints());
+    paintNow(n);
+  }
+  // Premultiplied channels mix linearly: an opaque picture stays opaque.
+  const int weight = static_cast<int>(std::lround(std::clamp(*fade, 0.0, 1.0) * 256));
+  for (int y = 0; y < pixels.height(); ++y) {
+    auto* out = reinterpret_cast<uchar*>(blend.scanLine(y));
+    const auto* in = reinterpret_cast<const uchar*>(now.constScanLine(y));
+    for (int i = 0; i < pixels.width() * 4; ++i) out[i] = static_cast<uchar>((out[i] * (256 - weight) + in[i] * weight) >> 8);
   }
   p.drawImage(QRectF(0, 0, frame_.size.width, frame_.size.height), blend);
 }
