@@ -9,6 +9,7 @@
 #include "Vistel/Controls/GradientButton.h"
 #include "Vistel/Controls/HierarchicalButton.h"
 #include "Vistel/Controls/HoverButton.h"
+#include "Vistel/Controls/HoverLabel.h"
 #include "Vistel/Controls/LinkButton.h"
 #include "Vistel/Controls/RoundButton.h"
 #include "Vistel/Controls/ToggleButton.h"
@@ -495,6 +496,38 @@ TEST_F(ButtonsTest, ALinkButtonShowsThePointingHandWhileEnabledAsOfTheLastRebuil
   window.invalidateCursorRectsForView(link);
   ASSERT_EQ(link->cursorRects().size(), 1u);
   EXPECT_EQ(link->cursorRects()[0].cursor, platform::Cursor::Arrow);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Vistel;
+using namespace control_testing;
+using platform::Rect;
+
+class HoverChurnTest : public ControlTest {};
+
+TEST_F(HoverChurnTest, AThousandHoverChangesLeaveTheSameLayers) {
+  std::vector<std::unique_ptr<platform::View>> controls;
+  controls.push_back(std::make_unique<HoverButton>(Rect::make(0, 0, 100, 30), "A"));
+  controls.push_back(std::make_unique<ToggleButton>(Rect::make(0, 0, 100, 30), "A"));
+  controls.push_back(std::make_unique<ToolbarButton>(Rect::make(0, 0, 30, 30)));
+  controls.push_back(std::make_unique<HoverLabel>(Rect::make(0, 0, 100, 30), "A"));
+  for (auto& control : controls) {
+    const auto before = control->layer()->sublayers();
+    const auto areas = control->trackingAreas().size();
+    for (int i = 0; i < 1000; ++i) {
+      if (i % 2 == 0) {
+        control->mouseEntered(at(5, 5));
+      } else {
+        control->mouseExited(at(500, 5));
+      }
+      if (i % 100 == 0) control->layout();
+    }
+    EXPECT_EQ(control->layer()->sublayers(), before) << "the same layers, in the same order";
+    EXPECT_EQ(control->trackingAreas().size(), areas) << "one tracking area, replaced";
+  }
 }
 
 }  // namespace
