@@ -61,21 +61,26 @@ std::unique_ptr<Control> makeControl() {
   }
 }
 
+// Entry when `inside`, else exit.
+void hoverChange(platform::View& control, bool inside) {
+  platform::MouseEvent event;
+  if (inside) {
+    control.mouseEntered(event);
+  } else {
+    control.mouseExited(event);
+  }
+}
+
 // One hover change (entry or exit in turn): the look rebuilt, then painted.
 template <typename Control>
 void BM_HoverRebuildAndPaint(benchmark::State& state) {
   auto control = makeControl<Control>();
   const double scale = double(state.range(0));
   QImage image = canvas(*control, scale);
-  platform::MouseEvent event;
   bool inside = false;
   for (auto _ : state) {
     inside = !inside;
-    if (inside) {
-      control->mouseEntered(event);
-    } else {
-      control->mouseExited(event);
-    }
+    hoverChange(*control, inside);
     paint(*control, image);
     benchmark::DoNotOptimize(image.constBits());
   }
@@ -88,15 +93,10 @@ BENCHMARK_TEMPLATE(BM_HoverRebuildAndPaint, HoverLabel)->Arg(1)->Arg(2)->Unit(be
 // The look rebuild alone, without painting.
 void BM_HoverRebuildOnly(benchmark::State& state) {
   auto control = makeControl<HoverButton>();
-  platform::MouseEvent event;
   bool inside = false;
   for (auto _ : state) {
     inside = !inside;
-    if (inside) {
-      control->mouseEntered(event);
-    } else {
-      control->mouseExited(event);
-    }
+    hoverChange(*control, inside);
   }
 }
 BENCHMARK(BM_HoverRebuildOnly)->Unit(benchmark::kMicrosecond);
@@ -125,16 +125,9 @@ BENCHMARK(BM_PressAnimationFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)
 template <typename Control>
 void BM_SublayersAfter1000HoverChanges(benchmark::State& state) {
   auto control = makeControl<Control>();
-  platform::MouseEvent event;
   const auto before = control->layer()->sublayers().size();
   for (auto _ : state) {
-    for (int i = 0; i < 1000; ++i) {
-      if (i % 2 == 0) {
-        control->mouseEntered(event);
-      } else {
-        control->mouseExited(event);
-      }
-    }
+    for (int i = 0; i < 1000; ++i) hoverChange(*control, i % 2 == 0);
   }
   state.counters["sublayers_before"] = double(before);
   state.counters["sublayers_after"] = double(control->layer()->sublayers().size());

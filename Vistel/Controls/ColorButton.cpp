@@ -39,11 +39,6 @@ void ColorButton::setCornerRadius(double radius) {
   if (layer()) layer()->setCornerRadius(radius);
 }
 
-void ColorButton::setEnabled(bool enabled) {
-  LayerDrawnButton::setEnabled(enabled);
-  updateLook();
-}
-
 void ColorButton::updateLook() {
   prepareViewLayer(cornerRadius_);
   drawBackground();

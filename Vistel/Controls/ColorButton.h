@@ -40,7 +40,6 @@ class ColorButton : public LayerDrawnButton {
   void updateLook() override;
   void drawBackground();
   void drawText();
-  void setEnabled(bool enabled) override;
 
  protected:
   bool pressAnimates() const override { return true; }

@@ -25,11 +25,6 @@ void GradientButton::setCornerRadius(double radius) {
   if (layer()) layer()->setCornerRadius(radius);
 }
 
-void GradientButton::setEnabled(bool enabled) {
-  LayerDrawnButton::setEnabled(enabled);
-  updateLook();
-}
-
 void GradientButton::updateLook() {
   prepareViewLayer(cornerRadius_);
   drawBackground();

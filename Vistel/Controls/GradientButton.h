@@ -30,7 +30,6 @@ class GradientButton : public LayerDrawnButton {
   void updateLook() override;
   void drawBackground();
   void drawText();
-  void setEnabled(bool enabled) override;
 
  protected:
   bool pressAnimates() const override { return true; }

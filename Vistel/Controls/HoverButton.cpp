@@ -34,11 +34,6 @@ void HoverButton::setCustomImage(platform::ImageRef image) {
   updateLook();
 }
 
-void HoverButton::setEnabled(bool enabled) {
-  LayerDrawnButton::setEnabled(enabled);
-  updateLook();
-}
-
 void HoverButton::updateLook() {
   prepareViewLayer(kRadius);
   drawBackground();
@@ -51,7 +46,7 @@ void HoverButton::drawBackground() {
   backgroundLayer_->setStrokeColor(std::nullopt);
   if (!isEnabled()) {
     backgroundLayer_->setFillColor(systemColor("lightGrayColor"));
-  } else if (hover_ || alwaysShowBackground_) {
+  } else if (hover() || alwaysShowBackground_) {
     double grey = isDark(*this) ? 41 / 255.0 : 242 / 255.0;
     backgroundLayer_->setFillColor(platform::Color::rgba(grey, grey, grey));
   } else {
@@ -64,18 +59,6 @@ void HoverButton::drawText() { drawTitle(*textLayer_, textColor_); }
 
 void HoverButton::drawImage() {
   layoutCentredImageLayer(*imageLayer_, *this, customImage_);
-}
-
-void HoverButton::mouseEntered(const platform::MouseEvent& event) {
-  LayerDrawnButton::mouseEntered(event);
-  hover_ = true;
-  updateLook();
-}
-
-void HoverButton::mouseExited(const platform::MouseEvent& event) {
-  LayerDrawnButton::mouseExited(event);
-  hover_ = false;
-  updateLook();
 }
 
 void HoverButton::mouseDownHandled() {

@@ -38,7 +38,6 @@ class HoverButton : public LayerDrawnButton {
   void setAlwaysShowBackground(bool on);
   const platform::ImageRef& customImage() const { return customImage_; }
   void setCustomImage(platform::ImageRef image);
-  bool hover() const { return hover_; }
 
   const std::shared_ptr<platform::TextLayer>& textLayer() const { return textLayer_; }
   const std::shared_ptr<platform::Layer>& imageLayer() const { return imageLayer_; }
@@ -48,10 +47,6 @@ class HoverButton : public LayerDrawnButton {
   void drawBackground();
   void drawText();
   void drawImage();
-  // The look follows the enabled flag at once.
-  void setEnabled(bool enabled) override;
-  void mouseEntered(const platform::MouseEvent& event) override;
-  void mouseExited(const platform::MouseEvent& event) override;
 
  protected:
   void mouseDownHandled() override;
@@ -64,7 +59,6 @@ class HoverButton : public LayerDrawnButton {
   platform::Color textColor_;
   bool alwaysShowBackground_ = false;
   platform::ImageRef customImage_;
-  bool hover_ = false;
 };
 
 }  // namespace Vistel

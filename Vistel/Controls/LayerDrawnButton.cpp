@@ -41,6 +41,25 @@ void LayerDrawnButton::mouseUp(const platform::MouseEvent& event) {
   mouseDownHandled();
 }
 
+void LayerDrawnButton::mouseEntered(const platform::MouseEvent& event) {
+  platform::Button::mouseEntered(event);
+  if (!tracksHover_ || !hoverFollowsPointer()) return;
+  hover_ = true;
+  updateLook();
+}
+
+void LayerDrawnButton::mouseExited(const platform::MouseEvent& event) {
+  platform::Button::mouseExited(event);
+  if (!tracksHover_ || !hoverFollowsPointer()) return;
+  hover_ = false;
+  updateLook();
+}
+
+void LayerDrawnButton::setEnabled(bool enabled) {
+  platform::Button::setEnabled(enabled);
+  updateLook();
+}
+
 void LayerDrawnButton::prepareViewLayer(double cornerRadius) {
   setWantsLayer(true);
   layer()->setMasksToBounds(true);

@@ -8,6 +8,12 @@
 // every layout; a subclass runs it at the end of its constructor and after
 // each change of a drawing property.
 //
+// A change of the enabled flag rebuilds the look at once.
+//
+// Hover: a subclass that calls trackHover() gets a tracking area over its
+// bounds (replaced on every layout); entry and exit set hover() and rebuild
+// the look, while hoverFollowsPointer() says so.
+//
 // Mouse handling, in place of a tracking loop that blocks until the mouse
 // goes up:
 // - mouseDown: nothing at all when acceptsMouseDown() says no (neither the
@@ -45,19 +51,27 @@ class LayerDrawnButton : public platform::Button {
   // The hover tracking area (over the bounds, entered/exited, always
   // active) while the button tracks the pointer; replaced on every layout.
   const std::optional<int>& trackingArea() const { return trackingArea_; }
+  // The pointer is inside (as of the last entry or exit that counted).
+  bool hover() const { return hover_; }
 
   // platform::Button.
   void layout() override;
   void draw(platform::GraphicsContext& context, const platform::Rect& dirty) override;
   void mouseDown(const platform::MouseEvent& event) override;
   void mouseUp(const platform::MouseEvent& event) override;
+  void mouseEntered(const platform::MouseEvent& event) override;
+  void mouseExited(const platform::MouseEvent& event) override;
+  void setEnabled(bool enabled) override;
 
  protected:
   virtual bool acceptsMouseDown() const { return true; }
   virtual bool pressAnimates() const { return false; }
   virtual void mouseDownHandled() {}
+  virtual bool hoverFollowsPointer() const { return true; }
   // Subclasses that follow the pointer call it in their constructor.
   void trackHover();
+  // Sets the hover flag without a rebuild.
+  void setHoverFlag(bool hover) { hover_ = hover; }
 
   // The view layer-backed, clipping to its bounds rounded by the radius.
   void prepareViewLayer(double cornerRadius);
@@ -66,6 +80,7 @@ class LayerDrawnButton : public platform::Button {
 
  private:
   bool tracksHover_ = false;
+  bool hover_ = false;
   std::optional<int> trackingArea_;
   bool pressAccepted_ = false;
 };

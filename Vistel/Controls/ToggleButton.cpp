@@ -52,17 +52,12 @@ platform::Color ToggleButton::hoverColor() const { return toggleHoverColor(*this
 
 void ToggleButton::setOn(bool on) {
   isOn_ = on;
-  hover_ = false;
+  setHoverFlag(false);
   updateLook();
 }
 
 void ToggleButton::setIcon(platform::ImageRef icon) {
   icon_ = std::move(icon);
-  updateLook();
-}
-
-void ToggleButton::setEnabled(bool enabled) {
-  LayerDrawnButton::setEnabled(enabled);
   updateLook();
 }
 
@@ -79,7 +74,7 @@ void ToggleButton::drawBackground() {
     backgroundLayer_->setFillColor(systemColor("lightGrayColor"));
   } else if (isOn_) {
     backgroundLayer_->setFillColor(onColor_);
-  } else if (hover_ || alwaysShowBackground_) {
+  } else if (hover() || alwaysShowBackground_) {
     backgroundLayer_->setFillColor(hoverColor());
   } else {
     backgroundLayer_->setFillColor(std::nullopt);
@@ -89,7 +84,7 @@ void ToggleButton::drawBackground() {
 
 void ToggleButton::drawText() {
   platform::Color color = isOn_ ? systemColor("systemBlueColor") : systemColor("labelColor");
-  if (alwaysShowBackground_ && hover_ && !isOn_) {
+  if (alwaysShowBackground_ && hover() && !isOn_) {
     color = systemColor(isDark(*this) ? "systemTealColor" : "systemBlueColor");
   }
   drawTitle(*textLayer_, color);
@@ -99,18 +94,6 @@ void ToggleButton::drawIcon() { layoutLeadingIcon(*imageLayer_, *this, icon_, ic
 
 void ToggleButton::viewDidChangeEffectiveAppearance() {
   LayerDrawnButton::viewDidChangeEffectiveAppearance();
-  updateLook();
-}
-
-void ToggleButton::mouseEntered(const platform::MouseEvent& event) {
-  LayerDrawnButton::mouseEntered(event);
-  hover_ = true;
-  updateLook();
-}
-
-void ToggleButton::mouseExited(const platform::MouseEvent& event) {
-  LayerDrawnButton::mouseExited(event);
-  hover_ = false;
   updateLook();
 }
 

@@ -39,7 +39,6 @@ class ToggleButton : public LayerDrawnButton {
   void setIconSize(platform::Size size) { iconSize_ = size; }
   std::shared_ptr<ToggleButtonDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<ToggleButtonDelegate>& delegate) { delegate_ = delegate; }
-  bool hover() const { return hover_; }
   const platform::Color& onColor() const { return onColor_; }
   void setOnColor(platform::Color color);
   bool alwaysShowBackground() const { return alwaysShowBackground_; }
@@ -63,10 +62,7 @@ class ToggleButton : public LayerDrawnButton {
   void drawBackground();
   void drawIcon();
   void drawText();
-  void setEnabled(bool enabled) override;
   void viewDidChangeEffectiveAppearance() override;
-  void mouseEntered(const platform::MouseEvent& event) override;
-  void mouseExited(const platform::MouseEvent& event) override;
 
  protected:
   bool acceptsMouseDown() const override { return !ignoreClick_; }
@@ -78,7 +74,6 @@ class ToggleButton : public LayerDrawnButton {
   std::shared_ptr<platform::Layer> imageLayer_;
   platform::Size iconSize_{0, 0};
   std::weak_ptr<ToggleButtonDelegate> delegate_;
-  bool hover_ = false;
   platform::Color onColor_;
   bool alwaysShowBackground_ = false;
   bool ignoreClick_ = false;

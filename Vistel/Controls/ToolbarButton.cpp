@@ -44,7 +44,7 @@ void ToolbarButton::setSelected(bool selected) {
 }
 
 void ToolbarButton::resetHover() {
-  hover_ = false;
+  setHoverFlag(false);
   updateLook();
 }
 
@@ -58,7 +58,7 @@ void ToolbarButton::updateLook() {
 
 void ToolbarButton::drawBackground() {
   shapeRoundedBackground(*backgroundLayer_, *this, kRadius);
-  backgroundLayer_->setFillColor(hover_ || isSelected_ ? std::optional(tint().withAlphaReplaced(kBackgroundAlpha))
+  backgroundLayer_->setFillColor(hover() || isSelected_ ? std::optional(tint().withAlphaReplaced(kBackgroundAlpha))
                                                        : std::nullopt);
   addToViewLayer(*this, backgroundLayer_);
 }
@@ -76,22 +76,7 @@ void ToolbarButton::drawIcon() {
 
 void ToolbarButton::viewWillMoveToWindow(platform::Window* window) {
   LayerDrawnButton::viewWillMoveToWindow(window);
-  hover_ = false;
-  updateLook();
-}
-
-void ToolbarButton::mouseEntered(const platform::MouseEvent& event) {
-  LayerDrawnButton::mouseEntered(event);
-  if (!isEnabled()) return;
-  hover_ = true;
-  updateLook();
-}
-
-void ToolbarButton::mouseExited(const platform::MouseEvent& event) {
-  LayerDrawnButton::mouseExited(event);
-  if (!isEnabled()) return;
-  hover_ = false;
-  updateLook();
+  resetHover();
 }
 
 void ToolbarButton::mouseDownHandled() {

@@ -45,7 +45,6 @@ class ToolbarButton : public LayerDrawnButton {
   bool isSelected() const { return isSelected_; }
   // Stores the flag and ends the hover look.
   void setSelected(bool selected);
-  bool hover() const { return hover_; }
 
   const std::shared_ptr<platform::Layer>& imageLayer() const { return imageLayer_; }
   const std::shared_ptr<platform::ShapeLayer>& backgroundLayer() const { return backgroundLayer_; }
@@ -55,11 +54,11 @@ class ToolbarButton : public LayerDrawnButton {
   void drawBackground();
   void drawIcon();
   void viewWillMoveToWindow(platform::Window* window) override;
-  void mouseEntered(const platform::MouseEvent& event) override;
-  void mouseExited(const platform::MouseEvent& event) override;
 
  protected:
   void mouseDownHandled() override;
+  // Entry and exit count only while the button is enabled.
+  bool hoverFollowsPointer() const override { return isEnabled(); }
 
  private:
   platform::Color tint() const;
@@ -72,7 +71,6 @@ class ToolbarButton : public LayerDrawnButton {
   double pointSize_ = 14.0;
   double iconWeight_ = 0.0;
   bool isSelected_ = false;
-  bool hover_ = false;
 };
 
 }  // namespace Vistel

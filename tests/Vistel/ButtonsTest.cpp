@@ -25,11 +25,6 @@ using namespace control_testing;
 using platform::Color;
 using platform::Rect;
 
-const Px kAccent{0, 122, 255};
-const Px kAccentDark{10, 132, 255};
-const Px kLightGrey{170, 170, 170};
-const Px kDarkGrey{85, 85, 85};
-const Px kWhite{255, 255, 255};
 const QRect kTitleArea(25, 8, 50, 24);  // the middle of a 100 x 40 button
 
 class ButtonsTest : public ControlTest {

@@ -27,6 +27,13 @@ inline std::ostream& operator<<(std::ostream& os, const Px& p) {
 }
 inline Px px(const QColor& c) { return {c.red(), c.green(), c.blue(), c.alpha()}; }
 constexpr Px kClear{0, 0, 0, 0};
+// Named colours of the light appearance unless said otherwise.
+constexpr Px kAccent{0, 122, 255};
+constexpr Px kAccentDark{10, 132, 255};
+constexpr Px kLightGrey{170, 170, 170};
+constexpr Px kDarkGrey{85, 85, 85};
+constexpr Px kWhite{255, 255, 255};
+constexpr Px kSystemGrey{142, 142, 147};
 
 // Within the tolerance on every channel; the colour of a clear pixel does not count.
 inline bool near(const Px& seen, const Px& expected, int tolerance = 3) {

@@ -19,10 +19,6 @@ using namespace control_testing;
 using platform::Color;
 using platform::Rect;
 
-const Px kAccent{0, 122, 255};
-const Px kWhite{255, 255, 255};
-const Px kSystemGrey{142, 142, 147};
-
 class States : public CheckBoxDelegate {
  public:
   std::vector<int> seen;
@@ -49,7 +45,9 @@ TEST_F(CheckBoxTest, TheBoxAndMarkFollowTheState) {
     EXPECT_THAT(pixel(image, 0, 0), IsPixel(kClear, 0)) << "rounded by a fifth of the width";
     EXPECT_EQ(near(pixel(image, 10, 9), kWhite, 10), c.bar) << c.state;
     EXPECT_EQ(near(pixel(image, 8, 14), kWhite, 10), c.check) << c.state;
-    if (!c.bar && !c.check) EXPECT_EQ(countNear(image, image.rect(), kWhite, 10), 0);
+    if (!c.bar && !c.check) {
+      EXPECT_EQ(countNear(image, image.rect(), kWhite, 10), 0);
+    }
     EXPECT_DOUBLE_EQ(box.imageLayer()->lineWidth(), 20.0 / 7);
   }
   // A value outside the three keeps the box's colour and shows no mark.
@@ -194,8 +192,12 @@ TEST_F(LabelsTest, ATagLabelsProgressFillsAFractionOfItsWidth) {
     tag.setAutoCalculateSize(false);
     tag.setProgress(c.progress);
     QImage image = picture(tag);
-    if (c.filledTo > 0) EXPECT_THAT(pixel(image, c.filledTo - 2, 2), IsPixel(filled, 3)) << c.filledTo;
-    if (c.filledTo < 100) EXPECT_THAT(pixel(image, c.filledTo + 2, 2), IsPixel(background, 3)) << c.filledTo;
+    if (c.filledTo > 0) {
+      EXPECT_THAT(pixel(image, c.filledTo - 2, 2), IsPixel(filled, 3)) << c.filledTo;
+    }
+    if (c.filledTo < 100) {
+      EXPECT_THAT(pixel(image, c.filledTo + 2, 2), IsPixel(background, 3)) << c.filledTo;
+    }
     // A fill layer (maybe empty) for every progress that is a number.
     EXPECT_EQ(tag.layer()->sublayers().size(), c.progress && !std::isnan(*c.progress) ? 1u : 0u);
   }
