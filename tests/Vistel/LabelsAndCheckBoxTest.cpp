@@ -1,5 +1,5 @@
-// The check box's look and click cycle, and the animated, hover and tag
-// labels, drawn offscreen.
+// The check box's look and click cycle, the animated, hover and tag labels
+// drawn offscreen, and the initial values of every control.
 
 #include <cmath>
 #include <limits>
@@ -7,8 +7,15 @@
 #include "Baselith/Foundation/Images.h"
 #include "Vistel/Controls/AnimatedLabel.h"
 #include "Vistel/Controls/CheckBox.h"
+#include "Vistel/Controls/ColorButton.h"
+#include "Vistel/Controls/GradientButton.h"
+#include "Vistel/Controls/HierarchicalButton.h"
+#include "Vistel/Controls/HoverButton.h"
 #include "Vistel/Controls/HoverLabel.h"
+#include "Vistel/Controls/RoundButton.h"
 #include "Vistel/Controls/TagLabel.h"
+#include "Vistel/Controls/ToggleButton.h"
+#include "Vistel/Controls/ToolbarButton.h"
 #include "platform/ui/Window.h"
 #include "tests/Vistel/ControlTestSupport.h"
 
@@ -294,6 +301,93 @@ TEST_F(LabelsTest, AHoverLabelShowsTheHoverGreyOrTheSelectionColourBehindItsCent
   label.setFont(std::nullopt);
   label.layout();
   EXPECT_EQ(label.textLayer()->superlayer(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Vistel;
+using platform::Color;
+using platform::Rect;
+
+class InitialValuesTest : public control_testing::ControlTest {};
+
+TEST_F(InitialValuesTest, EveryControlStartsWithItsInitialValuesAndLayers) {
+  ColorButton colour;
+  EXPECT_FALSE(colour.fill());
+  EXPECT_EQ(colour.lineWidth(), 4.0);
+  EXPECT_EQ(colour.color(), Color::system("controlAccentColor"));
+  EXPECT_FALSE(colour.textColor());
+  EXPECT_EQ(colour.cornerRadius(), 8.0);
+  EXPECT_TRUE(colour.textLayer() && colour.backgroundLayer());
+
+  GradientButton gradient;
+  EXPECT_EQ(gradient.colors(), (std::vector<Color>{Color::rgb255(62, 189, 177), Color::rgb255(0, 182, 208)}));
+  EXPECT_EQ(gradient.cornerRadius(), 16.0);
+  EXPECT_TRUE(gradient.maskingLayer() && gradient.gradientLayer() && gradient.textLayer());
+
+  HierarchicalButton hierarchical;
+  EXPECT_EQ(hierarchical.horizontalPadding(), 0.0);
+  EXPECT_EQ(hierarchical.verticalPadding(), 0.0);
+  EXPECT_FALSE(hierarchical.isRound());
+  EXPECT_EQ(hierarchical.color(), Color::system("systemBlueColor"));
+
+  HoverButton hover;
+  EXPECT_FALSE(hover.delegate());
+  EXPECT_EQ(hover.textColor(), Color::system("textColor"));
+  EXPECT_FALSE(hover.alwaysShowBackground());
+  EXPECT_FALSE(hover.customImage());
+  EXPECT_FALSE(hover.hover());
+  ASSERT_TRUE(hover.trackingArea());
+  EXPECT_EQ(hover.trackingAreas().at(0).options, platform::TrackMouseEnteredAndExited | platform::TrackActiveAlways);
+
+  RoundButton round;
+  EXPECT_EQ(round.color(), Color::system("systemBlueColor"));
+  EXPECT_FALSE(round.customImage());
+
+  ToggleButton toggle;
+  EXPECT_EQ(toggle.iconSize(), (platform::Size{0, 0}));
+  EXPECT_FALSE(toggle.delegate());
+  EXPECT_FALSE(toggle.hover());
+  EXPECT_EQ(toggle.onColor(), Color::rgb255(210, 231, 255));
+  EXPECT_FALSE(toggle.alwaysShowBackground());
+  EXPECT_FALSE(toggle.ignoreClick());
+  EXPECT_FALSE(toggle.isOn());
+  EXPECT_FALSE(toggle.icon());
+
+  ToolbarButton toolbar;
+  EXPECT_FALSE(toolbar.delegate());
+  EXPECT_FALSE(toolbar.customImage());
+  EXPECT_FALSE(toolbar.customColor());
+  EXPECT_EQ(toolbar.pointSize(), 14.0);
+  EXPECT_EQ(toolbar.iconWeight(), 0.0);
+  EXPECT_FALSE(toolbar.isSelected());
+  EXPECT_FALSE(toolbar.hover());
+
+  CheckBox box;
+  EXPECT_EQ(box.state(), CheckBox::mixedState);
+  EXPECT_TRUE(box.isEnabled());
+  EXPECT_FALSE(box.delegate());
+
+  AnimatedLabel animated;
+  EXPECT_EQ(animated.duration(), 0.75);
+  EXPECT_FALSE(animated.title());
+
+  HoverLabel hoverLabel;
+  EXPECT_EQ(hoverLabel.iconSize(), (platform::Size{0, 0}));
+  EXPECT_FALSE(hoverLabel.hover());
+  EXPECT_FALSE(hoverLabel.isOn());
+  EXPECT_FALSE(hoverLabel.icon());
+
+  TagLabel tag;
+  EXPECT_FALSE(tag.progressLayer());
+  EXPECT_EQ(tag.color(), Color::system("systemGreenColor"));
+  EXPECT_EQ(tag.offset(), 6.0);
+  EXPECT_FALSE(tag.progress());
+  EXPECT_TRUE(tag.autoCalculateSize());
+  EXPECT_EQ(tag.heightOffset(), 4.0);
+  EXPECT_FALSE(tag.translatesAutoresizingMaskIntoConstraints());
 }
 
 }  // namespace
