@@ -51,8 +51,6 @@ void GradientButton::drawBackground() {
   addToViewLayer(*this, gradientLayer_);
 }
 
-void GradientButton::drawText() {
-  drawTitle(*textLayer_, systemColor(isEnabled() ? "whiteColor" : "darkGrayColor"));
-}
+void GradientButton::drawText() { drawTitle(*textLayer_, systemColor(isEnabled() ? "whiteColor" : "darkGrayColor")); }
 
 }  // namespace Vistel

@@ -57,9 +57,7 @@ void HoverButton::drawBackground() {
 
 void HoverButton::drawText() { drawTitle(*textLayer_, textColor_); }
 
-void HoverButton::drawImage() {
-  layoutCentredImageLayer(*imageLayer_, *this, customImage_);
-}
+void HoverButton::drawImage() { layoutCentredImageLayer(*imageLayer_, *this, customImage_); }
 
 void HoverButton::mouseDownHandled() {
   if (auto d = delegate()) d->hoverButtonClicked(*this);

@@ -54,7 +54,9 @@ void HoverLabel::updateLook() {
 
 void HoverLabel::drawBackground() {
   shapeRoundedBackground(*backgroundLayer_, *this, kRadius);
-  backgroundLayer_->setFillColor(isOn_ ? std::optional(onColor()) : hover_ ? std::optional(hoverColor()) : std::nullopt);
+  backgroundLayer_->setFillColor(isOn_    ? std::optional(onColor())
+                                 : hover_ ? std::optional(hoverColor())
+                                          : std::nullopt);
   addToViewLayer(*this, backgroundLayer_);
 }
 

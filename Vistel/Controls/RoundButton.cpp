@@ -43,8 +43,6 @@ void RoundButton::drawBackground() {
 
 void RoundButton::drawText() { drawTitle(*textLayer_, systemColor("whiteColor")); }
 
-void RoundButton::drawImage() {
-  layoutCentredImageLayer(*imageLayer_, *this, customImage_);
-}
+void RoundButton::drawImage() { layoutCentredImageLayer(*imageLayer_, *this, customImage_); }
 
 }  // namespace Vistel

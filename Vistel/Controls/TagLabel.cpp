@@ -74,8 +74,7 @@ void TagLabel::update() {
   if (autoCalculateSize_) {
     platform::Size measured =
         hasFont() ? platform::textMeasurer().boundingSize(stringValue(), font(), 0) : platform::Size{0, 0};
-    setSizeConstraint(widthIdentifier, platform::LayoutAttribute::Width,
-                      wholeSize(2 * offset_ + (measured.width + 1)));
+    setSizeConstraint(widthIdentifier, platform::LayoutAttribute::Width, wholeSize(2 * offset_ + (measured.width + 1)));
     setSizeConstraint(heightIdentifier, platform::LayoutAttribute::Height,
                       wholeSize((measured.height + 1) + heightOffset_));
   }

@@ -20,8 +20,8 @@ void layoutLeadingIcon(platform::Layer& layer, platform::View& view, const platf
                        platform::Size size) {
   layer.removeFromSuperlayer();
   if (!icon || !(size.width > 0) || !(size.height > 0)) return;
-  layer.setFrame(platform::Rect::make(kIconInset, view.bounds().height() * 0.5 - size.height * 0.5, size.width,
-                                      size.height));
+  layer.setFrame(
+      platform::Rect::make(kIconInset, view.bounds().height() * 0.5 - size.height * 0.5, size.width, size.height));
   layer.setContents(resized(icon, size.width, size.height));
   layer.setContentsGravity(platform::Layer::ContentsGravity::Center);
   layer.setContentsScale(controlContentsScale());

@@ -59,7 +59,7 @@ void ToolbarButton::updateLook() {
 void ToolbarButton::drawBackground() {
   shapeRoundedBackground(*backgroundLayer_, *this, kRadius);
   backgroundLayer_->setFillColor(hover() || isSelected_ ? std::optional(tint().withAlphaReplaced(kBackgroundAlpha))
-                                                       : std::nullopt);
+                                                        : std::nullopt);
   addToViewLayer(*this, backgroundLayer_);
 }
 

@@ -125,9 +125,7 @@ class Transition final : public Animation {
   }
   std::shared_ptr<Animation> clone() const override { return std::make_shared<Transition>(*this); }
   Type type = Type::Fade;
-  std::optional<AnimValue> valueAt(const std::string&, double, const AnimValue&) const override {
-    return std::nullopt;
-  }
+  std::optional<AnimValue> valueAt(const std::string&, double, const AnimValue&) const override { return std::nullopt; }
   std::vector<std::string> keyPaths() const override { return {}; }
 };
 

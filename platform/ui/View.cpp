@@ -521,7 +521,8 @@ void View::paintLayerTree(QPainter& p, double t) {
   for (int y = 0; y < pixels.height(); ++y) {
     auto* out = reinterpret_cast<uchar*>(blend.scanLine(y));
     const auto* in = reinterpret_cast<const uchar*>(now.constScanLine(y));
-    for (int i = 0; i < pixels.width() * 4; ++i) out[i] = static_cast<uchar>((out[i] * (256 - weight) + in[i] * weight) >> 8);
+    for (int i = 0; i < pixels.width() * 4; ++i)
+      out[i] = static_cast<uchar>((out[i] * (256 - weight) + in[i] * weight) >> 8);
   }
   p.drawImage(QRectF(0, 0, frame_.size.width, frame_.size.height), blend);
 }

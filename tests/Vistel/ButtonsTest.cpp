@@ -41,8 +41,8 @@ TEST_F(ButtonsTest, AColourButtonIsAnOutlineOrABoxInItsColourByStateAndAppearanc
   };
   const Case cases[] = {
       {"new: a 2-point accent outline (half of 4), accent title", [](ColorButton&) {}, kAccent, kClear, kAccent},
-      {"dark appearance", [](ColorButton& b) { b.setAppearance(platform::AppearanceName::dark); }, kAccentDark,
-       kClear, kAccentDark},
+      {"dark appearance", [](ColorButton& b) { b.setAppearance(platform::AppearanceName::dark); }, kAccentDark, kClear,
+       kAccentDark},
       {"filled, white title",
        [](ColorButton& b) {
          b.setFill(true);
@@ -359,11 +359,9 @@ TEST_F(ButtonsTest, AToggleButtonsBackgroundAndTitleFollowItsStates) {
       {"off", platform::AppearanceName::light, true, false, false, false, kClear, "labelColor"},
       {"hover", platform::AppearanceName::light, true, false, true, false, Px{242, 242, 242}, "labelColor"},
       // The quaternary label colour at 40 %: visible, not 4 %.
-      {"hover, dark", platform::AppearanceName::dark, true, false, true, false, Px{255, 255, 255, 102},
-       "labelColor"},
+      {"hover, dark", platform::AppearanceName::dark, true, false, true, false, Px{255, 255, 255, 102}, "labelColor"},
       {"always", platform::AppearanceName::light, true, false, false, true, Px{242, 242, 242}, "labelColor"},
-      {"always, hover", platform::AppearanceName::light, true, false, true, true, Px{242, 242, 242},
-       "systemBlueColor"},
+      {"always, hover", platform::AppearanceName::light, true, false, true, true, Px{242, 242, 242}, "systemBlueColor"},
       {"always, hover, dark", platform::AppearanceName::dark, true, false, true, true, Px{255, 255, 255, 102},
        "systemTealColor"},
       {"on", platform::AppearanceName::light, true, true, false, false, selectionLight, "systemBlueColor"},

@@ -173,8 +173,8 @@ TEST_F(LabelsTest, ATagLabelGivesSizesItCannotTakeNoRoomAtAll) {
     double width, height;
   };
   const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
-  const Case cases[] = {{inf, 4, 0, 21}, {6, -inf, 53, 0}, {nan, nan, 0, 0}, {1e30, 1e19, 0, 0},
-                        {-1e30, 4, 0, 21}, {8e6, 4, 16000041, 21}};
+  const Case cases[] = {{inf, 4, 0, 21},    {6, -inf, 53, 0},  {nan, nan, 0, 0},
+                        {1e30, 1e19, 0, 0}, {-1e30, 4, 0, 21}, {8e6, 4, 16000041, 21}};
   for (const auto& c : cases) {
     TagLabel tag(Rect::make(0, 0, 5, 5), "abcde");
     tag.setFont(platform::Font::system(16));

@@ -155,8 +155,7 @@ struct Gallery {
     say("state toolbar-hover " + std::to_string(toolbar->hover()));
     say("state checkbox " + std::to_string(check->state()));
     say("state hover-label " + std::to_string(hoverLabel->hover()));
-    say("state colour-scale " +
-        std::to_string(colour->layer()->presentedTransform(platform::clock().monotonic()).a));
+    say("state colour-scale " + std::to_string(colour->layer()->presentedTransform(platform::clock().monotonic()).a));
   }
 
   void showAbout() {

@@ -63,12 +63,13 @@ class ControlsOnXvfb : public testing::Test {
     fs::create_directories(folder_.path() / "runtime");
     fs::permissions(folder_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     const char* path = std::getenv("PATH");
-    std::vector<std::string> env = {"DISPLAY=" + server_->display(),
-                                    "QT_QPA_PLATFORM=xcb",
-                                    "DBUS_SESSION_BUS_ADDRESS=disabled:",
-                                    "XDG_CONFIG_HOME=" + (folder_.path() / "config").string(),
-                                    "XDG_RUNTIME_DIR=" + (folder_.path() / "runtime").string(),
-                                    "PATH=" + (folder_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")};
+    std::vector<std::string> env = {
+        "DISPLAY=" + server_->display(),
+        "QT_QPA_PLATFORM=xcb",
+        "DBUS_SESSION_BUS_ADDRESS=disabled:",
+        "XDG_CONFIG_HOME=" + (folder_.path() / "config").string(),
+        "XDG_RUNTIME_DIR=" + (folder_.path() / "runtime").string(),
+        "PATH=" + (folder_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")};
     gallery_ = std::make_unique<Subprocess>(CONTROLS_GALLERY, std::vector<std::string>{}, env);
     ASSERT_GT(gallery_->pid(), 0);
     ASSERT_TRUE(readUntil([&](const std::string& line) { return line == "ready"; }, std::chrono::seconds(30)))
@@ -199,14 +200,16 @@ TEST_F(ControlsOnXvfb, APressShrinksTheColourButtonUntilTheReleaseWhichClicksIt)
   EXPECT_TRUE(near(resting.pixelColor(edge), kAccent)) << describe(resting.pixelColor(edge));
   xdotool({"mousedown", "1"});
   QImage pressed = waitForPicture("colour-pressed", [&](const QImage& p) { return near(p.pixelColor(edge), kWindow); });
-  EXPECT_TRUE(near(pressed.pixelColor(edge), kWindow)) << "the outline moved inwards: " << describe(pressed.pixelColor(edge));
+  EXPECT_TRUE(near(pressed.pixelColor(edge), kWindow))
+      << "the outline moved inwards: " << describe(pressed.pixelColor(edge));
   // 95 % about the centre: the outline now runs 3 points further in.
   EXPECT_TRUE(near(pressed.pixelColor(edge + QPoint(3, 0)), kAccent, 30))
       << describe(pressed.pixelColor(edge + QPoint(3, 0)));
   EXPECT_EQ(waitForAnswer("state", "state colour-scale ", "0.950000"), "0.950000");
   EXPECT_TRUE(clicks_.empty()) << "no click before the release";
   xdotool({"mouseup", "1"});
-  QImage released = waitForPicture("colour-released", [&](const QImage& p) { return near(p.pixelColor(edge), kAccent); });
+  QImage released =
+      waitForPicture("colour-released", [&](const QImage& p) { return near(p.pixelColor(edge), kAccent); });
   EXPECT_TRUE(near(released.pixelColor(edge), kAccent)) << describe(released.pixelColor(edge));
   EXPECT_TRUE(sawClick("colour"));
 
@@ -216,7 +219,8 @@ TEST_F(ControlsOnXvfb, APressShrinksTheColourButtonUntilTheReleaseWhichClicksIt)
   waitForPicture("colour-pressed-again", [&](const QImage& p) { return near(p.pixelColor(edge), kWindow); });
   moveAway();
   xdotool({"mouseup", "1"});
-  QImage back = waitForPicture("colour-released-outside", [&](const QImage& p) { return near(p.pixelColor(edge), kAccent); });
+  QImage back =
+      waitForPicture("colour-released-outside", [&](const QImage& p) { return near(p.pixelColor(edge), kAccent); });
   EXPECT_TRUE(near(back.pixelColor(edge), kAccent)) << describe(back.pixelColor(edge));
   EXPECT_EQ(waitForAnswer("state", "state colour-scale ", "1.000000"), "1.000000");
   EXPECT_THAT(clicks_, testing::Not(testing::Contains("colour")));
@@ -245,7 +249,8 @@ TEST_F(ControlsOnXvfb, ClicksCycleTheCheckBoxAndReachTheToggleButtonsDelegate) {
   xdotool({"click", "1"});
   EXPECT_TRUE(sawClick("toggle-delegate"));
   EXPECT_THAT(clicks_, testing::Contains("toggle"));  // the action ran first
-  QImage on = waitForPicture("toggle-on", [&](const QImage& p) { return near(p.pixelColor(insideLeft(toggle)), kSelection); });
+  QImage on =
+      waitForPicture("toggle-on", [&](const QImage& p) { return near(p.pixelColor(insideLeft(toggle)), kSelection); });
   EXPECT_TRUE(near(on.pixelColor(insideLeft(toggle)), kSelection)) << describe(on.pixelColor(insideLeft(toggle)));
 }
 
