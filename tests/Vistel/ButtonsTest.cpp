@@ -280,8 +280,12 @@ TEST_F(ButtonsTest, AHoverButtonShowsItsGreyWhileThePointerIsOverItAndTellsItsDe
           << c.name << " after the pointer left";
     }
   }
-  // The title keeps the text colour, enabled or not.
+  // The title keeps the text colour, enabled or not; the background follows
+  // the flag at once.
   HoverButton button(Rect::make(0, 0, 100, 40), "OK");
+  button.layout();
+  button.setEnabled(false);
+  EXPECT_EQ(button.backgroundLayer()->fillColor(), Color::system("lightGrayColor"));
   EXPECT_EQ(button.textLayer()->foregroundColor(), Color::system("textColor"));
   button.setEnabled(false);
   EXPECT_EQ(button.textLayer()->foregroundColor(), Color::system("textColor"));
@@ -379,6 +383,10 @@ TEST_F(ButtonsTest, AToggleButtonsBackgroundAndTitleFollowItsStates) {
     EXPECT_THAT(pixel(picture(button), 4, 20), IsPixel(c.background, 2)) << c.name;
     EXPECT_EQ(button.textLayer()->foregroundColor(), Color::system(c.title)) << c.name;
   }
+  ToggleButton button(Rect::make(0, 0, 100, 40), "OK");
+  button.layout();
+  button.setEnabled(false);  // at once, without waiting for a layout or the pointer
+  EXPECT_EQ(button.backgroundLayer()->fillColor(), Color::system("lightGrayColor"));
 }
 
 TEST_F(ButtonsTest, AToggleButtonLeavesItsStateToTheDelegateAndSwallowsIgnoredClicks) {
