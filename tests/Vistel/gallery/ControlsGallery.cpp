@@ -9,6 +9,7 @@
 //   state <name> <value>                  in answer to "state"
 //   cursor <shape>                        in answer to "cursor": the shape over the pointer
 //   shot <path>                           the screen was saved there
+// With the argument "dark" the gallery shows the dark appearance.
 // Standard input, one command a line: "state", "cursor", "shot <path>",
 // "about" (shows the About page and prints "at about-link ..."), "quit".
 
@@ -133,8 +134,9 @@ struct Gallery {
     auto* animated = add("animated", new AnimatedLabel(Rect::make(20, 140, 160, 24), "Animated"));
     animated->setWantsLayer(true);
     hoverLabel = add("hover-label", new HoverLabel(Rect::make(200, 140, 140, 24), "Hover label"));
+    // Sized to its text by its own width and height constraints.
     auto* tag = add("tag", new TagLabel(Rect::make(360, 144, 60, 20)));
-    tag->setAutoCalculateSize(false);
+    tag->setAlignment(platform::TextAlignment::Center);
     tag->setProgress(0.5);
     tag->setStringValue("Tag");
   }
@@ -179,7 +181,8 @@ struct Gallery {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  platform::setApplicationAppearance(platform::AppearanceName::light);
+  const bool dark = argc > 1 && std::string(argv[1]) == "dark";
+  platform::setApplicationAppearance(dark ? platform::AppearanceName::dark : platform::AppearanceName::light);
   platform::installQtMainRunLoop();
   Gallery gallery;
   gallery.show();

@@ -3,8 +3,8 @@
 // checked by screenshots and by what the gallery reports. Hover colours
 // appear and go, a press shrinks the colour button until the release, the
 // pointer turns into a hand over the link button and the check box, and a
-// click on the About page's link reaches the URL opener (a stand-in
-// xdg-open on the PATH). The pictures stay in the build folder
+// click on the About page's link reaches the URL opener (a fake xdg-open
+// on the PATH). The hover colours are checked in the dark appearance too. The pictures stay in the build folder
 // (gallery-*.png).
 
 #include <gmock/gmock.h>
@@ -46,15 +46,24 @@ const Rgb kHoverGrey{242, 242, 242};
 const Rgb kAccent{0, 122, 255};
 const Rgb kSelection{210, 231, 255};
 const Rgb kAccentOverWindow{184, 211, 240};  // accent at 22 % over the window's grey
+// Dark appearance: the window, the hover button's grey, and white at 40 %
+// over the window (the toggle's and hover label's hover colour, the
+// quaternary label colour with its alpha replaced by 0.4).
+const Rgb kDarkWindow{50, 50, 50};
+const Rgb kDarkHoverGrey{41, 41, 41};
+const Rgb kDarkToggleHover{132, 132, 132};
 
 class ControlsOnXvfb : public testing::Test {
  protected:
+  // The gallery's arguments.
+  virtual std::vector<std::string> galleryArguments() const { return {}; }
+
   void SetUp() override {
     ::signal(SIGPIPE, SIG_IGN);
     if (!testing_support::onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (package xdotool)";
     server_ = std::make_unique<testing_support::VirtualDisplay>("1024x768");
     if (server_->display().empty()) GTEST_SKIP() << server_->whyNot() << "; the gallery cannot be shown";
-    // A stand-in URL opener that writes down what it was asked to open.
+    // A fake URL opener that writes down what it was asked to open.
     fs::create_directories(folder_.path() / "bin");
     opened_ = folder_.path() / "opened.txt";
     fs::path opener = folder_.path() / "bin" / "xdg-open";
@@ -70,7 +79,7 @@ class ControlsOnXvfb : public testing::Test {
         "XDG_CONFIG_HOME=" + (folder_.path() / "config").string(),
         "XDG_RUNTIME_DIR=" + (folder_.path() / "runtime").string(),
         "PATH=" + (folder_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")};
-    gallery_ = std::make_unique<Subprocess>(CONTROLS_GALLERY, std::vector<std::string>{}, env);
+    gallery_ = std::make_unique<Subprocess>(CONTROLS_GALLERY, galleryArguments(), env);
     ASSERT_GT(gallery_->pid(), 0);
     ASSERT_TRUE(readUntil([&](const std::string& line) { return line == "ready"; }, std::chrono::seconds(30)))
         << "the gallery did not come up";
@@ -159,6 +168,28 @@ class ControlsOnXvfb : public testing::Test {
     }
     return answer;
   }
+  struct HoverCase {
+    const char* control;
+    Rgb hovered;
+  };
+  // Each control shows its hover colour while the pointer is over it and the
+  // window's colour again once it has left (pictures named prefix + hover- / left-).
+  void checkHoverColours(const std::vector<HoverCase>& cases, Rgb window, const std::string& prefix) {
+    for (const HoverCase& c : cases) {
+      const QRect r = at_[c.control];
+      const QPoint probe = c.control == std::string("toolbar") ? QPoint(r.left() + 2, r.center().y()) : insideLeft(r);
+      moveTo(r.center());
+      QImage over = waitForPicture(prefix + "hover-" + c.control,
+                                   [&](const QImage& p) { return near(p.pixelColor(probe), c.hovered); });
+      EXPECT_TRUE(near(over.pixelColor(probe), c.hovered))
+          << c.control << " while hovered: " << describe(over.pixelColor(probe));
+      moveAway();
+      QImage left = waitForPicture(prefix + "left-" + c.control,
+                                   [&](const QImage& p) { return near(p.pixelColor(probe), window); });
+      EXPECT_TRUE(near(left.pixelColor(probe), window))
+          << c.control << " after the pointer left: " << describe(left.pixelColor(probe));
+    }
+  }
   // A pixel 4 points inside a control's left edge, half way down.
   static QPoint insideLeft(const QRect& r) { return QPoint(r.left() + 4, r.center().y()); }
 
@@ -171,25 +202,19 @@ class ControlsOnXvfb : public testing::Test {
 };
 
 TEST_F(ControlsOnXvfb, HoverColoursAppearWhileThePointerIsOverAControlAndGoWhenItLeaves) {
-  struct Case {
-    const char* control;
-    Rgb hovered;
-  };
-  for (const Case& c : {Case{"hover", kHoverGrey}, Case{"toggle", kHoverGrey}, Case{"hover-label", kHoverGrey},
-                        Case{"toolbar", kAccentOverWindow}}) {
-    const QRect r = at_[c.control];
-    const QPoint probe = c.control == std::string("toolbar") ? QPoint(r.left() + 2, r.center().y()) : insideLeft(r);
-    moveTo(r.center());
-    QImage over = waitForPicture(std::string("hover-") + c.control,
-                                 [&](const QImage& p) { return near(p.pixelColor(probe), c.hovered); });
-    EXPECT_TRUE(near(over.pixelColor(probe), c.hovered))
-        << c.control << " while hovered: " << describe(over.pixelColor(probe));
-    moveAway();
-    QImage left = waitForPicture(std::string("left-") + c.control,
-                                 [&](const QImage& p) { return near(p.pixelColor(probe), kWindow); });
-    EXPECT_TRUE(near(left.pixelColor(probe), kWindow))
-        << c.control << " after the pointer left: " << describe(left.pixelColor(probe));
-  }
+  checkHoverColours(
+      {{"hover", kHoverGrey}, {"toggle", kHoverGrey}, {"hover-label", kHoverGrey}, {"toolbar", kAccentOverWindow}},
+      kWindow, "");
+}
+
+class ControlsOnXvfbDark : public ControlsOnXvfb {
+ protected:
+  std::vector<std::string> galleryArguments() const override { return {"dark"}; }
+};
+
+TEST_F(ControlsOnXvfbDark, HoverColoursShowOnTheDarkWindow) {
+  checkHoverColours({{"hover", kDarkHoverGrey}, {"toggle", kDarkToggleHover}, {"hover-label", kDarkToggleHover}},
+                    kDarkWindow, "dark-");
 }
 
 TEST_F(ControlsOnXvfb, APressShrinksTheColourButtonUntilTheReleaseWhichClicksIt) {
