@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/core/Clock.h"
-#include "platform/kernel/Utf8.h"
+#include "platform/core/Utf8.h"
 
 namespace Sondex {
 
@@ -58,7 +58,7 @@ std::optional<std::string> NameCache::lookupHostName(const IPv4Address& address)
   if (::getnameinfo(reinterpret_cast<sockaddr*>(&socket), sizeof socket, host, sizeof host, nullptr, 0, NI_NAMEREQD) !=
       0)
     return std::nullopt;
-  return platform::kernel::toValidUtf8(host);
+  return platform::toValidUtf8(host);
 }
 
 std::optional<std::string> NameCache::hostName(const IPv4Address& address) {
@@ -114,7 +114,7 @@ std::string NameCache::serviceName(std::uint16_t port, bool udp) {
   int flags = NI_NUMERICHOST | (udp ? NI_DGRAM : 0);
   std::string name = ::getnameinfo(reinterpret_cast<sockaddr*>(&socket), sizeof socket, nullptr, 0, service,
                                    sizeof service, flags) == 0
-                         ? platform::kernel::toValidUtf8(service)
+                         ? platform::toValidUtf8(service)
                          : std::to_string(port);
   std::lock_guard lock(mutex_);
   services_.emplace(key, name);

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "Baselith/Foundation/String.h"
-#include "platform/kernel/Utf8.h"
+#include "platform/core/Utf8.h"
 
 namespace Sondex {
 
@@ -59,7 +59,7 @@ std::vector<ProcessorCoreRef> discoverProcessors(const platform::kernel::Process
     core->isAppleSilicon = appleSilicon;
     if (auto compatible = entry.property("compatible")) {
       bool valid = false;
-      std::string text = platform::kernel::toValidUtf8(*compatible, &valid);
+      std::string text = platform::toValidUtf8(*compatible, &valid);
       if (valid) {
         std::transform(text.begin(), text.end(), text.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -21,3 +21,25 @@ TEST(Utf8, TellsWellFormedText) {
   };
   for (const auto& c : cases) EXPECT_EQ(platform::isValidUtf8(c.text), c.valid) << c.text;
 }
+
+TEST(Utf8, ReplacesInvalidSequences) {
+  struct Case {
+    std::string in;
+    std::string out;
+    bool valid;
+  } cases[] = {
+      {"plain", "plain", true},
+      {"caf\xc3\xa9", "caf\xc3\xa9", true},
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", true},
+      {"a\xffz", "a\xEF\xBF\xBDz", false},
+      {"\xc0\xaf", "\xEF\xBF\xBD\xEF\xBF\xBD", false},                  // overlong
+      {"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},  // surrogate
+      {"\xe2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD", false},                  // cut short
+      {std::string("a\0b", 3), std::string("a\0b", 3), true},
+  };
+  for (auto& c : cases) {
+    bool valid = !c.valid;
+    EXPECT_EQ(platform::toValidUtf8(c.in, &valid), c.out);
+    EXPECT_EQ(valid, c.valid);
+  }
+}
