@@ -8,7 +8,7 @@
 #include <mutex>
 #include <tuple>
 
-#include "Ostravo_Pro/Core/Folders.h"
+#include "Ostravo_Pro/Database/Folders.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Locale.h"

@@ -1,8 +1,5 @@
 #include "Sondex/Network/NetworkController.h"
 
-#include <net/if.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 
 #include "Baselith/DataProvider/StringIdentifier.h"
@@ -43,8 +40,7 @@ const char* displayNameKey(InterfaceKind kind) {
 // An interface the controller may track: a name that is text, up, not the
 // loopback.
 bool isTrackable(const InterfaceSample& sample) {
-  return !sample.name.empty() && platform::isValidUtf8(sample.name) && (sample.flags & IFF_UP) != 0 &&
-         (sample.flags & IFF_LOOPBACK) == 0;
+  return !sample.name.empty() && platform::isValidUtf8(sample.name) && sample.isUp() && !sample.isLoopback();
 }
 
 void applyWireless(NetworkAdapter& adapter, const std::vector<WirelessDetails>& interfaces) {
@@ -123,7 +119,9 @@ std::optional<std::string> NetworkController::primaryInterface() {
 
 std::optional<std::string> NetworkController::interfaceAddress(const std::string& identifier, bool ipv6) {
   const auto* snapshot = source_->sample();
-  return snapshot ? snapshot->firstAddress(identifier, ipv6 ? AF_INET6 : AF_INET) : std::nullopt;
+  return snapshot
+             ? snapshot->firstAddress(identifier, ipv6 ? platform::kernel::ipv6Family : platform::kernel::ipv4Family)
+             : std::nullopt;
 }
 
 std::optional<std::string> NetworkController::displayName(const std::string& identifier) {
@@ -155,8 +153,8 @@ NetworkAdapterRef NetworkController::makeAdapter(const std::string& identifier, 
   adapter->setType(adapterType(identifier));
   adapter->setName(displayName(identifier));
   if (snapshot) {
-    adapter->setIpv4(snapshot->firstAddress(identifier, AF_INET));
-    adapter->setIpv6(snapshot->firstAddress(identifier, AF_INET6));
+    adapter->setIpv4(snapshot->firstAddress(identifier, platform::kernel::ipv4Family));
+    adapter->setIpv6(snapshot->firstAddress(identifier, platform::kernel::ipv6Family));
   }
   return adapter;
 }
@@ -240,7 +238,7 @@ void NetworkController::measure(const Snapshot& snapshot, double elapsed) {
   // The first IPv4 address of every interface, found in one walk.
   firstIpv4_.clear();
   for (const auto& record : snapshot.addresses) {
-    if (record.family == AF_INET) firstIpv4_.try_emplace(record.interface, &record.address);
+    if (record.family == platform::kernel::ipv4Family) firstIpv4_.try_emplace(record.interface, &record.address);
   }
   for (const auto& sample : snapshot.interfaces) {
     if (sample.name.empty() || !sample.counters) continue;

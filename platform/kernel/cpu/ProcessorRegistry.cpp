@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -114,6 +115,11 @@ std::string ProcessorRegistry::machine() {
   utsname names{};
   if (::uname(&names) != 0) return {};
   return names.machine;
+}
+
+int ProcessorRegistry::onlineCountOfSystem() {
+  long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return count > 0 ? static_cast<int>(count) : 0;
 }
 
 }  // namespace platform::kernel

@@ -37,6 +37,8 @@ class ProcessorRegistry {
   std::optional<std::string> machineCompatible() const;
   // The hardware name of the running kernel (uname's machine field).
   static std::string machine();
+  // The processors online as the C library counts them; 0 when unknown.
+  static int onlineCountOfSystem();
 
   // "0-3,5,7-8" -> 7; absent when malformed.
   static std::optional<int> countCpuList(std::string_view list);

@@ -1,3 +1,4 @@
+#include <net/if.h>
 #include <sys/socket.h>
 
 #include <cstring>
@@ -9,6 +10,10 @@
 #include "platform/kernel/net/NetworkSource.h"
 
 namespace platform::kernel {
+
+bool InterfaceSample::isUp() const { return (flags & IFF_UP) != 0; }
+
+bool InterfaceSample::isLoopback() const { return (flags & IFF_LOOPBACK) != 0; }
 
 const InterfaceSample* NetworkSnapshot::find(const std::string& name) const {
   for (const auto& sample : interfaces) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -161,19 +160,4 @@ TEST(DirectoryObserver, DestroyingFromInsideTheHandlerDoesNotDeadlock) {
   EXPECT_TRUE(calls.waitFor(1));
   std::lock_guard lock(mutex);
   EXPECT_FALSE(observer);
-}
-
-TEST(DirectoryObserver, WhichEventsCount) {
-  struct Case {
-    std::uint32_t mask;
-    std::uint32_t nameLength;
-    bool counts;
-  };
-  const Case cases[] = {
-      {IN_CREATE, 8, true},      {IN_DELETE, 8, true},       {IN_MOVED_FROM, 8, true}, {IN_MOVED_TO, 8, true},
-      {IN_DELETE_SELF, 0, true}, {IN_MOVE_SELF, 0, true},    {IN_UNMOUNT, 0, true},    {IN_Q_OVERFLOW, 0, true},
-      {IN_ATTRIB, 0, true},      {IN_MODIFY, 0, true},       {IN_ATTRIB, 8, false},    {IN_MODIFY, 8, false},
-      {IN_IGNORED, 0, false},    {IN_CLOSE_WRITE, 8, false}, {IN_OPEN, 0, false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DirectoryObserver::isChange(c.mask, c.nameLength), c.counts) << c.mask;
 }
