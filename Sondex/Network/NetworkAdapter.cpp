@@ -20,11 +20,6 @@ void NetworkAdapter::RateWindow::reset(size_t length) {
   oldest_ = 0;
 }
 
-void NetworkAdapter::RateWindow::assign(std::vector<double> values) {
-  ring_ = std::move(values);
-  oldest_ = 0;
-}
-
 void NetworkAdapter::RateWindow::push(double value) {
   if (ring_.empty()) return;
   ring_[oldest_] = value;
