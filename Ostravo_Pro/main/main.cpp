@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<Ostravo::AppDelegate> delegate;
   platform::kernel::TerminationSignals::install([&delegate](int signal) {
-    platform::logInfo("App", "Signal {} received; quitting", signal);
+    platform::logInfo("Ostravo/app", "Signal {} received; quitting", signal);
     if (delegate) {
       delegate->quit();
     } else {
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
       screenshots = std::make_unique<Ostravo::RowScreenshots>(*options.screenshot, options.screenshotInterval,
                                                               delegate->menuBarController().mainItem()->item(),
                                                               delegate->controller());
-      platform::logInfo("Screenshot", "A picture of the widget row goes to {} every {} s", *options.screenshot,
+      platform::logInfo("Ostravo/screenshot", "A picture of the widget row goes to {} every {} s", *options.screenshot,
                         options.screenshotInterval);
       screenshots->start();
     }

@@ -14,7 +14,7 @@ using Baselith::WebResult;
 
 namespace {
 
-constexpr std::string_view kCategory = "public-address";
+constexpr std::string_view kCategory = "Sondex/public-address";
 
 std::string trimmed(std::string_view s) {
   constexpr std::string_view space = " \t\r\n\v\f";

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kCategory = "defaults";
+constexpr std::string_view kCategory = "platform/defaults";
 
 struct PlistDeleter {
   void operator()(plist_t p) const {

@@ -62,7 +62,7 @@ std::optional<std::string> Workspace::checkedUrl(std::string_view text) {
 bool Workspace::openUrl(std::string_view text) {
   auto url = checkedUrl(text);
   if (!url) {
-    logWarning("workspace", "refused to open \"{}\": not an http, https or mailto URL", printable(text));
+    logWarning("platform/workspace", "refused to open \"{}\": not an http, https or mailto URL", printable(text));
     return false;
   }
   Launcher launch;
@@ -71,7 +71,7 @@ bool Workspace::openUrl(std::string_view text) {
     launch = launcher();
   }
   if (!launch("xdg-open", {*url})) {
-    logWarning("workspace", "could not start xdg-open for {}", *url);
+    logWarning("platform/workspace", "could not start xdg-open for {}", *url);
     return false;
   }
   return true;
@@ -87,7 +87,8 @@ bool Workspace::openApplication(const std::string& path) {
     command = {path};
   }
   if (command.empty()) {
-    logWarning("workspace", "cannot open {}: neither a program nor a desktop entry with a command", printable(path));
+    logWarning("platform/workspace", "cannot open {}: neither a program nor a desktop entry with a command",
+               printable(path));
     return false;
   }
   Launcher launch;
@@ -98,7 +99,7 @@ bool Workspace::openApplication(const std::string& path) {
   std::string program = command.front();
   command.erase(command.begin());
   if (!launch(program, command)) {
-    logWarning("workspace", "could not start {}", printable(program));
+    logWarning("platform/workspace", "could not start {}", printable(program));
     return false;
   }
   return true;

@@ -143,7 +143,7 @@ const NetworkSnapshot* LinuxNetworkSource::sample() {
   auto& s = *state_;
   if (!s.sync()) {
     if (!s.failureLogged) {
-      logWarning("network", "cannot read the network interfaces: {}", std::strerror(s.requests.lastError()));
+      logWarning("platform/network", "cannot read the network interfaces: {}", std::strerror(s.requests.lastError()));
       s.failureLogged = true;
     }
     return nullptr;
