@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Baselith/DataProvider/NumberIdentifier.h"
 #include "Baselith/DataProvider/StringIdentifier.h"
 #include "Baselith/Foundation/DiskUtilities.h"
 #include "Baselith/Foundation/Images.h"
@@ -75,6 +76,11 @@ void NetworkController::setup() {
   };
   registerRate(Network::uploadSpeed, "chevron.up");
   registerRate(Network::downloadSpeed, "chevron.down");
+  for (const char* key : {Network::uploadBytes, Network::downloadBytes}) {
+    store_.add(Baselith::NumberIdentifier::make(key, Sondex::bundle().localizedString(key),
+                                                {.category = Baselith::IdentifierCategory::size, .isSigned = false}));
+  }
+  publishBytes(0, 0);
 }
 
 void NetworkController::setHistorySize(std::int64_t size) {
@@ -222,6 +228,7 @@ void NetworkController::update(double elapsed) {
     for (const auto& adapter : mAdapters_.values()) {
       if (adapter) adapter->missedReading();
     }
+    publishBytes(0, 0);
     return;
   }
   // Counters were last read before the updates that measured nothing: the
@@ -262,10 +269,19 @@ void NetworkController::measure(const Snapshot& snapshot, double elapsed) {
   }
 }
 
+void NetworkController::publishBytes(std::uint64_t upload, std::uint64_t download) {
+  store_.setValue(Network::uploadBytes, upload);
+  store_.setValue(Network::downloadBytes, download);
+}
+
 void NetworkController::publish() {
   auto found = mAdapters_.get(*currentIdentifier_);
-  if (!found || !*found) return;
+  if (!found || !*found) {
+    publishBytes(0, 0);
+    return;
+  }
   const NetworkAdapter& adapter = **found;
+  publishBytes(adapter.uploadBytesDelta(), adapter.downloadBytesDelta());
   store_.setStringWithRawValue(Network::uploadSpeed,
                                Baselith::DiskUtilities::speedString(adapter.uploadBytesDiff(), useBits_),
                                platform::Number::fromUInt64(adapter.uploadBytesDiff()));

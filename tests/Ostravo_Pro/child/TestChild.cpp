@@ -54,7 +54,7 @@ int count(const char* file) {
   auto database = std::make_shared<Ostravo::Database>(file);
   testing_support::qtApplication();  // the controller makes the widget row
 
-  Ostravo::Controller::Parts parts;
+  Ostravo::Controller::Dependencies parts;
   parts.network = std::make_shared<Sondex::NetworkController>(source);
   parts.processor = std::make_shared<testing_support::FakeProcessorController>();
   parts.connections = std::make_shared<testing_support::FakeConnectionsController>();

@@ -19,8 +19,8 @@ using testing_support::onThreads;
 TEST(SettingsThreads, FirstUseFromManyThreadsLoadsOneValue) {
   testing_support::TempFolder folder;
   platform::ScopedDefaultsRoot root(folder.path());
-  platform::UserDefaults::standard()->set(Settings::intervalKey, 2.0);
-  platform::UserDefaults::standard()->set(Settings::menuBarStringKey, "0,N_TD_DL");
+  platform::UserDefaults::standard()->set(Settings::interval.key, 2.0);
+  platform::UserDefaults::standard()->set(Settings::menuBarString.key, "0,N_TD_DL");
   Settings::resetCache();
   std::vector<double> intervals(kThreads);
   std::vector<std::string> layouts(kThreads);
