@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Baselith/Foundation/DirectoryObserver.h"
+#include "tests/support/CallCounter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
@@ -17,38 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Counts handler calls; waits for a count with a generous bound so that a
-// slow machine does not fail the test.
-class Calls {
- public:
-  std::function<void()> handler() {
-    return [this] {
-      std::lock_guard lock(mutex_);
-      ++count_;
-      threadWasMain_ = threadWasMain_ || std::this_thread::get_id() == mainThread_;
-      changed_.notify_all();
-    };
-  }
-  bool waitFor(int count, std::chrono::milliseconds bound = 10s) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, bound, [&] { return count_ >= count; });
-  }
-  int count() {
-    std::lock_guard lock(mutex_);
-    return count_;
-  }
-  bool ranOnMainThread() {
-    std::lock_guard lock(mutex_);
-    return threadWasMain_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int count_ = 0;
-  bool threadWasMain_ = false;
-  const std::thread::id mainThread_ = std::this_thread::get_id();
-};
+using Calls = testing_support::CallCounter;
 
 // Waits until no call has come for a while, then returns the count.
 int settledCount(Calls& calls) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/kernel/io/DescriptorWatch.h"
+#include "tests/support/CallCounter.h"
 
 using platform::kernel::DescriptorWatch;
 using namespace std::chrono_literals;
@@ -36,28 +37,7 @@ class Signal {
   int fd_;
 };
 
-// Counts handler calls and lets the test wait for a number of them.
-class Calls {
- public:
-  void add() {
-    std::lock_guard lock(mutex_);
-    ++count_;
-    changed_.notify_all();
-  }
-  bool waitFor(int n) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 10s, [&] { return count_ >= n; });
-  }
-  int count() {
-    std::lock_guard lock(mutex_);
-    return count_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int count_ = 0;
-};
+using Calls = testing_support::CallCounter;
 
 TEST(DescriptorWatch, CallsTheHandlerOnItsWorkerEachTimeTheDescriptorIsReadable) {
   Signal signal;
