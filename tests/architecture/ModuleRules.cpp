@@ -12,7 +12,7 @@ namespace {
 // The layers of the modules, earliest first.
 const std::map<std::string, int> kModuleLayer = {
     {"platform", 0}, {"Baselith", 1}, {"Sondex", 2},      {"Hostara", 2},  {"Vistel", 2},
-    {"Bluvia", 3},   {"Auxilo", 3},   {"Ostravo_Pro", 4}, {"launcher", 4},
+    {"Bluvia", 3},   {"Auxilo", 4},   {"Ostravo_Pro", 5}, {"launcher", 5},
 };
 
 // What each part of platform may include of the others.

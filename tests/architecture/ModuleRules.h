@@ -1,6 +1,6 @@
 #pragma once
 // The layer rules of the code, read from the include lines of the sources:
-// - modules: platform -> Baselith -> Sondex, Hostara, Vistel -> Bluvia,
+// - modules: platform -> Baselith -> Sondex, Hostara, Vistel -> Bluvia ->
 //   Auxilo -> Ostravo_Pro, launcher; a module includes only modules of the
 //   layers before its own (never one of its own layer, never one after);
 // - inside platform: core uses nothing else of platform; kernel uses core;
@@ -13,7 +13,7 @@
 // - no Qt Gui or Widgets header, and nothing of platform/ui, in Baselith or
 //   Sondex.
 // - every log category is "<module>/<area>" (platform/core/Log.h).
-// A module folder that does not exist yet (Bluvia, Auxilo) is known already.
+// A module folder that does not exist (yet) is known already.
 
 #include <functional>
 #include <string>

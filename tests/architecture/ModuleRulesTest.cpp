@@ -62,7 +62,8 @@ TEST(ModuleRules, TheCheckerCatchesEveryKindOfFault) {
       {"Sondex/X.cpp", "#include \"Hostara/Apps/Apps.h\"", true},  // the same layer
       {"Vistel/X.cpp", "#include \"Ostravo_Pro/Core/Settings.h\"", true},
       {"Bluvia/X.cpp", "#include \"Hostara/Apps/Apps.h\"", false},  // a module yet to come
-      {"Auxilo/X.cpp", "#include \"Bluvia/Devices.h\"", true},
+      {"Auxilo/X.cpp", "#include \"Bluvia/Model/BatteryDevice.h\"", false},
+      {"Bluvia/X.cpp", "#include \"Auxilo/Agent/SentrelAgent.h\"", true},
       {"launcher/Delegate/X.cpp", "#include \"Ostravo_Pro/Core/Settings.h\"", true},
       {"platform/core/X.cpp", "#include \"Baselith/Foundation/String.h\"", true},
       {"Sondex/X.cpp", "#include \"tests/support/TempFolder.h\"", true},
