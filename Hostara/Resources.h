@@ -1,6 +1,7 @@
 #pragma once
-// The desktop-integration library's compiled-in resources: the localized
-// texts of its dialogs and its last-resort icon.
+// The module's compiled-in resource bundle, Hostara::bundle() (named
+// "Hostara_Hostara"): localized strings below <language>.lproj/, the Mac
+// model catalogue (mac-devices.json) and the last-resort icon.
 
 #include "platform/core/Resources.h"
 

@@ -12,6 +12,7 @@
 #include <QDBusConnectionInterface>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "Auxilo/Agent/SentrelAgent.h"
@@ -104,7 +105,9 @@ class HelperExchange : public testing::Test {
     return Auxilo::HelperDataModel().traffic();
   }
 
-  // Asks until the records of the mover processes satisfy the check.
+  // Asks until the records of this test's mover processes satisfy the check.
+  // Movers are told apart by pid: tests running beside this one start
+  // movers of the same name, and a helper run as root sees theirs too.
   std::vector<ProcessTrafficInfo> requestUntil(
       const std::function<bool(const std::vector<ProcessTrafficInfo>&)>& done) {
     std::vector<ProcessTrafficInfo> movers;
@@ -113,7 +116,7 @@ class HelperExchange : public testing::Test {
       movers.clear();
       if (list) {
         for (auto& r : *list) {
-          if (r.name == kMoverName) movers.push_back(r);
+          if (r.name == kMoverName && ours_.count(r.pid)) movers.push_back(r);
         }
         if (done(movers)) break;
       }
@@ -137,6 +140,7 @@ class HelperExchange : public testing::Test {
     mover->process = std::make_unique<Subprocess>(
         (bin_ / kMoverName).string(),
         std::vector<std::string>{std::to_string(port), std::to_string(sent), std::to_string(received)});
+    ours_.insert(static_cast<std::uint64_t>(mover->process->pid()));
     // The listener's descriptor is the last one LoopbackSockets opened.
     mover->connection = acceptOn(port);
     EXPECT_GE(mover->connection, 0);
@@ -182,6 +186,7 @@ class HelperExchange : public testing::Test {
   fs::path bin_, runtime_;
   Heard heard_;
   std::size_t started_ = 0;
+  std::set<std::uint64_t> ours_;
 };
 
 }  // namespace
