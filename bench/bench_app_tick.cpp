@@ -51,10 +51,10 @@ void tick(benchmark::State& state, bool sampleProcesses) {
   Folder folder;
   platform::ScopedDefaultsRoot defaults(folder.path() / "config");
   Ostravo::Settings::resetCache();
-  Ostravo::Settings::setDisableProcesses(!sampleProcesses);
-  Ostravo::Settings::setWasStarted(true);
+  Ostravo::Settings::disableProcesses.set(!sampleProcesses);
+  Ostravo::Settings::wasStarted.set(true);
 
-  Ostravo::AppDelegate::Parts parts;
+  Ostravo::AppDelegate::Dependencies parts;
   parts.controller.database = std::make_shared<Ostravo::Database>(folder.path() / "Persistence.sqlite");
   parts.controller.addressLookup = [](Sondex::Ip::Completion) {};
   if (!sampleProcesses) parts.controller.processor = std::make_shared<testing_support::FakeProcessorController>();

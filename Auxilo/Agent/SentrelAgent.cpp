@@ -25,7 +25,7 @@ using platform::UrlErrorCode;
 
 namespace {
 
-constexpr const char* kCategory = "helper";
+constexpr const char* kCategory = "Auxilo/helper";
 
 // The address stored under the key when it keeps the rule, else the default.
 std::string addressSetting(const char* key, const char* fallback, bool loopbackHttp) {
@@ -61,8 +61,9 @@ std::optional<ServerVersion> ServerVersion::decode(std::string_view json) {
 }
 
 Baselith::CodingNode UpdateInfo::encoded() const {
-  return Baselith::CodingNode{Baselith::CodingNode::Object{{"isUpdateAvailable", Baselith::CodingNode{isUpdateAvailable}},
-                                                           {"serverVersion", Baselith::CodingNode{serverVersion}}}};
+  return Baselith::CodingNode{
+      Baselith::CodingNode::Object{{"isUpdateAvailable", Baselith::CodingNode{isUpdateAvailable}},
+                                   {"serverVersion", Baselith::CodingNode{serverVersion}}}};
 }
 
 std::optional<UpdateInfo> UpdateInfo::decoded(const Baselith::CodingNode& node) {
@@ -138,8 +139,7 @@ void SentrelAgent::fetchServerVersion(VersionCompletion completion) {
   auto session = platform::UrlSession::makeEphemeral();
   session->maximumBodyBytes = kMaximumVersionFileBytes;
   Baselith::WebRequest::dataForRequest(
-      *session, *request,
-      [session, completion = std::move(completion)](WebResult<Baselith::DataAndResponse> result) {
+      *session, *request, [session, completion = std::move(completion)](WebResult<Baselith::DataAndResponse> result) {
         if (!result.value) {
           completion(WebResult<std::string>{std::nullopt, result.error});
           return;

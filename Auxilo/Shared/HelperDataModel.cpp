@@ -13,7 +13,7 @@ using platform::PlistData;
 
 namespace {
 
-constexpr const char* kCategory = "helper-store";
+constexpr const char* kCategory = "Auxilo/helper-store";
 
 std::string_view keyText(SensorDataModelKey key) { return rawValue(key); }
 
@@ -127,7 +127,8 @@ HelperDataModel::HelperDataModel() {
   if (auto file = PylotheConstants::suiteFile()) {
     userDefaults_ = std::make_shared<platform::UserDefaults>(PylotheConstants::appGroup, *file);
   } else {
-    platform::logWarning(kCategory, "no runtime folder (XDG_RUNTIME_DIR): the store shared with the helper is not available");
+    platform::logWarning(kCategory,
+                         "no runtime folder (XDG_RUNTIME_DIR): the store shared with the helper is not available");
   }
 }
 
@@ -157,9 +158,8 @@ std::optional<PlistData> HelperDataModel::encodeTraffic(const std::vector<Proces
 }
 
 std::optional<std::vector<ProcessTrafficInfo>> HelperDataModel::decodeTraffic(const PlistData& data) {
-  return decodeList<ProcessTrafficInfo>(data, [](const CodingNode& n, std::size_t) {
-    return ProcessTrafficInfo::decoded(n);
-  });
+  return decodeList<ProcessTrafficInfo>(
+      data, [](const CodingNode& n, std::size_t) { return ProcessTrafficInfo::decoded(n); });
 }
 
 void HelperDataModel::setSensors(const std::vector<Sensor>& sensors) {
@@ -203,15 +203,13 @@ std::optional<std::vector<ProcessTrafficInfo>> HelperDataModel::traffic() const 
 std::optional<SingleBatteryDevices> HelperDataModel::singleBatteryDevices() const {
   auto bytes = data(SensorDataModelKey::singleBatteryDevices);
   if (!bytes) return std::nullopt;
-  return decodeList<std::shared_ptr<Bluvia::SingleBatteryDevice>>(*bytes,
-                                                                   decodeBattery<Bluvia::SingleBatteryDevice>);
+  return decodeList<std::shared_ptr<Bluvia::SingleBatteryDevice>>(*bytes, decodeBattery<Bluvia::SingleBatteryDevice>);
 }
 
 std::optional<DoubleBatteryDevices> HelperDataModel::doubleBatteryDevices() const {
   auto bytes = data(SensorDataModelKey::doubleBatteryDevices);
   if (!bytes) return std::nullopt;
-  return decodeList<std::shared_ptr<Bluvia::DoubleBatteryDevice>>(*bytes,
-                                                                   decodeBattery<Bluvia::DoubleBatteryDevice>);
+  return decodeList<std::shared_ptr<Bluvia::DoubleBatteryDevice>>(*bytes, decodeBattery<Bluvia::DoubleBatteryDevice>);
 }
 
 }  // namespace Auxilo

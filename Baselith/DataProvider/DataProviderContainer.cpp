@@ -69,8 +69,7 @@ void DataProviderContainer::restartTimer() {
   if (!interval_) return;
   if (!(*interval_ > 0) || !std::isfinite(*interval_)) {
     // A timer at such an interval would fire without pause or never.
-    platform::logWarning("Baselith/DataProviderContainer", "refresh interval {} is not a positive number; no timer",
-                         *interval_);
+    platform::logWarning("Baselith/data", "refresh interval {} is not a positive number; no timer", *interval_);
     return;
   }
   markRefreshed();

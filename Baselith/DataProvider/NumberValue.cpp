@@ -1,25 +1,17 @@
 #include "Baselith/DataProvider/NumberValue.h"
 
-#include <limits>
+#include "platform/core/Saturating.h"
 
 namespace Baselith {
 
 namespace {
-
-template <class T>
-T saturatingAdd(T a, T b) {
-  T sum;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  // Only a positive amount can overflow upward (for unsigned types always).
-  return (std::is_unsigned_v<T> || b > 0) ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
-}
 
 template <NumberValue T>
 platform::Number add(const platform::Number& base, const platform::Number& amount) {
   if constexpr (std::is_floating_point_v<T>) {
     return makeNumber<T>(numberAs<T>(base) + numberAs<T>(amount));
   } else {
-    return makeNumber<T>(saturatingAdd(numberAs<T>(base), numberAs<T>(amount)));
+    return makeNumber<T>(platform::saturatingAdd(numberAs<T>(base), numberAs<T>(amount)));
   }
 }
 

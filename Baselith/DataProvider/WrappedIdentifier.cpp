@@ -10,11 +10,11 @@ WrappedIdentifier::WrappedIdentifier(std::string identifier, std::string name, s
       wrappedIdentifier_(std::move(wrappedIdentifier)) {}
 
 std::optional<platform::Number> WrappedIdentifier::rawValue() const {
-  platform::fatal("Baselith/WrappedIdentifier", "Use IDataStore to get value of wrapped identifier.");
+  platform::fatal("Baselith/data", "Use IDataStore to get value of wrapped identifier.");
 }
 
 std::string WrappedIdentifier::description() const {
-  platform::fatal("Baselith/WrappedIdentifier", "Use IDataStore to get string of wrapped identifier.");
+  platform::fatal("Baselith/data", "Use IDataStore to get string of wrapped identifier.");
 }
 
 }  // namespace Baselith

@@ -12,7 +12,7 @@ namespace Baselith {
 
 namespace {
 
-constexpr auto logCategory = "Compression";
+constexpr auto logCategory = "Baselith/compression";
 
 // zlib counts in 32-bit unsigned integers; longer buffers are fed in pieces.
 uInt chunk(std::size_t remaining) { return static_cast<uInt>(std::min<std::size_t>(remaining, UINT_MAX)); }

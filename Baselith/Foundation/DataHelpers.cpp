@@ -25,7 +25,7 @@ std::string md5(DataView data) {
   const void* bytes = data.empty() ? &nothing : data.data();
   if (EVP_Digest(bytes, data.size(), digest, &length, EVP_md5(), nullptr) != 1 || length != 16) {
     // Only a libcrypto without MD5 (a FIPS-only configuration) gets here.
-    platform::fatal("Baselith", "MD5 is not available from libcrypto");
+    platform::fatal("Baselith/digest", "MD5 is not available from libcrypto");
   }
   static const char hex[] = "0123456789abcdef";
   std::string text;

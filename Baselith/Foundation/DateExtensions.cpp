@@ -12,7 +12,7 @@ using platform::DateComponents;
 
 namespace {
 
-constexpr std::string_view kCategory = "Baselith/Date";
+constexpr std::string_view kCategory = "Baselith/dates";
 
 Calendar currentCalendar() { return Calendar(Calendar::Kind::current); }
 

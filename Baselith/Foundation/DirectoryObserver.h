@@ -5,7 +5,8 @@
 // plain file, writing to it counts too. Changes to the contents or attributes
 // of entries inside a folder do not.
 //
-// Backed by inotify on a worker thread of the observer's own. The handler
+// Backed by the kernel's file-system watch (platform::kernel::FileSystemWatch)
+// on a worker thread of the observer's own (a DescriptorWatch). The handler
 // learns only that something changed: changes that arrive together are merged
 // into one call, calls never overlap, and the handler runs on the worker
 // thread, never on the main thread (hand work for the interface to
@@ -14,11 +15,15 @@
 // the observer stops the watch: no call starts after the destructor returns
 // (a destructor called from inside the handler lets the running call finish).
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <thread>
+
+#include "platform/kernel/io/DescriptorWatch.h"
+
+namespace platform::kernel {
+class FileSystemWatch;
+}
 
 namespace Baselith {
 
@@ -33,16 +38,10 @@ class DirectoryObserver {
 
   // True from a successful start until the destruction or the end of the
   // watched object.
-  bool isWatching() const;
-
-  // Whether one inotify event (mask and name length) counts as a change of
-  // the watched object.
-  static bool isChange(std::uint32_t mask, std::uint32_t nameLength);
+  bool isWatching() const { return watch_.isRunning(); }
 
  private:
-  struct State;
-  std::shared_ptr<State> state_;
-  std::thread worker_;
+  platform::kernel::DescriptorWatch watch_;
 };
 
 }  // namespace Baselith

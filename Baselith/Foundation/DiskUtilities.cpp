@@ -3,11 +3,10 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <limits>
 
 #include "Baselith/Foundation/Constants.h"
 #include "Baselith/Foundation/String.h"
-#include "platform/core/Number.h"
+#include "platform/core/Saturating.h"
 
 namespace Baselith {
 
@@ -26,10 +25,7 @@ double scaled(std::uint64_t n, int shift) {
 }
 
 // Eight times a byte count, held at the top of the range instead of wrapping.
-std::uint64_t bitsOf(std::uint64_t bytes) {
-  constexpr std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 8;
-  return bytes > limit ? std::numeric_limits<std::uint64_t>::max() : bytes * 8;
-}
+std::uint64_t bitsOf(std::uint64_t bytes) { return platform::saturatingMultiply<std::uint64_t>(bytes, 8); }
 
 // "1.50" -> "1.5", "2.00" -> "2", "1024.00" -> "1024".
 std::string withoutTrailingZeros(std::string text) {
@@ -41,7 +37,7 @@ std::string withoutTrailingZeros(std::string text) {
 // bytes / seconds, truncated to a whole rate; absent unless seconds > 0.
 std::optional<std::uint64_t> rateOver(std::uint64_t bytes, double seconds) {
   if (!(seconds > 0)) return std::nullopt;  // also refuses not-a-number
-  return platform::saturatingToUInt64(static_cast<double>(bytes) * (1.0 / seconds));
+  return platform::ratePerSecond(bytes, seconds);
 }
 
 }  // namespace

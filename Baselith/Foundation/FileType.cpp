@@ -14,7 +14,7 @@ namespace Baselith {
 
 namespace {
 
-constexpr auto logCategory = "FileType";
+constexpr auto logCategory = "Baselith/files";
 
 // MIME types of archives and compressed files.
 constexpr std::string_view archiveTypes[] = {

@@ -49,7 +49,7 @@ platform::ImageRef Images::symbol(std::string_view name) {
   if (auto bytes = bundle().data(path)) {
     image = platform::Image::fromSvg(std::string(name), std::string(*bytes), true);
   } else {
-    platform::logWarning("images", "no symbol image named \"{}\"; showing a placeholder", name);
+    platform::logWarning("Baselith/images", "no symbol image named \"{}\"; showing a placeholder", name);
     image = placeholder(std::string(name));
   }
   cache.emplace(std::string(name), image);
@@ -58,7 +58,8 @@ platform::ImageRef Images::symbol(std::string_view name) {
 
 platform::ImageRef Images::configuredSymbol(std::string_view name, double pointSize, double weight) {
   if (!std::isfinite(pointSize) || pointSize <= 0) {
-    platform::logWarning("images", "symbol \"{}\" asked for at point size {}; keeping its own size", name, pointSize);
+    platform::logWarning("Baselith/images", "symbol \"{}\" asked for at point size {}; keeping its own size", name,
+                         pointSize);
   }
   return symbol(name)->configured({pointSize, weight});
 }
@@ -77,13 +78,14 @@ platform::ImageRef Images::named(std::string_view name) {
   std::string base = "images/" + std::string(name);
   if (auto bytes = main.data(base + ".png")) {
     if (auto image = platform::Image::fromPng(std::string(name), std::string(*bytes))) return image;
-    platform::logWarning("images", "image \"{}\" of bundle {} is not a readable PNG; showing a placeholder", name,
-                         main.name());
+    platform::logWarning("Baselith/images", "image \"{}\" of bundle {} is not a readable PNG; showing a placeholder",
+                         name, main.name());
     return placeholder(std::string(name));
   }
   if (auto bytes = main.data(base + ".svg"))
     return platform::Image::fromSvg(std::string(name), std::string(*bytes), false);
-  platform::logWarning("images", "no image named \"{}\" in bundle {}; showing a placeholder", name, main.name());
+  platform::logWarning("Baselith/images", "no image named \"{}\" in bundle {}; showing a placeholder", name,
+                       main.name());
   return placeholder(std::string(name));
 }
 

@@ -6,14 +6,14 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
-#include <locale.h>
 #include <algorithm>
 #include <array>
-#include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
+
+#include "platform/core/Locale.h"
 
 namespace Baselith {
 
@@ -155,12 +155,9 @@ std::optional<double> floatValue(std::string_view text) {
     default:
       break;
   }
-  static const locale_t posix = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  const std::string copy(text);  // strtof needs a terminated text
-  char* end = nullptr;
-  const float value = strtof_l(copy.c_str(), &end, posix);
-  if (end != copy.c_str() + copy.size()) return std::nullopt;
-  return static_cast<double>(value);
+  const std::optional<float> value = platform::parseFloatInCLocale(text);
+  if (!value) return std::nullopt;
+  return static_cast<double>(*value);
 }
 
 std::uint64_t fourCharCode(std::string_view text) {

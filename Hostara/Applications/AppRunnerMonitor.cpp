@@ -19,7 +19,7 @@ bool AppRunnerMonitor::isUsableInterval(double seconds) { return std::isfinite(s
 bool AppRunnerMonitor::start() {
   if (timer) return true;
   if (!isUsableInterval(interval)) {
-    platform::logWarning("apps",
+    platform::logWarning("Hostara/apps",
                          "running-application monitor not started: interval {} s is not a finite number of at "
                          "least {} s",
                          interval, minimumInterval);

@@ -1,7 +1,6 @@
 #include "Hostara/Apps/Apps.h"
 
-#include <signal.h>
-
+#include "platform/kernel/proc/ProcessControl.h"
 #include "platform/qt/RunningApplications.h"
 #include "platform/qt/Workspace.h"
 
@@ -16,7 +15,7 @@ bool Apps::isRunning(const std::string& bundleIdentifier) {
 bool Apps::terminate(const std::string& bundleIdentifier) {
   auto pids = platform::RunningApplications().processesOf(bundleIdentifier);
   if (pids.empty()) return false;
-  return ::kill(pids.front(), SIGTERM) == 0;
+  return platform::kernel::askProcessToEnd(pids.front());
 }
 
 bool Apps::isProcessRunning(const std::string& name) { return platform::RunningApplications().isProcessRunning(name); }

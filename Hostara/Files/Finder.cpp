@@ -104,7 +104,7 @@ long Finder::countItems(const Url& url, bool directories) {
 bool Finder::remove(const Url& url) {
   std::string text = url.string();
   if (text.empty() || !url.is_absolute() || url.lexically_normal().relative_path().empty()) {
-    platform::logWarning("finder", "refused to remove \"{}\": not an absolute path below the root", text);
+    platform::logWarning("Hostara/finder", "refused to remove \"{}\": not an absolute path below the root", text);
     return false;
   }
   std::error_code ec;

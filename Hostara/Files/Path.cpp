@@ -3,7 +3,8 @@
 #include <fmt/format.h>
 
 #include <cstdio>
-#include <limits>
+
+#include "platform/core/Saturating.h"
 
 namespace Hostara {
 namespace fs = std::filesystem;
@@ -75,9 +76,7 @@ std::uint64_t Path::directorySize(const Url& url) {
   std::uint64_t total = 0;
   walk(url, false, [&](const fs::directory_entry& entry) {
     if (auto size = fileSize(entry.path())) {
-      // Saturates rather than wrapping.
-      total = *size > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
-                                                                        : total + *size;
+      total = platform::saturatingAdd(total, *size);
     }
     return true;
   });

@@ -9,7 +9,7 @@ namespace Hostara {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kCategory = "login at start";
+constexpr const char* kCategory = "Hostara/login";
 constexpr const char* kQuitNotification = "killme";
 
 std::string lastComponent(const std::string& identifier) {

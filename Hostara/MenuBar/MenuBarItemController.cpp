@@ -50,7 +50,7 @@ void MenuBarItemController::appearanceChanged() {
 }
 
 const MenuBarItemRef& MenuBarItemController::mainItem() const {
-  if (items_.empty()) platform::fatal("Hostara", "the status-item controller has no main item");
+  if (items_.empty()) platform::fatal("Hostara/menubar", "the status-item controller has no main item");
   return items_.front();
 }
 
@@ -91,7 +91,7 @@ MenuBarItemRef MenuBarItemController::makeItemWithView(platform::View* view) {
 }
 
 const MenuBarItemRef& MenuBarItemController::itemAt(int index) const {
-  if (index < 0 || index >= count()) platform::fatal("Hostara", "status-item index out of range");
+  if (index < 0 || index >= count()) platform::fatal("Hostara/menubar", "status-item index out of range");
   return items_[static_cast<std::size_t>(index)];
 }
 

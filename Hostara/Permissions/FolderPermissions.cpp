@@ -11,7 +11,7 @@
 namespace Hostara {
 
 namespace {
-constexpr const char* kCategory = "permissions";
+constexpr const char* kCategory = "Hostara/permissions";
 }
 
 FolderPermissions::FolderPermissions(std::shared_ptr<platform::UserDefaults> defaults)

@@ -39,11 +39,11 @@ std::set<SecureFolders::Url> SecureFolders::accessedUrls() {
 bool SecureFolders::store(const Url& url, const std::string& key) {
   auto bookmark = FolderBookmark::make(url);
   if (!bookmark || !FolderBookmark::canAccess(bookmark->path())) {
-    platform::logWarning("permissions", "cannot remember {}: not a folder this program may use", url.string());
+    platform::logWarning("Hostara/permissions", "cannot remember {}: not a folder this program may use", url.string());
     return false;
   }
   if (!platform::UserDefaults::standard()->set(key, bookmark->data())) {
-    platform::logWarning("permissions", "cannot remember {}: the bookmark could not be stored", url.string());
+    platform::logWarning("Hostara/permissions", "cannot remember {}: the bookmark could not be stored", url.string());
     return false;
   }
   insert(bookmark->path());

@@ -28,7 +28,7 @@ ShellOutput Shell::run(const std::vector<std::string>& arguments) {
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   auto run = platform::kernel::runProgram(program, argv, environment);
   if (!run.started) {
-    platform::logWarning("shell", "could not start {}", program);
+    platform::logWarning("Hostara/shell", "could not start {}", program);
     result.exitCode = launchFailureCode;
     result.didExit = false;
     return result;

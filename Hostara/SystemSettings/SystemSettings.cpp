@@ -16,7 +16,7 @@ namespace Hostara {
 
 namespace {
 
-constexpr const char* kCategory = "settings";
+constexpr const char* kCategory = "Hostara/settings";
 
 bool sameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -12,6 +12,7 @@
 #include "Hostara/MenuBar/MenuBar.h"
 #include "Hostara/Text/TextUtilities.h"
 #include "Ostravo_Pro/Core/Settings.h"
+#include "Ostravo_Pro/MenuBar/MenuBarController.h"
 #include "Ostravo_Pro/MenuBar/Widget.h"
 #include "platform/core/Resources.h"
 #include "platform/ui/Pasteboard.h"
@@ -24,27 +25,24 @@ using platform::MenuItem;
 // The helper application is told to quit with this system-wide notification.
 constexpr const char* kTerminateHelper = "TerminateHelper";
 
-// The four registrations of the launch, in their order.
-const char* const kObserved[] = {NotificationNames::intervalChanged, NotificationNames::menuBarLayoutChange,
-                                 NotificationNames::refresh, NotificationNames::modeChanged};
-
 std::string text(const char* key) { return platform::mainBundle().localizedString(key); }
 
 MenuItem::State stateOf(bool on) { return on ? MenuItem::State::On : MenuItem::State::Off; }
 
 }  // namespace
 
-AppDelegate::AppDelegate(Parts parts)
-    : desktop_(parts.desktop.completed()),
-      terminate_(parts.terminate ? std::move(parts.terminate) : [] { QCoreApplication::quit(); }) {
+AppDelegate::AppDelegate(Dependencies dependencies)
+    : services_(dependencies.services.completed()),
+      terminate_(dependencies.terminate ? std::move(dependencies.terminate) : [] { QCoreApplication::quit(); }) {
   menuBarController_ = std::make_unique<Hostara::MenuBarItemController>();
-  controller_ = Controller::make(std::move(parts.controller));
+  controller_ = Controller::make(std::move(dependencies.controller));
+  menuBar_ = dependencies.menuBar ? std::move(dependencies.menuBar) : std::make_shared<MenuBarController>();
   menu_ = std::make_shared<platform::Menu>();
 }
 
 AppDelegate::~AppDelegate() {
   controller_->removeObserver(this);
-  for (const char* name : kObserved) Baselith::Notifications::removeObserver(this, name);
+  registrations_.removeAll();
   menu_->menuNeedsUpdate = nullptr;
   releaseView();
   // The status item leaves the bar before the widgets it showed go.
@@ -57,16 +55,10 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::applicationDidFinishLaunching() {
   if (launched_) return;
   launched_ = true;
-  Baselith::Notifications::addObserver(
-      this, [this](const Baselith::Notifications::Notification&) { intervalChanged(); },
-      NotificationNames::intervalChanged);
-  Baselith::Notifications::addObserver(
-      this, [this](const Baselith::Notifications::Notification&) { viewAdjusted(); },
-      NotificationNames::menuBarLayoutChange);
-  Baselith::Notifications::addObserver(
-      this, [this](const Baselith::Notifications::Notification&) { refresh(); }, NotificationNames::refresh);
-  Baselith::Notifications::addObserver(
-      this, [this](const Baselith::Notifications::Notification&) { initView(); }, NotificationNames::modeChanged);
+  registrations_.observe(NotificationNames::intervalChanged, [this] { intervalChanged(); });
+  registrations_.observe(NotificationNames::menuBarLayoutChange, [this] { viewAdjusted(); });
+  registrations_.observe(NotificationNames::refresh, [this] { refresh(); });
+  registrations_.observe(NotificationNames::modeChanged, [this] { initView(); });
 
   if (Settings::overlayOnStart()) showOverlay();
   showFirstStart();
@@ -78,14 +70,14 @@ void AppDelegate::applicationDidFinishLaunching() {
   controller_->addObserver(this);
   initView();
 
-  if (Settings::autoStartServer()) desktop_.helperApplication->launch();
+  if (Settings::autoStartServer()) services_.helperApplication->launch();
 }
 
 void AppDelegate::applicationWillTerminate() {
   if (terminated_) return;
   terminated_ = true;
-  for (const char* name : kObserved) Baselith::Notifications::removeObserver(this, name);
-  if (Settings::autoQuitServer()) desktop_.distributedNotifications->post(kTerminateHelper, std::nullopt);
+  registrations_.removeAll();
+  if (Settings::autoQuitServer()) services_.distributedNotifications->post(kTerminateHelper, std::nullopt);
   Database& database = controller_->database();
   database.save();
   database.close();
@@ -124,7 +116,7 @@ void AppDelegate::initView() {
 
 void AppDelegate::viewAdjusted() {
   if (Settings::iconOnly()) return;
-  menuBarController_->mainItem()->setLength(controller_->menuBar().width());
+  menuBarController_->mainItem()->setLength(menuBar_->width());
   if (!view_) return;
   platform::removeSubviews(*view_);
   placeWidgets();
@@ -132,8 +124,9 @@ void AppDelegate::viewAdjusted() {
 
 void AppDelegate::placeWidgets() {
   const double thickness = Hostara::MenuBar::thickness();
-  for (platform::View* view : controller_->menuBar().views()) {
-    if (auto* widget = dynamic_cast<IMenuBarWidget*>(view)) widget->setController(controller_);
+  const StoreRef store = storeOf(controller_);
+  for (platform::View* view : menuBar_->views()) {
+    if (auto* widget = dynamic_cast<IMenuBarWidget*>(view)) widget->setStore(store);
     view_->addSubview(view);
   }
   view_->setFrame(platform::Rect::make(0, 0, view_->totalWidth(), thickness));
@@ -154,15 +147,15 @@ void AppDelegate::releaseView() {
 
 // ---- Windows ----
 
-void AppDelegate::showOverlay() { desktop_.overlay->bringToFront(controller_); }
+void AppDelegate::showOverlay() { services_.overlay->bringToFront(controller_); }
 
 void AppDelegate::showFirstStart() {
   if (Settings::wasStarted()) return;
-  Settings::setWasStarted(true);
-  desktop_.firstStart->show(controller_);
+  Settings::wasStarted.set(true);
+  services_.firstStart->show(controller_);
 }
 
-void AppDelegate::open() { desktop_.mainWindow->open(controller_); }
+void AppDelegate::open() { services_.mainWindow->open(controller_); }
 
 void AppDelegate::toggleOverlay() { showOverlay(); }
 
@@ -217,7 +210,7 @@ platform::MenuItemRef AppDelegate::publicAddressItem() {
 }
 
 platform::MenuItemRef AppDelegate::helperItem() {
-  IHelperApplication& helper = *desktop_.helperApplication;
+  IHelperApplication& helper = *services_.helperApplication;
   if (helper.isInstalled() && helper.isRunning()) return item("QUIT_HELPER", [this] { quitHelper(); });
   if (helper.isInstalled()) return item("START_HELPER", [this] { startHelper(); });
   return item("DOWNLOAD_HELPER_FOR_SENSORS", [this] { downloadHelper(); });
@@ -249,7 +242,7 @@ std::shared_ptr<platform::Menu> AppDelegate::adapterMenu() {
 
 void AppDelegate::detectAutomatically() {
   controller_->network().setAutoDetect(true);
-  Settings::setCustomAdapter(std::nullopt);
+  Settings::customAdapter.set(std::nullopt);
 }
 
 void AppDelegate::customAdapterSelected(MenuItem& sender) {
@@ -257,7 +250,7 @@ void AppDelegate::customAdapterSelected(MenuItem& sender) {
   if (!adapter || !*adapter) return;
   Sondex::NetworkAdapterRef chosen = *adapter;
   controller_->network().selectAdapter(chosen);
-  Settings::setCustomAdapter(chosen->identifier());
+  Settings::customAdapter.set(chosen->identifier());
 }
 
 void AppDelegate::copyIpAddress() {
@@ -269,18 +262,18 @@ void AppDelegate::setAutoLogin(MenuItem& sender) {
 }
 
 void AppDelegate::toggleOverlayStart(MenuItem& sender) {
-  Settings::setOverlayOnStart(sender.state() == MenuItem::State::Off);
+  Settings::overlayOnStart.set(sender.state() == MenuItem::State::Off);
 }
 
-void AppDelegate::startHelper() { desktop_.helperApplication->launch(); }
+void AppDelegate::startHelper() { services_.helperApplication->launch(); }
 
-void AppDelegate::quitHelper() { desktop_.distributedNotifications->post(kTerminateHelper, std::nullopt); }
+void AppDelegate::quitHelper() { services_.distributedNotifications->post(kTerminateHelper, std::nullopt); }
 
-void AppDelegate::downloadHelper() { desktop_.helperApplication->openDownloadPage(); }
+void AppDelegate::downloadHelper() { services_.helperApplication->openDownloadPage(); }
 
 void AppDelegate::feedback() { Baselith::Support::openContactPage(); }
 
-void AppDelegate::about() { desktop_.about->show(&Baselith::mainBundleInfo(), text("PRIVACY_POLICY")); }
+void AppDelegate::about() { services_.about->show(&Baselith::mainBundleInfo(), text("PRIVACY_POLICY")); }
 
 void AppDelegate::quit() { terminate_(); }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The application's delegate: it owns, for the whole run, the status item
-// (through the status-item controller), the Controller and the status menu.
-// It decides the order of start-up and quit, builds the status item's
-// content (the "network" symbol alone in icon-only mode, otherwise the
-// widget row hosted in one view), keeps it in step with the settings
-// through the named notifications, redraws the row after every refresh as
-// an observer of the controller, and fills the status menu anew each time
-// it opens.
+// (through the status-item controller), the Controller, the widget row
+// (the widget list, MenuBarController) and the status menu. It decides the
+// order of start-up and quit, builds the status item's content (the
+// "network" symbol alone in icon-only mode, otherwise the widget row hosted
+// in one view, each widget given the controller's store), keeps it in step
+// with the settings through the named notifications, redraws the row after
+// every refresh as an observer of the controller, and fills the status menu
+// anew each time it opens.
 //
 // The program's main makes one, calls applicationDidFinishLaunching() once
 // its event loop runs, and applicationWillTerminate() when the loop has
@@ -19,8 +20,10 @@
 
 #include "Baselith/DataProvider/DataProvider.h"
 #include "Hostara/MenuBar/MenuBarItemController.h"
-#include "Ostravo_Pro/App/DesktopParts.h"
+#include "Ostravo_Pro/App/AppServices.h"
 #include "Ostravo_Pro/Core/Controller.h"
+#include "Ostravo_Pro/Core/Observation.h"
+#include "Ostravo_Pro/MenuBar/IMenuBarController.h"
 #include "Ostravo_Pro/MenuBar/MenuBarExtraView.h"
 #include "platform/ui/Menu.h"
 
@@ -31,19 +34,22 @@ class AppDelegate final : public Baselith::Observer {
   // The status item's length in icon-only mode.
   static constexpr double iconOnlyLength = 32;
 
-  struct Parts {
-    // The core's parts (every one left empty is the application's own).
-    Controller::Parts controller;
+  // What the delegate is built from; everything left empty is the
+  // application's own.
+  struct Dependencies {
+    Controller::Dependencies controller;
+    // The widget row; the layout string's (Settings::menuBarString) when empty.
+    std::shared_ptr<IMenuBarController> menuBar;
     // The windows, helper application and system-wide notifications.
-    DesktopParts desktop;
+    AppServices services;
     // Asks the application to end its event loop (the menu's quit);
     // QCoreApplication::quit() when empty.
     std::function<void()> terminate;
   };
 
   // Makes the status item, then the controller (its container's timer runs
-  // from here on), then the empty status menu.
-  explicit AppDelegate(Parts parts = {});
+  // from here on), then the widget row and the empty status menu.
+  explicit AppDelegate(Dependencies dependencies = {});
   ~AppDelegate() override;
   AppDelegate(const AppDelegate&) = delete;
   AppDelegate& operator=(const AppDelegate&) = delete;
@@ -86,6 +92,8 @@ class AppDelegate final : public Baselith::Observer {
   void quit();
 
   const std::shared_ptr<Controller>& controller() const { return controller_; }
+  // The widget list of the status item.
+  IMenuBarController& menuBar() const { return *menuBar_; }
   Hostara::MenuBarItemController& menuBarController() const { return *menuBarController_; }
   const std::shared_ptr<platform::Menu>& menu() const { return menu_; }
   // The host of the widget row; null in icon-only mode and before the first build.
@@ -102,10 +110,12 @@ class AppDelegate final : public Baselith::Observer {
   std::shared_ptr<platform::Menu> adapterMenu();
   platform::MenuItemRef item(const char* titleKey, std::function<void()> action, std::string key = {});
 
-  DesktopParts desktop_;
+  AppServices services_;
   std::function<void()> terminate_;
   std::unique_ptr<Hostara::MenuBarItemController> menuBarController_;
   std::shared_ptr<Controller> controller_;
+  std::shared_ptr<IMenuBarController> menuBar_;
+  NotificationRegistrations registrations_;
   std::unique_ptr<MenuBarExtraView> view_;
   std::shared_ptr<platform::Menu> menu_;
   bool launched_ = false;

@@ -7,13 +7,12 @@
 #include "Baselith/Foundation/String.h"
 #include "Ostravo_Pro/Core/Identifiers.h"
 #include "Ostravo_Pro/Core/Settings.h"
-#include "Ostravo_Pro/MenuBar/MenuBarController.h"
 #include "platform/core/Log.h"
 
 namespace Ostravo {
 namespace {
 
-constexpr const char* kCategory = "Controller";
+constexpr const char* kCategory = "Ostravo/controller";
 
 // The counters in the order the tick adds to them.
 const char* const kDownloadCounters[] = {Identifiers::todayDownloadKey, Identifiers::monthDownloadKey,
@@ -23,13 +22,13 @@ const char* const kUploadCounters[] = {Identifiers::todayUploadKey, Identifiers:
 
 }  // namespace
 
-std::shared_ptr<Controller> Controller::make(Parts parts) {
-  std::shared_ptr<Controller> controller(new Controller(std::move(parts)));
+std::shared_ptr<Controller> Controller::make(Dependencies dependencies) {
+  std::shared_ptr<Controller> controller(new Controller(std::move(dependencies)));
   controller->start();
   return controller;
 }
 
-Controller::Controller(Parts parts) : parts_(std::move(parts)) {}
+Controller::Controller(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
 
 Controller::~Controller() {
   if (saveTimer_) saveTimer_->invalidate();
@@ -38,21 +37,21 @@ Controller::~Controller() {
 void Controller::start() {
   day_ = CalendarDay::today();
   container_ = std::make_unique<Baselith::DataProviderContainer>(Settings::interval());
-  menuBar_ = parts_.menuBar ? parts_.menuBar : std::make_shared<MenuBarController>();
-  network_ = parts_.network ? parts_.network : std::make_shared<Sondex::NetworkController>();
+  auto& given = dependencies_;
+  network_ = given.network ? given.network : std::make_shared<Sondex::NetworkController>();
   network_->setUseBits(Settings::bitMode());
   network_->setHistorySize(60);
-  helper_ = parts_.helper ? parts_.helper : std::make_shared<HelperBridge>();
-  processor_ = parts_.processor ? parts_.processor : std::make_shared<Sondex::ProcessorController>();
-  connections_ = parts_.connections ? parts_.connections : std::make_shared<Sondex::ConnectionsController>();
+  helper_ = given.helper ? given.helper : std::make_shared<HelperBridge>();
+  processor_ = given.processor ? given.processor : std::make_shared<Sondex::ProcessorController>();
+  connections_ = given.connections ? given.connections : std::make_shared<Sondex::ConnectionsController>();
   container_->add(network_);
   container_->add(processor_);
   container_->add(helper_);
-  autoStart_ = parts_.autoStart
-                   ? parts_.autoStart
+  autoStart_ = given.autoStart
+                   ? given.autoStart
                    : std::make_shared<Hostara::LoginItemAutoStartController>(bundleIdentifier, starterIdentifier);
-  database_ = parts_.database ? parts_.database : Database::shared();
-  auto lookup = parts_.addressLookup;
+  database_ = given.database ? given.database : Database::shared();
+  auto lookup = given.addressLookup;
   if (!lookup) {
     lookup = [](Sondex::Ip::Completion completion) {
       Sondex::Ip::fetchExternalIp(Baselith::appName(), Baselith::appVersion(), std::move(completion));
@@ -82,11 +81,18 @@ void Controller::start() {
   }
   autoStart_->handleApplicationLaunch();
   processor_->setCollectProcessInformation(!Settings::disableProcesses());
+  observeSettings();
 
   std::weak_ptr<Controller> weak = weak_from_this();
   saveTimer_ = platform::mainRunLoop().scheduleRepeating(saveInterval, [weak] {
     if (auto self = weak.lock()) self->saveHistory();
   });
+}
+
+void Controller::observeSettings() {
+  settingsObservations_.observe(NotificationNames::refresh, [this] { network_->setUseBits(Settings::bitMode()); });
+  settingsObservations_.observe(NotificationNames::didChangeProcessSettings,
+                                [this] { processor_->setCollectProcessInformation(!Settings::disableProcesses()); });
 }
 
 // ---- Observers ----
@@ -149,10 +155,10 @@ void Controller::containerDidRefresh(double) {
   if (today) day_ = today;
 
   if (adapter_) {
-    const std::uint64_t download = adapter_->downloadBytesDelta();
-    const std::uint64_t upload = adapter_->uploadBytesDelta();
-    if (today) database_->cache().add(adapter_->identifier(), today->day, today->month, today->year, download, upload);
     auto& store = container_->store();
+    const auto download = store.valueAs<std::uint64_t>(Sondex::Network::downloadBytes);
+    const auto upload = store.valueAs<std::uint64_t>(Sondex::Network::uploadBytes);
+    if (today) database_->cache().add(adapter_->identifier(), today->day, today->month, today->year, download, upload);
     for (int i = 0; i < 3; ++i) {
       store.addValue(kDownloadCounters[i], download);
       store.addValue(kUploadCounters[i], upload);

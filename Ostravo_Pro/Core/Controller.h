@@ -6,8 +6,8 @@
 // today, month and all-time counters, then calls every registered observer.
 //
 // - The tick adds the bytes the network controller counted during the
-//   refresh (the adapter's byte deltas), so totals do not depend on the
-//   refresh interval.
+//   refresh, as published in the store ("N_B_DL", "N_B_UL"), so totals do
+//   not depend on the refresh interval.
 // - The counters "N_TD_*", "N_TM_*" and "N_TT_*" are registered at start
 //   whether or not an interface was found; they are seeded from the cache
 //   for the current interface, and seeded again whenever the interface
@@ -17,6 +17,11 @@
 // - The traffic history is saved every five minutes and after every change
 //   of date (besides the save at quit, which the application makes). The
 //   tick itself never touches the file.
+// - It follows the settings it applies: on "Refresh" the network controller
+//   takes the bit-mode setting, on "DidChangeProcessSettings" the processor
+//   controller samples processes unless they are switched off; both show
+//   from the next tick on. (The refresh interval is the application
+//   delegate's: it hands it to the container on "IntervalChanged".)
 //
 // Everything runs on the main thread. Make it with Controller::make.
 
@@ -29,9 +34,10 @@
 #include "Baselith/DataProvider/DataProvider.h"
 #include "Baselith/DataProvider/DataProviderContainer.h"
 #include "Hostara/LoginItems/AutoStartController.h"
-#include "Ostravo_Pro/Core/StandIns.h"
+#include "Ostravo_Pro/Core/DataSource.h"
+#include "Ostravo_Pro/Core/HelperBridge.h"
+#include "Ostravo_Pro/Core/Observation.h"
 #include "Ostravo_Pro/Database/Database.h"
-#include "Ostravo_Pro/MenuBar/IMenuBarController.h"
 #include "Sondex/Connections/ConnectionsController.h"
 #include "Sondex/Network/Ip.h"
 #include "Sondex/Network/NetworkController.h"
@@ -43,22 +49,14 @@ namespace Ostravo {
 // Login at start: the launcher's login item (see Hostara/LoginItems).
 using IAutoStartController = Hostara::IAutoStartController;
 
-class IController {
+// The controller as the pages that need more than the data see it.
+class IController : public IDataSource {
  public:
-  virtual ~IController() = default;
   virtual Baselith::IDataProviderContainer& container() const = 0;
   virtual Sondex::INetworkController& network() const = 0;
   virtual Sondex::IConnectionsController& connections() const = 0;
-  virtual IMenuBarController& menuBar() const = 0;
   virtual IHelperBridge& helper() const = 0;
   virtual Sondex::IProcessorController& processor() const = 0;
-  // The current interface as last reported by the network controller.
-  virtual Sondex::NetworkAdapterRef adapter() const = 0;
-  // Appends the observer (no check for one already there). The controller
-  // does not own it: an observer removes itself before it goes away.
-  virtual void addObserver(Baselith::Observer* observer) = 0;
-  // Removes every entry that is this very observer.
-  virtual void removeObserver(Baselith::Observer* observer) = 0;
 };
 
 class Controller final : public IController,
@@ -73,17 +71,16 @@ class Controller final : public IController,
   // Seconds between two saves of the traffic history.
   static constexpr double saveInterval = 300;
 
-  // What the controller is built from; every part left empty is made as the
+  // What the controller is built from; everything left empty is made as the
   // application makes it (the kernel's interfaces, processes and sockets,
   // the shared traffic history, the public-address services, ...). Tests
   // give their own.
-  struct Parts {
+  struct Dependencies {
     std::shared_ptr<Sondex::INetworkController> network;
     std::shared_ptr<Database> database;
     std::shared_ptr<Sondex::IProcessorController> processor;
     std::shared_ptr<Sondex::IConnectionsController> connections;
     std::shared_ptr<IHelperBridge> helper;
-    std::shared_ptr<IMenuBarController> menuBar;
     std::shared_ptr<IAutoStartController> autoStart;
     // Looks the public address up; the completion may run on any thread.
     std::function<void(Sondex::Ip::Completion)> addressLookup;
@@ -92,16 +89,18 @@ class Controller final : public IController,
   // Builds the controller and starts it: the container's timer runs from
   // here on, the interfaces are sampled once, the counters are registered
   // and seeded, and public-address lookups start.
-  static std::shared_ptr<Controller> make(Parts parts = {});
+  static std::shared_ptr<Controller> make(Dependencies dependencies = {});
   ~Controller() override;
   Controller(const Controller&) = delete;
   Controller& operator=(const Controller&) = delete;
+
+  // IDataSource
+  const Baselith::IDataStore& store() const override { return container_->store(); }
 
   // IController
   Baselith::IDataProviderContainer& container() const override { return *container_; }
   Sondex::INetworkController& network() const override { return *network_; }
   Sondex::IConnectionsController& connections() const override { return *connections_; }
-  IMenuBarController& menuBar() const override { return *menuBar_; }
   IHelperBridge& helper() const override { return *helper_; }
   Sondex::IProcessorController& processor() const override { return *processor_; }
   Sondex::NetworkAdapterRef adapter() const override { return adapter_; }
@@ -117,8 +116,9 @@ class Controller final : public IController,
   void adapterChanged(const Sondex::NetworkAdapterRef& adapter) override;
 
  private:
-  explicit Controller(Parts parts);
+  explicit Controller(Dependencies dependencies);
   void start();
+  void observeSettings();
   void registerTrafficCounters();
   // Sets the counters to the cache's totals of the interface (0 without one).
   void seedDayCounters(const CalendarDay& day);
@@ -127,12 +127,11 @@ class Controller final : public IController,
   void startAddressLookup();
   void saveHistory();
 
-  Parts parts_;
+  Dependencies dependencies_;
   std::vector<Baselith::Observer*> observers_;
   std::shared_ptr<IAutoStartController> autoStart_;
   std::unique_ptr<Baselith::DataProviderContainer> container_;
   std::shared_ptr<Sondex::INetworkController> network_;
-  std::shared_ptr<IMenuBarController> menuBar_;
   std::shared_ptr<IHelperBridge> helper_;
   std::shared_ptr<Sondex::IProcessorController> processor_;
   std::shared_ptr<Sondex::IConnectionsController> connections_;
@@ -145,6 +144,7 @@ class Controller final : public IController,
   // The interface the counters were last seeded for.
   std::optional<std::string> countersIdentifier_;
   bool countersRegistered_ = false;
+  NotificationRegistrations settingsObservations_;
 };
 
 }  // namespace Ostravo

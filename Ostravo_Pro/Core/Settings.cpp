@@ -1,23 +1,23 @@
 #include "Ostravo_Pro/Core/Settings.h"
 
-#include <mutex>
+#include <fmt/format.h>
 
+#include <cctype>
+#include <mutex>
+#include <type_traits>
+#include <vector>
+
+#include "Baselith/Foundation/Notifications.h"
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
 
 namespace Ostravo {
 namespace {
 
-constexpr const char* kCategory = "Settings";
+constexpr const char* kCategory = "Ostravo/settings";
 
 struct State {
   std::mutex mutex;
-  std::optional<double> interval;
-  std::optional<std::int64_t> textAlignment;
-  std::optional<bool> bitMode, iconOnly, boldFont, showIp, autoStartServer, autoQuitServer, resolveHost,
-      resolveProtocol, disableProcesses;
-  std::optional<std::string> menuBarString;
-  std::optional<std::optional<std::string>> customAdapter;
   std::optional<std::string> externalIp, countryCode;
 };
 
@@ -26,221 +26,184 @@ State& state() {
   return instance;
 }
 
+// Every preference, for resetCache().
+std::vector<const SettingBase*>& registry() {
+  static std::vector<const SettingBase*> settings;
+  return settings;
+}
+
 std::shared_ptr<platform::UserDefaults> defaults() { return platform::UserDefaults::standard(); }
 
-bool isAllowedInterval(double seconds) { return seconds == 0.5 || seconds == 1.0 || seconds == 2.0; }
-bool isAllowedAlignment(std::int64_t alignment) { return alignment >= 0 && alignment <= 2; }
+template <class T>
+using Tag = std::type_identity<T>;
 
-// Loads the slot on first use (under the state's lock), then returns it.
-template <typename T, typename Load>
-T cached(std::optional<T>& slot, Load load) {
-  std::lock_guard lock(state().mutex);
-  if (!slot) slot = load();
-  return *slot;
+// ---- Stored forms ----
+// A switch: a stored boolean, or an integer (non-zero is on), as the defaults
+// store's readers have always taken it. A number: a float or an integer.
+
+std::optional<bool> decode(const platform::PlistValue& v, Tag<bool>) {
+  if (auto b = v.get<bool>()) return *b;
+  if (auto i = v.get<std::int64_t>()) return *i != 0;
+  return std::nullopt;
 }
-
-template <typename T>
-void store(std::optional<T>& slot, T value) {
-  std::lock_guard lock(state().mutex);
-  slot = std::move(value);
+std::optional<double> decode(const platform::PlistValue& v, Tag<double>) {
+  if (auto d = v.get<double>()) return *d;
+  if (auto i = v.get<std::int64_t>()) return static_cast<double>(*i);
+  return std::nullopt;
 }
-
-// A switch: a stored boolean, or an integer (non-zero is on), as the
-// defaults store's readers have always taken it; anything else is off.
-bool readBool(const char* key) {
-  auto value = defaults()->object(key);
-  if (!value) return false;
-  if (auto b = value->get<bool>()) return *b;
-  if (auto i = value->get<std::int64_t>()) return *i != 0;
-  platform::logWarning(kCategory, "The stored value of \"{}\" is not a switch; using off", key);
-  return false;
+std::optional<std::int64_t> decode(const platform::PlistValue& v, Tag<std::int64_t>) {
+  if (auto i = v.get<std::int64_t>()) return *i;
+  return std::nullopt;
 }
-
-std::optional<std::string> readString(const char* key) {
-  auto value = defaults()->object(key);
-  if (!value) return std::nullopt;
-  if (auto s = value->get<std::string>()) return *s;
-  platform::logWarning(kCategory, "The stored value of \"{}\" is not a text; ignoring it", key);
+std::optional<std::string> decode(const platform::PlistValue& v, Tag<std::string>) {
+  if (auto s = v.get<std::string>()) return *s;
+  return std::nullopt;
+}
+std::optional<std::optional<std::string>> decode(const platform::PlistValue& v, Tag<std::optional<std::string>>) {
+  if (auto s = v.get<std::string>()) return std::optional<std::string>(*s);
   return std::nullopt;
 }
 
-double readInterval() {
-  auto value = defaults()->object(Settings::intervalKey);
-  if (!value) return Settings::defaultInterval;
-  std::optional<double> seconds;
-  if (auto d = value->get<double>()) seconds = *d;
-  if (auto i = value->get<std::int64_t>()) seconds = static_cast<double>(*i);
-  if (!seconds) {
-    platform::logWarning(kCategory, "The stored refresh interval is not a number; using {} s",
-                         Settings::defaultInterval);
-    return Settings::defaultInterval;
+// How a stored value of another type is logged, when the rule has no words for it.
+const char* wrongTypeWords(Tag<bool>) { return "is not a switch; using off"; }
+const char* wrongTypeWords(Tag<double>) { return "is not a number; using the default"; }
+const char* wrongTypeWords(Tag<std::int64_t>) { return "is not a number; using the default"; }
+const char* wrongTypeWords(Tag<std::string>) { return "is not a text; ignoring it"; }
+const char* wrongTypeWords(Tag<std::optional<std::string>>) { return "is not a text; ignoring it"; }
+
+template <class T>
+void store(const char* key, const T& value) {
+  defaults()->set(key, value);
+}
+void store(const char* key, const std::optional<std::string>& value) {
+  if (value) {
+    defaults()->set(key, *value);
+  } else {
+    defaults()->remove(key);
   }
-  if (*seconds == 0.0) return Settings::defaultInterval;  // never set by a control
-  if (!isAllowedInterval(*seconds)) {
-    platform::logWarning(kCategory, "The stored refresh interval {} s is not 0.5, 1 or 2 s; using {} s", *seconds,
-                         Settings::defaultInterval);
-    return Settings::defaultInterval;
-  }
-  return *seconds;
 }
 
-std::int64_t readTextAlignment() {
-  auto value = defaults()->object(Settings::textAlignmentKey);
-  if (!value) return 0;
-  auto alignment = value->get<std::int64_t>();
-  if (!alignment) {
-    platform::logWarning(kCategory, "The stored text alignment is not a whole number; using left (0)");
-    return 0;
-  }
-  if (!isAllowedAlignment(*alignment)) {
-    platform::logWarning(kCategory, "The stored text alignment {} is not 0, 1 or 2; using left (0)", *alignment);
-    return 0;
-  }
-  return *alignment;
+template <class T>
+std::string show(const T& value) {
+  return fmt::format("{}", value);
+}
+std::string show(const std::optional<std::string>& value) { return value.value_or("(none)"); }
+
+std::string capitalized(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
 }
 
-std::string readMenuBarString() {
-  auto layout = readString(Settings::menuBarStringKey);
-  if (!layout || layout->empty()) return Settings::defaultMenuBarString;
-  return *layout;
-}
-
-void writeBool(const char* key, std::optional<bool>& slot, bool on) {
-  defaults()->set(key, on);
-  store(slot, on);
+// The stored value by the preference's rules; the default (with a log line
+// unless the stored value means "not set") when nothing usable is stored.
+template <class T>
+T load(const Setting<T>& setting) {
+  auto stored = defaults()->object(setting.key);
+  if (!stored) return setting.fallback;
+  std::optional<T> value = decode(*stored, Tag<T>{});
+  const SettingRule<T>* rule = setting.rule;
+  if (!value) {
+    if (rule && rule->wrongType) {
+      platform::logWarning(kCategory, "The stored {} is not {}; using {}", rule->name, rule->wrongType, rule->fallback);
+    } else {
+      platform::logWarning(kCategory, "The stored value of \"{}\" {}", setting.key, wrongTypeWords(Tag<T>{}));
+    }
+    return setting.fallback;
+  }
+  if (rule && !rule->allows(*value)) {
+    if (!(rule->quiet && rule->quiet(*value))) {
+      platform::logWarning(kCategory, "The stored {} {}{} is not {}; using {}", rule->name, show(*value), rule->unit,
+                           rule->allowed, rule->fallback);
+    }
+    return setting.fallback;
+  }
+  return *value;
 }
 
 }  // namespace
 
-double Settings::interval() { return cached(state().interval, readInterval); }
+// ---- SettingBase ----
 
-void Settings::setInterval(double seconds) {
-  if (!isAllowedInterval(seconds)) {
-    platform::logWarning(kCategory, "Refresh interval {} s is not 0.5, 1 or 2 s; storing {} s", seconds,
-                         defaultInterval);
-    seconds = defaultInterval;
+SettingBase::SettingBase(const char* key, Posts posts, Reading reading) : key(key), posts(posts), reading(reading) {
+  registry().push_back(this);
+}
+
+void SettingBase::postChange() const {
+  for (const char* name : posts) {
+    if (name) Baselith::Notifications::post(name);
   }
-  defaults()->set(intervalKey, seconds);
-  store(state().interval, seconds);
 }
 
-std::int64_t Settings::textAlignment() { return cached(state().textAlignment, readTextAlignment); }
+// ---- Setting ----
 
-void Settings::setTextAlignment(std::int64_t alignment) {
-  if (!isAllowedAlignment(alignment)) {
-    platform::logWarning(kCategory, "Text alignment {} is not 0, 1 or 2; storing left (0)", alignment);
-    alignment = 0;
+template <class T>
+T Setting<T>::operator()() const {
+  if (reading == Reading::everyUse) return load(*this);
+  std::lock_guard lock(state().mutex);
+  if (!kept_) kept_ = load(*this);
+  return *kept_;
+}
+
+template <class T>
+void Setting<T>::set(const T& value) const {
+  T accepted = value;
+  if (rule && !rule->allows(value)) {
+    if (!(rule->quiet && rule->quiet(value))) {
+      platform::logWarning(kCategory, "{} {}{} is not {}; storing {}", capitalized(rule->name), show(value), rule->unit,
+                           rule->allowed, rule->fallback);
+    }
+    accepted = fallback;
   }
-  defaults()->set(textAlignmentKey, alignment);
-  store(state().textAlignment, alignment);
-}
-
-bool Settings::bitMode() {
-  return cached(state().bitMode, [] { return readBool(bitModeKey); });
-}
-void Settings::setBitMode(bool on) { writeBool(bitModeKey, state().bitMode, on); }
-
-bool Settings::iconOnly() {
-  return cached(state().iconOnly, [] { return readBool(iconOnlyKey); });
-}
-void Settings::setIconOnly(bool on) { writeBool(iconOnlyKey, state().iconOnly, on); }
-
-std::string Settings::menuBarString() { return cached(state().menuBarString, readMenuBarString); }
-
-void Settings::setMenuBarString(const std::string& layout) {
-  std::string value = layout.empty() ? std::string(defaultMenuBarString) : layout;
-  defaults()->set(menuBarStringKey, value);
-  store(state().menuBarString, std::move(value));
-}
-
-bool Settings::boldFont() {
-  return cached(state().boldFont, [] { return readBool(boldFontKey); });
-}
-void Settings::setBoldFont(bool on) { writeBool(boldFontKey, state().boldFont, on); }
-
-bool Settings::showIp() {
-  return cached(state().showIp, [] { return readBool(showIpKey); });
-}
-void Settings::setShowIp(bool on) { writeBool(showIpKey, state().showIp, on); }
-
-bool Settings::autoStartServer() {
-  return cached(state().autoStartServer, [] { return readBool(autoStartServerKey); });
-}
-void Settings::setAutoStartServer(bool on) { writeBool(autoStartServerKey, state().autoStartServer, on); }
-
-bool Settings::autoQuitServer() {
-  return cached(state().autoQuitServer, [] { return readBool(autoQuitServerKey); });
-}
-void Settings::setAutoQuitServer(bool on) { writeBool(autoQuitServerKey, state().autoQuitServer, on); }
-
-std::optional<std::string> Settings::customAdapter() {
-  return cached(state().customAdapter, [] { return readString(customAdapterKey); });
-}
-
-void Settings::setCustomAdapter(const std::optional<std::string>& identifier) {
-  if (identifier) {
-    defaults()->set(customAdapterKey, *identifier);
-  } else {
-    defaults()->remove(customAdapterKey);
+  store(key, accepted);
+  if (reading == Reading::kept) {
+    std::lock_guard lock(state().mutex);
+    kept_ = accepted;
   }
-  store(state().customAdapter, identifier);
+  postChange();
 }
 
-bool Settings::resolveHost() {
-  return cached(state().resolveHost, [] { return readBool(resolveHostKey); });
+template <class T>
+void Setting<T>::forget() const {
+  std::lock_guard lock(state().mutex);
+  kept_.reset();
 }
-void Settings::setResolveHost(bool on) { writeBool(resolveHostKey, state().resolveHost, on); }
 
-bool Settings::resolveProtocol() {
-  return cached(state().resolveProtocol, [] { return readBool(resolveProtocolKey); });
-}
-void Settings::setResolveProtocol(bool on) { writeBool(resolveProtocolKey, state().resolveProtocol, on); }
+template class Setting<bool>;
+template class Setting<double>;
+template class Setting<std::int64_t>;
+template class Setting<std::string>;
+template class Setting<std::optional<std::string>>;
 
-bool Settings::disableProcesses() {
-  return cached(state().disableProcesses, [] { return readBool(disableProcessesKey); });
-}
-void Settings::setDisableProcesses(bool on) { writeBool(disableProcessesKey, state().disableProcesses, on); }
+namespace Settings {
 
-std::optional<std::string> Settings::externalIp() {
+bool isAllowedInterval(const double& seconds) { return seconds == 0.5 || seconds == 1.0 || seconds == 2.0; }
+bool isUnsetInterval(const double& seconds) { return seconds == 0.0; }
+bool isAllowedAlignment(const std::int64_t& alignment) { return alignment >= 0 && alignment <= 2; }
+bool isNonEmpty(const std::string& text) { return !text.empty(); }
+bool isEmpty(const std::string& text) { return text.empty(); }
+
+std::optional<std::string> externalIp() {
   std::lock_guard lock(state().mutex);
   return state().externalIp;
 }
 
-std::optional<std::string> Settings::countryCode() {
+std::optional<std::string> countryCode() {
   std::lock_guard lock(state().mutex);
   return state().countryCode;
 }
 
-void Settings::setExternalAddress(std::string ip, std::string countryCode) {
+void setExternalAddress(std::string ip, std::string countryCode) {
   std::lock_guard lock(state().mutex);
   state().externalIp = std::move(ip);
   state().countryCode = std::move(countryCode);
 }
 
-bool Settings::overlayOnStart() { return readBool(overlayOnStartKey); }
-void Settings::setOverlayOnStart(bool on) { defaults()->set(overlayOnStartKey, on); }
-
-bool Settings::wasStarted() { return readBool(wasStartedKey); }
-void Settings::setWasStarted(bool on) { defaults()->set(wasStartedKey, on); }
-
-void Settings::resetCache() {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  s.interval.reset();
-  s.textAlignment.reset();
-  s.bitMode.reset();
-  s.iconOnly.reset();
-  s.boldFont.reset();
-  s.showIp.reset();
-  s.autoStartServer.reset();
-  s.autoQuitServer.reset();
-  s.resolveHost.reset();
-  s.resolveProtocol.reset();
-  s.disableProcesses.reset();
-  s.menuBarString.reset();
-  s.customAdapter.reset();
-  s.externalIp.reset();
-  s.countryCode.reset();
+void resetCache() {
+  for (const SettingBase* setting : registry()) setting->forget();
+  std::lock_guard lock(state().mutex);
+  state().externalIp.reset();
+  state().countryCode.reset();
 }
 
+}  // namespace Settings
 }  // namespace Ostravo

@@ -1,14 +1,33 @@
 #pragma once
 // The application's preferences and its named notifications.
 //
-// Preferences live in the standard defaults suite (platform::UserDefaults::
-// standard()). Most are read once, on first use, and kept in memory for the
-// whole run, so the refresh tick and the widgets never touch the file; the
-// setters write the suite and the kept copy together. A stored value that
-// cannot be right (another type, an interval other than 0.5, 1 or 2
-// seconds, a text alignment outside 0-2) reads as the default, with a log
-// line. Everything here may be called from any thread.
+// Every preference is declared once, below: its key in the standard defaults
+// suite (platform::UserDefaults::standard()), the value it has when nothing
+// usable is stored, the rule a stored value must meet, and the named
+// notifications a change posts. A preference reads like a function and
+// writes with set():
+//
+//   double seconds = Settings::interval();
+//   Settings::interval.set(0.5);  // stores, keeps, then posts "IntervalChanged"
+//
+// - Reading: most preferences are read from the suite once, on first use
+//   (also when several threads ask at once), and kept in memory for the whole
+//   run, so the refresh tick and the widgets never touch the file; a value
+//   another process stores meanwhile has no effect until the next start. A
+//   few are read from the suite on every use. A stored value of another type,
+//   or one the rule refuses, reads as the default with a log line.
+// - Writing: set() stores the value in the suite and keeps it, then posts
+//   the preference's named notifications on the default centre, in the order
+//   declared, on the calling thread (the main thread). A value the rule
+//   refuses stores the default instead, with a log line. No caller posts a
+//   preference's notifications by hand, so none can forget them.
+// - Whoever shows a preference observes its notification (see
+//   NotificationRegistrations in Core/Observation.h) and removes the
+//   observation when it goes.
+//
+// Reading may happen on any thread.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,83 +51,155 @@ struct NotificationNames {
   static constexpr const char* didChangeProcessSettings = "DidChangeProcessSettings";
 };
 
-class Settings {
- public:
-  // ---- Keys of the standard suite ----
-  static constexpr const char* intervalKey = "com.kelvane.Ostravo.Interval";
-  static constexpr const char* textAlignmentKey = "com.kelvane.Ostravo.TextAlignment";
-  static constexpr const char* bitModeKey = "com.kelvane.Ostravo.BitMode";
-  static constexpr const char* iconOnlyKey = "com.kelvane.Ostravo.IconOnly";
-  static constexpr const char* menuBarStringKey = "com.kelvane.Ostravo.MenuBarString";
-  static constexpr const char* overlayOnStartKey = "com.kelvane.Ostravo.OverlayOnStartKey";
-  static constexpr const char* boldFontKey = "OstravoBoldFontKey";
-  static constexpr const char* showIpKey = "OstravoShowIp";
-  static constexpr const char* wasStartedKey = "OstravoWasStarted";
-  static constexpr const char* autoStartServerKey = "AutoStartServer";
-  static constexpr const char* autoQuitServerKey = "AutoQuitServer";
-  static constexpr const char* customAdapterKey = "CustomAdapter";
-  static constexpr const char* resolveHostKey = "ResolveHost";
-  static constexpr const char* resolveProtocolKey = "ResolveProtocol";
-  static constexpr const char* disableProcessesKey = "DisableProcesses";
-
-  static constexpr double defaultInterval = 1.0;
-  static constexpr const char* defaultMenuBarString = "1,N_S_UL,N_S_DL";
-
-  // ---- Kept preferences (read once, then from memory) ----
-
-  // Seconds between refreshes: 0.5, 1 or 2 (default 1).
-  static double interval();
-  // A value other than 0.5, 1 or 2 is logged and stored as 1.
-  static void setInterval(double seconds);
-  // Widget text alignment: 0 left, 1 right, 2 centre (default 0).
-  static std::int64_t textAlignment();
-  // A value outside 0-2 is logged and stored as 0.
-  static void setTextAlignment(std::int64_t alignment);
-  static bool bitMode();
-  static void setBitMode(bool on);
-  static bool iconOnly();
-  static void setIconOnly(bool on);
-  // The menu-bar layout string; the default when absent or empty.
-  static std::string menuBarString();
-  // An empty layout stores the default.
-  static void setMenuBarString(const std::string& layout);
-  static bool boldFont();
-  static void setBoldFont(bool on);
-  static bool showIp();
-  static void setShowIp(bool on);
-  static bool autoStartServer();
-  static void setAutoStartServer(bool on);
-  static bool autoQuitServer();
-  static void setAutoQuitServer(bool on);
-  // The interface chosen by hand; absent means automatic detection.
-  static std::optional<std::string> customAdapter();
-  // Absent removes the key.
-  static void setCustomAdapter(const std::optional<std::string>& identifier);
-  static bool resolveHost();
-  static void setResolveHost(bool on);
-  static bool resolveProtocol();
-  static void setResolveProtocol(bool on);
-  static bool disableProcesses();
-  static void setDisableProcesses(bool on);
-
-  // ---- Never stored ----
-
-  // The public address and its country code: absent until the first lookup
-  // answered, then the value or "-". Replaced together.
-  static std::optional<std::string> externalIp();
-  static std::optional<std::string> countryCode();
-  static void setExternalAddress(std::string ip, std::string countryCode);
-
-  // ---- Read from the suite on every use ----
-
-  static bool overlayOnStart();
-  static void setOverlayOnStart(bool on);
-  static bool wasStarted();
-  static void setWasStarted(bool on);
-
-  // Forgets every kept value and the public address, so the next read loads
-  // from the suite again (tests, after pointing the suites elsewhere).
-  static void resetCache();
+// The rule of a preference whose type admits values that cannot be right,
+// with the words its log lines use.
+template <class T>
+struct SettingRule {
+  // The values that can be right.
+  bool (*allows)(const T& value);
+  // A refused value that means "not set" (no control writes it): it reads
+  // as the default without a log line. May be null.
+  bool (*quiet)(const T& value) = nullptr;
+  const char* name = "";      // "refresh interval"
+  const char* unit = "";      // " s", written after a value
+  const char* allowed = "";   // "0.5, 1 or 2 s"
+  const char* fallback = "";  // "1 s", the default as the log lines say it
+  // What a stored value must be ("a number"); null: the type's own words.
+  const char* wrongType = nullptr;
 };
 
+// What every preference offers, whatever its type.
+class SettingBase {
+ public:
+  enum class Reading {
+    kept,      // read on first use, then kept in memory
+    everyUse,  // read from the suite on every use
+  };
+  // Up to two named notifications, posted after a write in this order.
+  using Posts = std::array<const char*, 2>;
+
+  SettingBase(const char* key, Posts posts, Reading reading);
+  SettingBase(const SettingBase&) = delete;
+  SettingBase& operator=(const SettingBase&) = delete;
+
+  // The key in the standard suite.
+  const char* const key;
+  const Posts posts;
+  const Reading reading;
+
+  // Forgets the kept value: the next read loads it from the suite again.
+  virtual void forget() const = 0;
+
+ protected:
+  ~SettingBase() = default;
+  // Posts the named notifications, in order.
+  void postChange() const;
+};
+
+template <class T>
+class Setting final : public SettingBase {
+ public:
+  Setting(const char* key, T fallback, Posts posts = {}, const SettingRule<T>* rule = nullptr,
+          Reading reading = Reading::kept)
+      : SettingBase(key, posts, reading), fallback(std::move(fallback)), rule(rule) {}
+
+  // The value (see Reading).
+  T operator()() const;
+  // Stores and keeps the value (the default for one the rule refuses), then
+  // posts the notifications.
+  void set(const T& value) const;
+  void forget() const override;
+
+  // The value when nothing usable is stored.
+  const T fallback;
+  const SettingRule<T>* const rule;
+
+ private:
+  mutable std::optional<T> kept_;
+};
+
+extern template class Setting<bool>;
+extern template class Setting<double>;
+extern template class Setting<std::int64_t>;
+extern template class Setting<std::string>;
+extern template class Setting<std::optional<std::string>>;
+
+namespace Settings {
+
+// The rules, and the values they name (defined in Settings.cpp).
+bool isAllowedInterval(const double& seconds);
+bool isUnsetInterval(const double& seconds);
+bool isAllowedAlignment(const std::int64_t& alignment);
+bool isNonEmpty(const std::string& text);
+bool isEmpty(const std::string& text);
+inline const SettingRule<double> intervalRule{.allows = isAllowedInterval,
+                                              .quiet = isUnsetInterval,
+                                              .name = "refresh interval",
+                                              .unit = " s",
+                                              .allowed = "0.5, 1 or 2 s",
+                                              .fallback = "1 s",
+                                              .wrongType = "a number"};
+inline const SettingRule<std::int64_t> alignmentRule{.allows = isAllowedAlignment,
+                                                     .name = "text alignment",
+                                                     .allowed = "0, 1 or 2",
+                                                     .fallback = "left (0)",
+                                                     .wrongType = "a whole number"};
+// An empty layout means the default, when read and when written.
+inline const SettingRule<std::string> layoutRule{.allows = isNonEmpty, .quiet = isEmpty};
+
+using Reading = SettingBase::Reading;
+using Names = NotificationNames;
+
+// ---- The preferences ----
+
+// Seconds between refreshes: 0.5, 1 or 2 (a stored whole number counts as
+// seconds; a stored 0 means "not set").
+inline const Setting<double> interval{"com.kelvane.Ostravo.Interval", 1.0, {Names::intervalChanged}, &intervalRule};
+// Widget text alignment: 0 left, 1 right, 2 centre.
+inline const Setting<std::int64_t> textAlignment{
+    "com.kelvane.Ostravo.TextAlignment", 0, {Names::refresh, Names::menuBarLayoutChange}, &alignmentRule};
+// Rates in bits instead of bytes per second. (The controller gives the
+// network controller the new unit on "Refresh", before "MenuBarLayoutChange".)
+inline const Setting<bool> bitMode{"com.kelvane.Ostravo.BitMode", false, {Names::refresh, Names::menuBarLayoutChange}};
+// The status item shows only an icon.
+inline const Setting<bool> iconOnly{"com.kelvane.Ostravo.IconOnly", false, {Names::modeChanged}};
+// The widget row's layout string (MenuBar/MenuBarController.h); the editors
+// post "MenuBarLayoutChange" themselves.
+inline const Setting<std::string> menuBarString{
+    "com.kelvane.Ostravo.MenuBarString", "1,N_S_UL,N_S_DL", {}, &layoutRule};
+// Widget texts in the bold system font.
+inline const Setting<bool> boldFont{"OstravoBoldFontKey", false, {Names::refresh}};
+// The status menu shows the public address.
+inline const Setting<bool> showIp{"OstravoShowIp", false};
+// The helper application is started when the application has launched, and
+// told to quit when it quits.
+inline const Setting<bool> autoStartServer{"AutoStartServer", false};
+inline const Setting<bool> autoQuitServer{"AutoQuitServer", false};
+// The interface chosen by hand; absent means automatic detection (and
+// removes the key).
+inline const Setting<std::optional<std::string>> customAdapter{"CustomAdapter", std::nullopt};
+// The connections page resolves host and service names.
+inline const Setting<bool> resolveHost{"ResolveHost", false};
+inline const Setting<bool> resolveProtocol{"ResolveProtocol", false};
+// No per-process information (no process sampling). The controller switches
+// process sampling on "DidChangeProcessSettings".
+inline const Setting<bool> disableProcesses{"DisableProcesses", false, {Names::didChangeProcessSettings}};
+// Read on every use: the overlay opens at start; the first-start dialog was shown.
+inline const Setting<bool> overlayOnStart{
+    "com.kelvane.Ostravo.OverlayOnStartKey", false, {}, nullptr, Reading::everyUse};
+inline const Setting<bool> wasStarted{"OstravoWasStarted", false, {}, nullptr, Reading::everyUse};
+
+// ---- Never stored ----
+
+// The public address and its country code: absent until the first lookup
+// answered, then the value or "-". Replaced together.
+std::optional<std::string> externalIp();
+std::optional<std::string> countryCode();
+void setExternalAddress(std::string ip, std::string countryCode);
+
+// Forgets every kept value and the public address, so the next read loads
+// from the suite again (tests, after pointing the suites elsewhere).
+void resetCache();
+
+}  // namespace Settings
 }  // namespace Ostravo

@@ -1,31 +1,14 @@
 #include "Ostravo_Pro/Core/SingleInstance.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <charconv>
 #include <cstring>
-#include <string>
 
-#include "Ostravo_Pro/Core/Folders.h"
+#include "Ostravo_Pro/Database/Folders.h"
 #include "platform/core/Log.h"
 
 namespace Ostravo {
 namespace {
 
-constexpr const char* kCategory = "Instance";
-
-std::optional<pid_t> readHolder(int fd) {
-  char buffer[32] = {};
-  ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
-  if (n <= 0) return std::nullopt;
-  pid_t pid = 0;
-  auto [end, error] = std::from_chars(buffer, buffer + n, pid);
-  if (error != std::errc() || pid <= 0) return std::nullopt;
-  return pid;
-}
+constexpr const char* kCategory = "Ostravo/instance";
 
 }  // namespace
 
@@ -39,7 +22,7 @@ SingleInstance SingleInstance::acquire() {
   auto file = defaultLockFile();
   if (!file) {
     platform::logWarning(kCategory, "No folder for the instance lock was found; not checking for another instance");
-    return SingleInstance(Result::unavailable, -1, std::nullopt);
+    return SingleInstance(Result::unavailable, std::nullopt);
   }
   return acquire(*file);
 }
@@ -55,58 +38,30 @@ SingleInstance SingleInstance::acquire(const std::filesystem::path& lockFile) {
                                    std::filesystem::perm_options::replace, ec);
     }
   }
-  int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    platform::logWarning(kCategory, "The instance lock {} cannot be opened ({}); not checking for another instance",
-                         lockFile.string(), std::strerror(errno));
-    return SingleInstance(Result::unavailable, -1, std::nullopt);
-  }
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    int error = errno;
-    if (error == EWOULDBLOCK) {
-      auto holder = readHolder(fd);
-      ::close(fd);
-      if (holder) {
+  auto lock = platform::kernel::InstanceLock::acquire(lockFile);
+  switch (lock.result()) {
+    case platform::kernel::InstanceLock::Result::acquired:
+      if (!lock.wroteProcessId()) {
+        platform::logWarning(kCategory, "The process id could not be written into {}", lockFile.string());
+      }
+      return SingleInstance(Result::acquired, std::move(lock));
+    case platform::kernel::InstanceLock::Result::held:
+      if (auto holder = lock.holder()) {
         platform::logError(kCategory, "Ostravo is already running (process {}); this instance does not start", *holder);
       } else {
         platform::logError(kCategory, "Ostravo is already running; this instance does not start");
       }
-      return SingleInstance(Result::alreadyRunning, -1, holder);
-    }
-    ::close(fd);
-    platform::logWarning(kCategory, "The instance lock {} cannot be taken ({}); not checking for another instance",
-                         lockFile.string(), std::strerror(error));
-    return SingleInstance(Result::unavailable, -1, std::nullopt);
+      return SingleInstance(Result::alreadyRunning, lock.holder());
+    case platform::kernel::InstanceLock::Result::openFailed:
+      platform::logWarning(kCategory, "The instance lock {} cannot be opened ({}); not checking for another instance",
+                           lockFile.string(), std::strerror(lock.error()));
+      break;
+    case platform::kernel::InstanceLock::Result::lockFailed:
+      platform::logWarning(kCategory, "The instance lock {} cannot be taken ({}); not checking for another instance",
+                           lockFile.string(), std::strerror(lock.error()));
+      break;
   }
-  std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-    platform::logWarning(kCategory, "The process id could not be written into {}", lockFile.string());
-  }
-  return SingleInstance(Result::acquired, fd, std::nullopt);
-}
-
-SingleInstance::SingleInstance(SingleInstance&& other) noexcept
-    : result_(other.result_), fd_(other.fd_), holder_(other.holder_) {
-  other.fd_ = -1;
-}
-
-SingleInstance& SingleInstance::operator=(SingleInstance&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    result_ = other.result_;
-    fd_ = other.fd_;
-    holder_ = other.holder_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-SingleInstance::~SingleInstance() {
-  if (fd_ >= 0) ::close(fd_);
+  return SingleInstance(Result::unavailable, std::nullopt);
 }
 
 }  // namespace Ostravo

@@ -1,18 +1,19 @@
 #pragma once
 // Only one instance of the application runs per user: the first one holds an
-// exclusive lock (flock) on a lock file for as long as it lives; a second
-// one finds the lock taken, says so and does not start. The kernel drops the
-// lock when the holder ends, however it ends, so a crashed instance never
-// blocks the next start.
+// exclusive lock on a lock file for as long as it lives
+// (platform::kernel::InstanceLock); a second one finds the lock taken, says
+// so and does not start. The kernel drops the lock when the holder ends,
+// however it ends, so a crashed instance never blocks the next start.
 //
 // The application's main calls acquire() before anything else:
 //   auto instance = Ostravo::SingleInstance::acquire();
 //   if (instance.alreadyRunning()) return 1;
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+
+#include "platform/kernel/fs/InstanceLock.h"
 
 namespace Ostravo {
 
@@ -33,24 +34,23 @@ class SingleInstance {
   static SingleInstance acquire();
   static SingleInstance acquire(const std::filesystem::path& lockFile);
 
-  SingleInstance(SingleInstance&& other) noexcept;
-  SingleInstance& operator=(SingleInstance&& other) noexcept;
-  SingleInstance(const SingleInstance&) = delete;
-  SingleInstance& operator=(const SingleInstance&) = delete;
-  // Releases the lock.
-  ~SingleInstance();
+  // Moving keeps the lock; destroying releases it.
+  SingleInstance(SingleInstance&& other) noexcept = default;
+  SingleInstance& operator=(SingleInstance&& other) noexcept = default;
 
   Result result() const { return result_; }
   bool alreadyRunning() const { return result_ == Result::alreadyRunning; }
   // The process that holds the lock when another one does (as it wrote it).
-  std::optional<pid_t> holder() const { return holder_; }
+  std::optional<std::int32_t> holder() const { return holder_; }
 
  private:
-  SingleInstance(Result result, int fd, std::optional<pid_t> holder) : result_(result), fd_(fd), holder_(holder) {}
+  SingleInstance(Result result, platform::kernel::InstanceLock lock)
+      : result_(result), lock_(std::move(lock)), holder_(std::nullopt) {}
+  SingleInstance(Result result, std::optional<std::int32_t> holder) : result_(result), holder_(holder) {}
 
   Result result_;
-  int fd_ = -1;
-  std::optional<pid_t> holder_;
+  std::optional<platform::kernel::InstanceLock> lock_;
+  std::optional<std::int32_t> holder_;
 };
 
 }  // namespace Ostravo

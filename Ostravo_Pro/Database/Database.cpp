@@ -8,7 +8,7 @@
 #include <mutex>
 #include <tuple>
 
-#include "Ostravo_Pro/Core/Folders.h"
+#include "Ostravo_Pro/Database/Folders.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Locale.h"
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace Ostravo {
 namespace {
 
-constexpr const char* kCategory = "Database";
+constexpr const char* kCategory = "Ostravo/database";
 
 constexpr const char* kSelectAll = "SELECT name, day, month, year, download, upload FROM Traffic;";
 constexpr const char* kSelectKeys = "SELECT rowid, name, day, month, year FROM Traffic;";
@@ -505,8 +505,8 @@ std::vector<TrafficTotals> Database::trafficForDates(const std::string& identifi
   std::vector<TrafficTotals> result;
   result.reserve(dates.size());
   for (double date : dates) {
-    if (auto day = CalendarDay::of(date))
-      result.push_back(cache_.dayTotal(identifier, day->day, day->month, day->year));
+    auto day = CalendarDay::of(date);
+    result.push_back(day ? cache_.dayTotal(identifier, day->day, day->month, day->year) : TrafficTotals{});
   }
   return result;
 }

@@ -104,7 +104,8 @@ class Database {
   TrafficTotals monthTotal(const std::string& identifier) const;
   // The twelve months up to and including this one, newest first.
   LastYear lastYear(const std::string& identifier) const;
-  // The totals of each date's day (seconds since 1970), in order.
+  // The totals of each date's day (seconds since 1970), one entry per date
+  // in their order; a date the calendar cannot place gives zeros.
   std::vector<TrafficTotals> trafficForDates(const std::string& identifier, const std::vector<double>& dates) const;
 
   DatabaseCache& cache() { return cache_; }

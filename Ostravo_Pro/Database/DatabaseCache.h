@@ -8,13 +8,9 @@
 #include <string>
 #include <unordered_map>
 
-namespace Ostravo {
+#include "platform/core/Saturating.h"
 
-// a + b, or the largest value when the sum would not fit.
-inline std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t sum;
-  return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
-}
+namespace Ostravo {
 
 // Bytes downloaded and uploaded.
 struct TrafficTotals {
@@ -22,8 +18,8 @@ struct TrafficTotals {
   std::uint64_t upload = 0;
 
   void add(std::uint64_t moreDownload, std::uint64_t moreUpload) {
-    download = saturatingAdd(download, moreDownload);
-    upload = saturatingAdd(upload, moreUpload);
+    download = platform::saturatingAdd(download, moreDownload);
+    upload = platform::saturatingAdd(upload, moreUpload);
   }
   friend bool operator==(const TrafficTotals&, const TrafficTotals&) = default;
 };

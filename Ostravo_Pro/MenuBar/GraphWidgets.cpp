@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "Hostara/AppKit/AppKitExtensions.h"
-#include "Ostravo_Pro/Core/Controller.h"
 #include "Ostravo_Pro/MenuBar/ViewIdentifier.h"
 #include "Ostravo_Pro/MenuBar/WidgetLook.h"
 
@@ -33,15 +32,15 @@ void HistoryView::setId(std::string id) {
 }
 
 void HistoryView::drawGraph() {
-  auto controller = this->controller();
-  if (!controller) return;
+  auto store = this->store();
+  if (!store) return;
   shapeLayer_->removeFromSuperlayer();
   const double pixel = WidgetLook::onePixel();
   shapeLayer_->setContentsScale(WidgetLook::scale());
   shapeLayer_->setStrokeColor(color_);
   shapeLayer_->setLineWidth(pixel);
 
-  std::optional<WidgetLook::RateHistory> history = WidgetLook::rateHistory(controller.get(), id_);
+  std::optional<WidgetLook::RateHistory> history = WidgetLook::rateHistory(store.get(), id_);
   if (!history || history->values.empty()) return;
 
   const double width = bounds().width();
@@ -99,12 +98,11 @@ platform::Path VerticalView::trackPath() const {
 
 void VerticalView::drawBar() {
   frameLayer_->removeFromSuperlayer();
-  auto controller = this->controller();
-  if (!controller) return;
-  auto& store = controller->container().store();
-  std::optional<platform::Number> value = store.rawValue(id_);
+  auto store = this->store();
+  if (!store) return;
+  std::optional<platform::Number> value = store->rawValue(id_);
   if (!value) return;
-  auto identifier = WidgetLook::lookUp(controller.get(), id_);
+  auto identifier = WidgetLook::lookUp(store.get(), id_);
   auto* maxProvider = dynamic_cast<const Baselith::MaxValueProvider*>(identifier.get());
   if (!maxProvider) return;
   std::optional<platform::Number> maximum = maxProvider->max();

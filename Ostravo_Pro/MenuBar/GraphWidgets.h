@@ -36,7 +36,7 @@ class HistoryView final : public IMenuBarWidget {
   void drawGraph();
 
  private:
-  void controllerChanged() override { drawGraph(); }
+  void storeChanged() override { drawGraph(); }
 
   std::shared_ptr<platform::ShapeLayer> shapeLayer_ = platform::ShapeLayer::make();
   platform::Color color_ = platform::Color::rgba(1, 1, 1, 1);
@@ -68,7 +68,7 @@ class VerticalView final : public IMenuBarWidget {
   void draw();
 
  private:
-  void controllerChanged() override { draw(); }
+  void storeChanged() override { draw(); }
   void drawBar();
   void drawBorder();
   platform::Path trackPath() const;

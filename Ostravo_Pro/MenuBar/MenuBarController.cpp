@@ -16,7 +16,7 @@
 namespace Ostravo {
 namespace {
 
-constexpr const char* kCategory = "MenuBar";
+constexpr const char* kCategory = "Ostravo/menubar";
 constexpr const char* kUpload = "N_S_UL";
 constexpr const char* kDownload = "N_S_DL";
 constexpr const char* kConnections = "CONNECTIONS";
@@ -119,7 +119,7 @@ std::string MenuBarController::serialize() const {
   return layout;
 }
 
-void MenuBarController::saveLayout() { Settings::setMenuBarString(serialize()); }
+void MenuBarController::saveLayout() { Settings::menuBarString.set(serialize()); }
 
 void MenuBarController::removeWidget(std::size_t index) {
   if (index >= owned_.size()) return;
@@ -176,8 +176,8 @@ std::vector<std::unique_ptr<IMenuBarWidget>> MenuBarController::parse(const std:
   }
   if (row.empty()) {
     platform::logWarning(kCategory, "The layout {} has no widget; showing the default row {}", quoted(layout),
-                         Settings::defaultMenuBarString);
-    return parse(Settings::defaultMenuBarString);
+                         Settings::menuBarString.fallback);
+    return parse(Settings::menuBarString.fallback);
   }
   return row;
 }

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "Ostravo_Pro/Core/Controller.h"
 #include "Ostravo_Pro/Core/Identifiers.h"
 #include "Ostravo_Pro/Core/Settings.h"
 #include "Ostravo_Pro/MenuBar/ViewIdentifier.h"
@@ -43,22 +42,22 @@ void SingleLineView::setId(std::string id) {
   saveLayoutThroughDelegate();
 }
 
-void SingleLineView::controllerChanged() { setUp(); }
+void SingleLineView::storeChanged() { setUp(); }
 
 void SingleLineView::setUp() {
   setWantsLayer(true);
   platform::Layer& host = *layer();
   const double thickness = WidgetLook::thickness();
   WidgetLook::setUpTextLayer(*textLayer_, platform::Rect::make(kTextLeft, 0, defaultWidth() - 16, thickness), host);
-  auto controller = this->controller();
-  auto identifier = WidgetLook::lookUp(controller.get(), id_);
+  auto store = this->store();
+  auto identifier = WidgetLook::lookUp(store.get(), id_);
   WidgetLook::setUpIconLayer(*imageLayer_, *textLayer_, identifier.get(), host);
   update();
 }
 
 void SingleLineView::update() {
-  auto controller = this->controller();
-  auto identifier = WidgetLook::lookUp(controller.get(), id_);
+  auto store = this->store();
+  auto identifier = WidgetLook::lookUp(store.get(), id_);
   WidgetLook::updateLine(*textLayer_, *imageLayer_, identifier.get());
 }
 
@@ -86,7 +85,7 @@ void DoubleLineView::setLowerIdentifier(std::string identifier) {
   setupLayers();
 }
 
-void DoubleLineView::controllerChanged() { setupLayers(); }
+void DoubleLineView::storeChanged() { setupLayers(); }
 
 void DoubleLineView::setupLayers() {
   setWantsLayer(true);
@@ -119,8 +118,8 @@ void DoubleLineView::setUpLine(Line& line, const std::string& key, bool isUpper)
   const double width = connections ? 34 : defaultWidth() - 16;
   platform::Layer& host = *layer();
   WidgetLook::setUpTextLayer(*line.text, platform::Rect::make(kTextLeft, isUpper ? half : 0, width, half), host);
-  auto controller = this->controller();
-  auto identifier = WidgetLook::lookUp(controller.get(), key);
+  auto store = this->store();
+  auto identifier = WidgetLook::lookUp(store.get(), key);
   WidgetLook::setUpIconLayer(*line.image, *line.text, identifier.get(), host);
 }
 
@@ -134,14 +133,14 @@ void DoubleLineView::updateLine(Line& line, const std::string& key, bool isUpper
     drawGraph(line, key, isUpper);
     return;
   }
-  auto controller = this->controller();
-  auto identifier = WidgetLook::lookUp(controller.get(), key);
+  auto store = this->store();
+  auto identifier = WidgetLook::lookUp(store.get(), key);
   WidgetLook::updateLine(*line.text, *line.image, identifier.get());
 }
 
 void DoubleLineView::drawGraph(Line& line, const std::string& key, bool isUpper) {
-  auto controller = this->controller();
-  std::optional<WidgetLook::RateHistory> history = WidgetLook::rateHistory(controller.get(), key);
+  auto store = this->store();
+  std::optional<WidgetLook::RateHistory> history = WidgetLook::rateHistory(store.get(), key);
   if (!history) return;
   line.graphStroke->removeFromSuperlayer();
   line.graphFill->removeFromSuperlayer();

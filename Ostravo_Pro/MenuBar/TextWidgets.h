@@ -5,8 +5,8 @@
 // - DoubleLineView (kind "1", the default widget): two such lines in the
 //   upper and lower half; a line showing "N_G_UL" or "N_G_DL" draws a small
 //   filled graph of the upload or download rate history instead.
-// Both read their identifiers from the store of the controller they were
-// given and follow the bold-font and text-alignment settings.
+// Both read their identifiers from the store they were given and follow the
+// bold-font and text-alignment settings; rates show in the current unit.
 
 #include <memory>
 #include <optional>
@@ -44,7 +44,7 @@ class SingleLineView final : public IMenuBarWidget {
   const platform::LayerRef& imageLayer() const { return imageLayer_; }
 
  private:
-  void controllerChanged() override;
+  void storeChanged() override;
   void setUp();
 
   platform::LayerRef imageLayer_ = platform::Layer::make();
@@ -85,7 +85,7 @@ class DoubleLineView final : public IMenuBarWidget {
   static bool isGraphIdentifier(const std::string& key);
 
  private:
-  void controllerChanged() override;
+  void storeChanged() override;
   void setUpLine(Line& line, const std::string& key, bool isUpper);
   void updateLine(Line& line, const std::string& key, bool isUpper);
   void drawGraph(Line& line, const std::string& key, bool isUpper);

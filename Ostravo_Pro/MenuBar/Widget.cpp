@@ -4,9 +4,9 @@ namespace Ostravo {
 
 IMenuBarWidget::IMenuBarWidget(const platform::Rect& frame) : View(frame) {}
 
-void IMenuBarWidget::setController(const std::shared_ptr<IController>& controller) {
-  controller_ = controller;
-  controllerChanged();
+void IMenuBarWidget::setStore(const StoreRef& store) {
+  store_ = store;
+  storeChanged();
 }
 
 void IMenuBarWidget::saveLayoutThroughDelegate() {

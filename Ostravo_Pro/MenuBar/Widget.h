@@ -1,31 +1,25 @@
 #pragma once
-// What every widget of the status item's row offers, and the two small
-// interfaces around it:
-// - IControllable: the hand-over of the application's controller. A
-//   conformer keeps it without owning it (the controller owns the row's
-//   widgets through its widget list, and lives for the whole run).
+// What every widget of the status item's row offers, and the small
+// interface around it:
 // - IMenuBarWidgetDelegate: the one call by which a widget asks for the
 //   layout string to be saved.
-// - IMenuBarWidget: a layer-backed view with its kind, its delegate, a
-//   redraw from the data store and its entry in the layout string.
+// - IMenuBarWidget: a layer-backed view with its kind, its delegate, the
+//   data store it shows, a redraw from that store and its entry in the
+//   layout string.
+//
+// A widget reads the store it was given and nothing else of the
+// application: the row's numbers (rates, the traffic counters) come from
+// there and become texts through DisplayText where the widget draws them.
 //
 // Main thread only.
 
 #include <memory>
 #include <string>
 
+#include "Ostravo_Pro/Core/DataSource.h"
 #include "platform/ui/View.h"
 
 namespace Ostravo {
-
-class IController;
-
-class IControllable {
- public:
-  virtual ~IControllable() = default;
-  virtual std::shared_ptr<IController> controller() const = 0;
-  virtual void setController(const std::shared_ptr<IController>& controller) = 0;
-};
 
 class IMenuBarWidgetDelegate {
  public:
@@ -33,14 +27,14 @@ class IMenuBarWidgetDelegate {
   virtual void saveLayout() = 0;
 };
 
-class IMenuBarWidget : public platform::View, public IControllable {
+class IMenuBarWidget : public platform::View {
  public:
   explicit IMenuBarWidget(const platform::Rect& frame);
 
   // The widget's kind, one of the ViewIdentifier strings.
   virtual std::string viewIdentifier() const = 0;
-  // Redraws from the current data of the controller's store. (This is the
-  // widget's redraw; it hides QWidget::update, which only schedules a paint.)
+  // Redraws from the current data of its store. (This is the widget's
+  // redraw; it hides QWidget::update, which only schedules a paint.)
   virtual void update() = 0;
   // The widget's entry in the layout string.
   virtual std::string serialize() const = 0;
@@ -49,19 +43,21 @@ class IMenuBarWidget : public platform::View, public IControllable {
   IMenuBarWidgetDelegate* delegate() const { return delegate_; }
   void setDelegate(IMenuBarWidgetDelegate* delegate) { delegate_ = delegate; }
 
-  std::shared_ptr<IController> controller() const override { return controller_.lock(); }
-  // Stores the controller; the data widgets redraw from it at once.
-  void setController(const std::shared_ptr<IController>& controller) override;
+  // The store the widget shows; null before it was given one. Held weakly:
+  // the application's store lives for the whole run.
+  StoreRef store() const { return store_.lock(); }
+  // Stores the store; the data widgets redraw from it at once.
+  void setStore(const StoreRef& store);
 
  protected:
-  // Called after a new controller was stored.
-  virtual void controllerChanged() {}
+  // Called after a new store was given.
+  virtual void storeChanged() {}
   // Asks the delegate, when there is one, to save the layout.
   void saveLayoutThroughDelegate();
 
  private:
   IMenuBarWidgetDelegate* delegate_ = nullptr;
-  std::weak_ptr<IController> controller_;
+  std::weak_ptr<const Baselith::IDataStore> store_;
 };
 
 }  // namespace Ostravo

@@ -5,7 +5,7 @@
 #include "Baselith/DataProvider/ArrayHelpers.h"
 #include "Baselith/Foundation/Images.h"
 #include "Hostara/MenuBar/MenuBar.h"
-#include "Ostravo_Pro/Core/Controller.h"
+#include "Ostravo_Pro/Core/DisplayText.h"
 #include "Ostravo_Pro/Core/Identifiers.h"
 #include "Ostravo_Pro/Core/Settings.h"
 #include "Vistel/Look/Constants.h"
@@ -29,9 +29,9 @@ platform::TextLayer::Alignment textAlignment() {
   }
 }
 
-Baselith::IdentifierRef lookUp(const IController* controller, const std::string& key) {
-  if (!controller) return nullptr;
-  return controller->container().store().identifier(key);
+Baselith::IdentifierRef lookUp(const Baselith::IDataStore* store, const std::string& key) {
+  if (!store) return nullptr;
+  return store->identifier(key);
 }
 
 platform::ImageRef lineIcon(const Baselith::Identifier& identifier) {
@@ -68,7 +68,7 @@ void updateLine(platform::TextLayer& text, platform::Layer& icon, const Baselith
   text.setFont(Settings::boldFont() ? platform::Font::boldSystem(fontSize) : platform::Font::system(fontSize));
   text.setFontSize(fontSize);
   text.setForegroundColor(textColor());
-  text.setString(identifier->description());
+  text.setString(DisplayText::of(*identifier));
 }
 
 platform::Color graphColor(const std::string& key) {
@@ -110,8 +110,8 @@ platform::Path areaPath(const std::vector<double>& values, double maximum, doubl
 
 }  // namespace
 
-std::optional<RateHistory> rateHistory(const IController* controller, const std::string& key) {
-  auto identifier = lookUp(controller, key);
+std::optional<RateHistory> rateHistory(const Baselith::IDataStore* store, const std::string& key) {
+  auto identifier = lookUp(store, key);
   auto* maxProvider = dynamic_cast<const Baselith::MaxValueProvider*>(identifier.get());
   auto* historyProvider = dynamic_cast<const Baselith::HistoryProvider*>(identifier.get());
   if (!maxProvider || !historyProvider) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Baselith/DataProvider/DataStore.h"
 #include "Baselith/DataProvider/Identifier.h"
 #include "platform/core/Color.h"
 #include "platform/core/Image.h"
@@ -17,11 +18,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/Path.h"
 
-namespace Ostravo {
-
-class IController;
-
-namespace WidgetLook {
+namespace Ostravo::WidgetLook {
 
 inline constexpr double fontSize = 9;
 // Identifier icons: 10 points, semibold.
@@ -38,9 +35,9 @@ platform::Color textColor();
 // The text alignment setting: 1 right, 2 centred, anything else left.
 platform::TextLayer::Alignment textAlignment();
 
-// The identifier under the key in the controller's store (an alias resolved
-// once); null without a controller or without such a key.
-Baselith::IdentifierRef lookUp(const IController* controller, const std::string& key);
+// The identifier under the key in the store (an alias resolved once); null
+// without a store or without such a key.
+Baselith::IdentifierRef lookUp(const Baselith::IDataStore* store, const std::string& key);
 // The identifier's icon at the widgets' size, filled with the text colour;
 // null when it has none.
 platform::ImageRef lineIcon(const Baselith::Identifier& identifier);
@@ -53,7 +50,8 @@ void setUpTextLayer(platform::TextLayer& text, const platform::Rect& frame, plat
 // no icon.
 void setUpIconLayer(platform::Layer& icon, const platform::Layer& text, const Baselith::Identifier* identifier,
                     platform::Layer& host);
-// Icon, font and text of a line from the identifier; nothing when it is missing.
+// Icon, font and text of a line from the identifier (the text through
+// DisplayText, in the current unit); nothing when it is missing.
 void updateLine(platform::TextLayer& text, platform::Layer& icon, const Baselith::Identifier* identifier);
 
 // An identifier's recent values (oldest first, each taken as a 32-bit float)
@@ -64,7 +62,7 @@ struct RateHistory {
 };
 // Absent without such a key, or when the identifier keeps no history or has
 // no largest value yet.
-std::optional<RateHistory> rateHistory(const IController* controller, const std::string& key);
+std::optional<RateHistory> rateHistory(const Baselith::IDataStore* store, const std::string& key);
 
 // The colour of a line graph: download colour for keys ending in "DL",
 // upload colour for "UL", the text colour otherwise.
@@ -83,5 +81,4 @@ platform::Path miniGraphPath(const std::vector<double>& values, double maximum, 
 platform::Path historyPath(const std::vector<double>& values, double maximum, double width, double height,
                            double pixel);
 
-}  // namespace WidgetLook
-}  // namespace Ostravo
+}  // namespace Ostravo::WidgetLook

@@ -1,8 +1,7 @@
 #include "Ostravo_Pro/Windows/FirstStartViewController.h"
 
 #include "Hostara/AppKit/AppKitExtensions.h"
-#include "Ostravo_Pro/Core/Controller.h"
-#include "Ostravo_Pro/Core/Identifiers.h"
+#include "Sondex/Network/NetworkController.h"
 #include "Vistel/Dialogs/GradientDialog.h"
 #include "Vistel/Look/Constants.h"
 #include "Vistel/Look/DrawingHelpers.h"
@@ -84,7 +83,7 @@ void FirstStartViewController::buildPreview() {
   Hostara::removeAllSubviews(*right);
   for (platform::View* v : old) delete v;
   auto* preview = new DoubleLineView(right->bounds());
-  preview->setController(controller_);
+  preview->setStore(store_);
   preview->setupLayers();
   preview->setUpperIdentifier(Sondex::Network::uploadSpeed);
   preview->setLowerIdentifier(Sondex::Network::downloadSpeed);
@@ -98,10 +97,9 @@ void FirstStartViewController::refreshPreview() {
   if (!doubleLineView) return;
   // Shown before the first refresh, the preview found no identifiers to set
   // its icons up with: once they are there, it sets its lines up again.
-  if (!previewComplete_ && controller_) {
-    auto& store = controller_->container().store();
+  if (!previewComplete_ && store_) {
     previewComplete_ =
-        store.identifier(doubleLineView->upperIdentifier()) && store.identifier(doubleLineView->lowerIdentifier());
+        store_->identifier(doubleLineView->upperIdentifier()) && store_->identifier(doubleLineView->lowerIdentifier());
     if (previewComplete_) {
       doubleLineView->setupLayers();
       return;
@@ -110,13 +108,13 @@ void FirstStartViewController::refreshPreview() {
   doubleLineView->update();
 }
 
-void FirstStartDialog::show(const std::shared_ptr<Controller>& controller) {
+void FirstStartDialog::show(const std::shared_ptr<IDataSource>& source) {
   FirstStartViewController::registerScene();
   std::shared_ptr<FirstStartViewController> page =
       platform::Storyboard::instantiateInitialControllerAs<FirstStartViewController>(
           FirstStartViewController::storyboard);
   if (!page) return;
-  page->setController(controller);
+  page->setStore(storeOf(source));
   const auto& strings = platform::mainBundle();
   Vistel::GradientDialog::shared().show(
       strings.localizedString("FIRST_START_TITLE"), strings.localizedString("FIRST_START_SUBTITLE"),

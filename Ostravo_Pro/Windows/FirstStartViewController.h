@@ -8,15 +8,15 @@
 #include <QPointer>
 #include <memory>
 
-#include "Ostravo_Pro/App/DesktopParts.h"
+#include "Ostravo_Pro/Core/DataSource.h"
 #include "Ostravo_Pro/MenuBar/TextWidgets.h"
-#include "Ostravo_Pro/MenuBar/Widget.h"
+#include "Ostravo_Pro/Windows/WindowInterfaces.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Window.h"
 
 namespace Ostravo {
 
-class FirstStartViewController : public platform::ViewController, public IControllable {
+class FirstStartViewController : public platform::ViewController {
  public:
   static constexpr const char* storyboard = "FirstStart";
   // The seconds between two redraws of the preview, whatever the refresh interval.
@@ -30,8 +30,10 @@ class FirstStartViewController : public platform::ViewController, public IContro
   std::shared_ptr<platform::Timer> timer;
   QPointer<DoubleLineView> doubleLineView;
 
-  std::shared_ptr<IController> controller() const override { return controller_; }
-  void setController(const std::shared_ptr<IController>& controller) override { controller_ = controller; }
+  // The store the preview shows (the application's, handed over before the
+  // page appears).
+  const StoreRef& store() const { return store_; }
+  void setStore(StoreRef store) { store_ = std::move(store); }
 
   void loadView() override;
   // Styles the panel and starts the preview's timer.
@@ -55,7 +57,7 @@ class FirstStartViewController : public platform::ViewController, public IContro
   static void registerScene();
 
  private:
-  std::shared_ptr<IController> controller_;
+  StoreRef store_;
   bool previewComplete_ = false;
 };
 
@@ -63,7 +65,7 @@ class FirstStartViewController : public platform::ViewController, public IContro
 // application's first-start texts.
 class FirstStartDialog final : public IFirstStartDialog {
  public:
-  void show(const std::shared_ptr<Controller>& controller) override;
+  void show(const std::shared_ptr<IDataSource>& source) override;
 };
 
 }  // namespace Ostravo

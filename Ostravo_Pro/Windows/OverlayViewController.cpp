@@ -1,12 +1,12 @@
 #include "Ostravo_Pro/Windows/OverlayViewController.h"
 
-#include "Baselith/Foundation/DiskUtilities.h"
 #include "Baselith/Foundation/Images.h"
 #include "Baselith/Foundation/String.h"
 #include "Hostara/Text/TextUtilities.h"
-#include "Ostravo_Pro/Core/Controller.h"
+#include "Ostravo_Pro/Core/DisplayText.h"
 #include "Ostravo_Pro/Core/Identifiers.h"
 #include "Ostravo_Pro/Core/Settings.h"
+#include "Sondex/Network/NetworkController.h"
 #include "Vistel/Look/DrawingHelpers.h"
 #include "platform/core/Resources.h"
 #include "platform/core/RunLoop.h"
@@ -63,7 +63,7 @@ void OverlayViewController::loadView() {
 // ---- Appearance ----
 
 OverlayViewController::~OverlayViewController() {
-  if (observing_ && controller) controller->removeObserver(this);
+  if (observing_ && source) source->removeObserver(this);
 }
 
 void OverlayViewController::viewWillAppear() {
@@ -77,25 +77,27 @@ void OverlayViewController::viewWillAppear() {
 void OverlayViewController::viewDidAppear() {
   if (observing_) return;
   observing_ = true;
-  if (controller) controller->addObserver(this);
+  if (source) source->addObserver(this);
+  settings_.observe(NotificationNames::refresh, [this] { updateFields(); });
 }
 
-void OverlayViewController::setController(const std::shared_ptr<IController>& next) {
-  if (next == controller) return;
-  if (observing_ && controller) controller->removeObserver(this);
-  controller = next;
-  if (observing_ && controller) controller->addObserver(this);
+void OverlayViewController::setSource(const std::shared_ptr<IDataSource>& next) {
+  if (next == source) return;
+  if (observing_ && source) source->removeObserver(this);
+  source = next;
+  if (observing_ && source) source->addObserver(this);
 }
 
 void OverlayViewController::viewDidDisappear() {
-  if (controller) controller->removeObserver(this);
+  if (source) source->removeObserver(this);
+  settings_.removeAll();
   observing_ = false;
 }
 
 void OverlayViewController::update() { updateFields(); }
 
 void OverlayViewController::updateFields() {
-  auto adapter = controller ? controller->adapter() : nullptr;
+  auto adapter = source ? source->adapter() : nullptr;
   if (adapterName) {
     adapterName->setStringValue(
         adapter && adapter->name() ? *adapter->name() : platform::mainBundle().localizedString("UNKNOWN_IDENTIFIER"));
@@ -106,17 +108,14 @@ void OverlayViewController::updateFields() {
   }
   if (uploadIcon) uploadIcon->setContentTintColor(Colors::upload());
   if (downloadIcon) downloadIcon->setContentTintColor(Colors::download());
-  // The rates are bytes per second already; they are not divided by the
-  // interval again, so they match the menu bar at every interval.
-  bool bits = Settings::bitMode();
-  if (download) {
-    download->setStringValue(adapter ? Baselith::DiskUtilities::speedString(adapter->downloadBytesDiff(), bits)
-                                     : Baselith::String::placeholder());
-  }
-  if (upload) {
-    upload->setStringValue(adapter ? Baselith::DiskUtilities::speedString(adapter->uploadBytesDiff(), bits)
-                                   : Baselith::String::placeholder());
-  }
+  // The store's rates are bytes per second already; they are not divided by
+  // the interval again, so they match the menu bar at every interval.
+  auto rate = [&](const char* key) {
+    if (!adapter) return Baselith::String::placeholder();
+    return DisplayText::rate(source->store().valueAs<std::uint64_t>(key));
+  };
+  if (download) download->setStringValue(rate(Sondex::Network::downloadSpeed));
+  if (upload) upload->setStringValue(rate(Sondex::Network::uploadSpeed));
   refreshIp();
 }
 
@@ -152,7 +151,7 @@ OverlayViewController* OverlayWindow::viewController() const {
   return window_ ? dynamic_cast<OverlayViewController*>(window_->contentViewController()) : nullptr;
 }
 
-void OverlayWindow::bringToFront(const std::shared_ptr<Controller>& controller) {
+void OverlayWindow::bringToFront(const std::shared_ptr<IDataSource>& source) {
   if (!window_) {
     OverlayViewController::registerScene();
     auto content =
@@ -171,7 +170,7 @@ void OverlayWindow::bringToFront(const std::shared_ptr<Controller>& controller) 
   }
   auto* content = viewController();
   if (!content) return;
-  content->setController(controller);
+  content->setSource(source);
   content->bringToFront();
 }
 

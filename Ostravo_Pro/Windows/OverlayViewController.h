@@ -2,8 +2,11 @@
 // The overlay: a small window above all others that shows the current
 // interface's name, a connection-type symbol, the public address with its
 // country's flag, and the upload and download rates beside tinted direction
-// icons. While it is on screen it observes the controller and redraws on
-// every refresh tick. Its scene is "Overlay" of the scene registry.
+// icons. It reads the data source (the store's rates, formatted in the
+// current unit, and the current interface). While it is on screen it
+// observes the source and redraws on every refresh tick, and on "Refresh"
+// (a change of the bit mode or the look). Its scene is "Overlay" of the
+// scene registry.
 //
 // OverlayWindow is the application delegate's side: it makes the window the
 // first time the overlay is asked for (content from the scene, frame kept
@@ -15,13 +18,13 @@
 #include <memory>
 
 #include "Baselith/DataProvider/DataProvider.h"
-#include "Ostravo_Pro/App/DesktopParts.h"
+#include "Ostravo_Pro/Core/DataSource.h"
+#include "Ostravo_Pro/Core/Observation.h"
+#include "Ostravo_Pro/Windows/WindowInterfaces.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
 
 namespace Ostravo {
-
-class IController;
 
 class OverlayViewController : public platform::ViewController, public Baselith::Observer {
  public:
@@ -37,14 +40,14 @@ class OverlayViewController : public platform::ViewController, public Baselith::
   QPointer<platform::TextField> download;
   QPointer<platform::TextField> upload;
   // Handed over by the application delegate before the overlay is shown.
-  std::shared_ptr<IController> controller;
-  // Hands a controller over; while the overlay is on screen the new one is
+  std::shared_ptr<IDataSource> source;
+  // Hands a source over; while the overlay is on screen the new one is
   // observed instead of the old.
-  void setController(const std::shared_ptr<IController>& next);
+  void setSource(const std::shared_ptr<IDataSource>& next);
 
   // The window loses its title and resizing, and moves by its background.
   void viewWillAppear() override;
-  // Observes the controller from here until the window goes.
+  // Observes the source and "Refresh" from here until the window goes.
   void viewDidAppear() override;
   void viewDidDisappear() override;
   // Observer: after every refresh.
@@ -60,6 +63,7 @@ class OverlayViewController : public platform::ViewController, public Baselith::
 
  private:
   bool observing_ = false;
+  NotificationRegistrations settings_;
 };
 
 class OverlayWindow final : public IOverlayWindow {
@@ -71,9 +75,9 @@ class OverlayWindow final : public IOverlayWindow {
   OverlayWindow(const OverlayWindow&) = delete;
   OverlayWindow& operator=(const OverlayWindow&) = delete;
 
-  // Makes the window on first use, hands the controller over and brings
-  // the overlay to the front.
-  void bringToFront(const std::shared_ptr<Controller>& controller) override;
+  // Makes the window on first use, hands the source over and brings the
+  // overlay to the front.
+  void bringToFront(const std::shared_ptr<IDataSource>& source) override;
 
   platform::Window* window() const { return window_.get(); }
   OverlayViewController* viewController() const;

@@ -12,7 +12,7 @@
 namespace Ostravo {
 namespace {
 
-constexpr const char* kCategory = "Screenshot";
+constexpr const char* kCategory = "Ostravo/screenshot";
 // Screen pixels kept around the item's rectangle.
 constexpr int kMargin = 4;
 

@@ -22,10 +22,10 @@
 #include "Ostravo_Pro/App/AppDelegate.h"
 #include "Ostravo_Pro/Core/Resources.h"
 #include "Ostravo_Pro/Core/SingleInstance.h"
-#include "Ostravo_Pro/Core/TerminationSignals.h"
 #include "Ostravo_Pro/main/RowScreenshots.h"
 #include "platform/core/Log.h"
 #include "platform/core/UserNotifications.h"
+#include "platform/kernel/proc/TerminationSignals.h"
 #include "platform/qt/DBusNotificationCenter.h"
 #include "platform/qt/QtRunLoop.h"
 #include "platform/ui/DesktopAppearance.h"
@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
   if (options.barWindow) platform::StatusBar::preferBarWindow();
 
   std::unique_ptr<Ostravo::AppDelegate> delegate;
-  Ostravo::TerminationSignals::install([&delegate](int signal) {
-    platform::logInfo("App", "Signal {} received; quitting", signal);
+  platform::kernel::TerminationSignals::install([&delegate](int signal) {
+    platform::logInfo("Ostravo/app", "Signal {} received; quitting", signal);
     if (delegate) {
       delegate->quit();
     } else {
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
       screenshots = std::make_unique<Ostravo::RowScreenshots>(*options.screenshot, options.screenshotInterval,
                                                               delegate->menuBarController().mainItem()->item(),
                                                               delegate->controller());
-      platform::logInfo("Screenshot", "A picture of the widget row goes to {} every {} s", *options.screenshot,
+      platform::logInfo("Ostravo/screenshot", "A picture of the widget row goes to {} every {} s", *options.screenshot,
                         options.screenshotInterval);
       screenshots->start();
     }
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
   QApplication::exec();
 
   delegate->applicationWillTerminate();
-  Ostravo::TerminationSignals::uninstall();
+  platform::kernel::TerminationSignals::uninstall();
   screenshots.reset();
   liveDelegate = nullptr;
   delegate.reset();

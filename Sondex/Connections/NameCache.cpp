@@ -1,14 +1,9 @@
 #include "Sondex/Connections/NameCache.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-#include <cstring>
+#include <algorithm>
 
 #include "platform/core/Clock.h"
-#include "platform/kernel/Utf8.h"
+#include "platform/kernel/net/Resolver.h"
 
 namespace Sondex {
 
@@ -17,14 +12,6 @@ namespace {
 constexpr double kNameLifetime = 600;
 constexpr double kFailureLifetime = 60;
 constexpr std::size_t kMaxQueued = 1024;
-
-sockaddr_in socketAddress(const NameCache::IPv4Address& address, std::uint16_t port) {
-  sockaddr_in out{};
-  out.sin_family = AF_INET;
-  out.sin_port = htons(port);
-  std::memcpy(&out.sin_addr, address.data(), 4);
-  return out;
-}
 
 }  // namespace
 
@@ -46,19 +33,10 @@ std::shared_ptr<NameCache> NameCache::shared() {
   return *cache;
 }
 
-std::string NameCache::numericHost(const IPv4Address& address) {
-  char text[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, address.data(), text, sizeof text);
-  return text;
-}
+std::string NameCache::numericHost(const IPv4Address& address) { return platform::kernel::ipv4Text(address); }
 
 std::optional<std::string> NameCache::lookupHostName(const IPv4Address& address) {
-  sockaddr_in socket = socketAddress(address, 0);
-  char host[NI_MAXHOST] = {};
-  if (::getnameinfo(reinterpret_cast<sockaddr*>(&socket), sizeof socket, host, sizeof host, nullptr, 0, NI_NAMEREQD) !=
-      0)
-    return std::nullopt;
-  return platform::kernel::toValidUtf8(host);
+  return platform::kernel::hostNameOf(address);
 }
 
 std::optional<std::string> NameCache::hostName(const IPv4Address& address) {
@@ -109,13 +87,7 @@ std::string NameCache::serviceName(std::uint16_t port, bool udp) {
     std::lock_guard lock(mutex_);
     if (auto it = services_.find(key); it != services_.end()) return it->second;
   }
-  sockaddr_in socket = socketAddress({0, 0, 0, 0}, port);
-  char service[NI_MAXSERV] = {};
-  int flags = NI_NUMERICHOST | (udp ? NI_DGRAM : 0);
-  std::string name = ::getnameinfo(reinterpret_cast<sockaddr*>(&socket), sizeof socket, nullptr, 0, service,
-                                   sizeof service, flags) == 0
-                         ? platform::kernel::toValidUtf8(service)
-                         : std::to_string(port);
+  std::string name = platform::kernel::serviceNameOf(port, udp).value_or(std::to_string(port));
   std::lock_guard lock(mutex_);
   services_.emplace(key, name);
   return name;

@@ -46,7 +46,7 @@ class NameCache {
 
   // The process-wide cache used by the connection list.
   static std::shared_ptr<NameCache> shared();
-  // getnameinfo with NI_NAMEREQD.
+  // The name service's name of the address (platform::kernel::hostNameOf).
   static std::optional<std::string> lookupHostName(const IPv4Address& address);
   // The dotted numeric form.
   static std::string numericHost(const IPv4Address& address);

@@ -1,12 +1,11 @@
 #include "Sondex/Network/Ip.h"
 
-#include <arpa/inet.h>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
 #include "platform/core/UrlSession.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/kernel/net/Resolver.h"
 
 namespace Sondex {
 
@@ -15,7 +14,7 @@ using Baselith::WebResult;
 
 namespace {
 
-constexpr std::string_view kCategory = "public-address";
+constexpr std::string_view kCategory = "Sondex/public-address";
 
 std::string trimmed(std::string_view s) {
   constexpr std::string_view space = " \t\r\n\v\f";
@@ -92,9 +91,7 @@ std::optional<IpType> ipTypeFromRawValue(std::string_view raw) {
 std::optional<std::string> Ip::addressFromEcho(std::string_view body) {
   if (body.size() > kMaximumEchoBytes) return std::nullopt;
   std::string text = trimmed(body);
-  in_addr v4{};
-  in6_addr v6{};
-  if (inet_pton(AF_INET, text.c_str(), &v4) == 1 || inet_pton(AF_INET6, text.c_str(), &v6) == 1) return text;
+  if (platform::kernel::isNumericAddress(text)) return text;
   return std::nullopt;
 }
 

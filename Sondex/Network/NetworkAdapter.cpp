@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/Number.h"
+#include "platform/core/Saturating.h"
 
 namespace Sondex {
 
@@ -12,16 +12,11 @@ size_t lengthOf(std::int64_t historySize) { return historySize > 0 ? static_cast
 
 std::uint64_t rateOf(std::uint64_t difference, double elapsed) {
   if (elapsed <= 0) return difference;
-  return platform::saturatingToUInt64(static_cast<double>(difference) * (1.0 / elapsed));
+  return platform::ratePerSecond(difference, elapsed);
 }
 
 void NetworkAdapter::RateWindow::reset(size_t length) {
   ring_.assign(length, 0.0);
-  oldest_ = 0;
-}
-
-void NetworkAdapter::RateWindow::assign(std::vector<double> values) {
-  ring_ = std::move(values);
   oldest_ = 0;
 }
 

@@ -67,45 +67,28 @@ class NetworkAdapter {
 
   // Fields.
   bool firstUploadRefresh() const { return upload_.first; }
-  void setFirstUploadRefresh(bool value) { upload_.first = value; }
   bool firstDownloadRefresh() const { return download_.first; }
-  void setFirstDownloadRefresh(bool value) { download_.first = value; }
   const std::string& identifier() const { return identifier_; }
-  void setIdentifier(std::string value) { identifier_ = std::move(value); }
   const std::optional<std::string>& name() const { return name_; }
   void setName(std::optional<std::string> value) { name_ = std::move(value); }
   std::uint64_t oldDownload() const { return download_.old; }
-  void setOldDownload(std::uint64_t value) { download_.old = value; }
   std::uint64_t oldUpload() const { return upload_.old; }
-  void setOldUpload(std::uint64_t value) { upload_.old = value; }
   // Current rates, bytes per second.
   std::uint64_t downloadBytesDiff() const { return download_.rate; }
-  void setDownloadBytesDiff(std::uint64_t value) { download_.rate = value; }
   std::uint64_t uploadBytesDiff() const { return upload_.rate; }
-  void setUploadBytesDiff(std::uint64_t value) { upload_.rate = value; }
   // Bytes counted by the latest reading (the traffic of one refresh).
   std::uint64_t downloadBytesDelta() const { return download_.delta; }
-  void setDownloadBytesDelta(std::uint64_t value) { download_.delta = value; }
   std::uint64_t uploadBytesDelta() const { return upload_.delta; }
-  void setUploadBytesDelta(std::uint64_t value) { upload_.delta = value; }
   std::uint64_t maxUploadBytes() const { return upload_.max; }
-  void setMaxUploadBytes(std::uint64_t value) { upload_.max = value; }
   std::uint64_t maxDownloadBytes() const { return download_.max; }
-  void setMaxDownloadBytes(std::uint64_t value) { download_.max = value; }
   // Oldest first.
   std::vector<double> maxDownloadHistory() const { return download_.maxHistory.values(); }
-  void setMaxDownloadHistory(std::vector<double> value) { download_.maxHistory.assign(std::move(value)); }
   std::vector<double> maxUploadHistory() const { return upload_.maxHistory.values(); }
-  void setMaxUploadHistory(std::vector<double> value) { upload_.maxHistory.assign(std::move(value)); }
   std::vector<double> historyDownload() const { return download_.history.values(); }
-  void setHistoryDownload(std::vector<double> value) { download_.history.assign(std::move(value)); }
   std::vector<double> historyUpload() const { return upload_.history.values(); }
-  void setHistoryUpload(std::vector<double> value) { upload_.history.assign(std::move(value)); }
   // Rates offered to the histories so far, up to 2.
   int downloads() const { return download_.offered; }
-  void setDownloads(int value) { download_.offered = value; }
   int uploads() const { return upload_.offered; }
-  void setUploads(int value) { upload_.offered = value; }
   AdapterType type() const { return type_; }
   void setType(AdapterType value) { type_ = value; }
   const std::optional<std::string>& ipv4() const { return ipv4_; }
@@ -133,7 +116,6 @@ class NetworkAdapter {
   class RateWindow {
    public:
     void reset(size_t length);
-    void assign(std::vector<double> values);
     void push(double value);
     std::vector<double> values() const;
     double maximum() const;

@@ -1,10 +1,8 @@
 #include "Sondex/Network/NetworkController.h"
 
-#include <net/if.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 
+#include "Baselith/DataProvider/NumberIdentifier.h"
 #include "Baselith/DataProvider/StringIdentifier.h"
 #include "Baselith/Foundation/DiskUtilities.h"
 #include "Baselith/Foundation/Images.h"
@@ -43,8 +41,7 @@ const char* displayNameKey(InterfaceKind kind) {
 // An interface the controller may track: a name that is text, up, not the
 // loopback.
 bool isTrackable(const InterfaceSample& sample) {
-  return !sample.name.empty() && platform::isValidUtf8(sample.name) && (sample.flags & IFF_UP) != 0 &&
-         (sample.flags & IFF_LOOPBACK) == 0;
+  return !sample.name.empty() && platform::isValidUtf8(sample.name) && sample.isUp() && !sample.isLoopback();
 }
 
 void applyWireless(NetworkAdapter& adapter, const std::vector<WirelessDetails>& interfaces) {
@@ -79,6 +76,11 @@ void NetworkController::setup() {
   };
   registerRate(Network::uploadSpeed, "chevron.up");
   registerRate(Network::downloadSpeed, "chevron.down");
+  for (const char* key : {Network::uploadBytes, Network::downloadBytes}) {
+    store_.add(Baselith::NumberIdentifier::make(key, Sondex::bundle().localizedString(key),
+                                                {.category = Baselith::IdentifierCategory::size, .isSigned = false}));
+  }
+  publishBytes(0, 0);
 }
 
 void NetworkController::setHistorySize(std::int64_t size) {
@@ -123,7 +125,9 @@ std::optional<std::string> NetworkController::primaryInterface() {
 
 std::optional<std::string> NetworkController::interfaceAddress(const std::string& identifier, bool ipv6) {
   const auto* snapshot = source_->sample();
-  return snapshot ? snapshot->firstAddress(identifier, ipv6 ? AF_INET6 : AF_INET) : std::nullopt;
+  return snapshot
+             ? snapshot->firstAddress(identifier, ipv6 ? platform::kernel::ipv6Family : platform::kernel::ipv4Family)
+             : std::nullopt;
 }
 
 std::optional<std::string> NetworkController::displayName(const std::string& identifier) {
@@ -155,8 +159,8 @@ NetworkAdapterRef NetworkController::makeAdapter(const std::string& identifier, 
   adapter->setType(adapterType(identifier));
   adapter->setName(displayName(identifier));
   if (snapshot) {
-    adapter->setIpv4(snapshot->firstAddress(identifier, AF_INET));
-    adapter->setIpv6(snapshot->firstAddress(identifier, AF_INET6));
+    adapter->setIpv4(snapshot->firstAddress(identifier, platform::kernel::ipv4Family));
+    adapter->setIpv6(snapshot->firstAddress(identifier, platform::kernel::ipv6Family));
   }
   return adapter;
 }
@@ -224,6 +228,7 @@ void NetworkController::update(double elapsed) {
     for (const auto& adapter : mAdapters_.values()) {
       if (adapter) adapter->missedReading();
     }
+    publishBytes(0, 0);
     return;
   }
   // Counters were last read before the updates that measured nothing: the
@@ -240,7 +245,7 @@ void NetworkController::measure(const Snapshot& snapshot, double elapsed) {
   // The first IPv4 address of every interface, found in one walk.
   firstIpv4_.clear();
   for (const auto& record : snapshot.addresses) {
-    if (record.family == AF_INET) firstIpv4_.try_emplace(record.interface, &record.address);
+    if (record.family == platform::kernel::ipv4Family) firstIpv4_.try_emplace(record.interface, &record.address);
   }
   for (const auto& sample : snapshot.interfaces) {
     if (sample.name.empty() || !sample.counters) continue;
@@ -264,10 +269,19 @@ void NetworkController::measure(const Snapshot& snapshot, double elapsed) {
   }
 }
 
+void NetworkController::publishBytes(std::uint64_t upload, std::uint64_t download) {
+  store_.setValue(Network::uploadBytes, upload);
+  store_.setValue(Network::downloadBytes, download);
+}
+
 void NetworkController::publish() {
   auto found = mAdapters_.get(*currentIdentifier_);
-  if (!found || !*found) return;
+  if (!found || !*found) {
+    publishBytes(0, 0);
+    return;
+  }
   const NetworkAdapter& adapter = **found;
+  publishBytes(adapter.uploadBytesDelta(), adapter.downloadBytesDelta());
   store_.setStringWithRawValue(Network::uploadSpeed,
                                Baselith::DiskUtilities::speedString(adapter.uploadBytesDiff(), useBits_),
                                platform::Number::fromUInt64(adapter.uploadBytesDiff()));

@@ -3,9 +3,11 @@
 // interface it tracks, chooses the current interface (following the one
 // that carries the default IPv4 route, or the one the user selected), feeds
 // every known adapter its interface's byte counters on each update, and
-// publishes the current interface's rates in its store under "N_S_UL" and
-// "N_S_DL": the text in bytes or bits per second, the raw number always in
-// bytes per second.
+// publishes the current interface's numbers in its store: the rates under
+// "N_S_UL" and "N_S_DL" (the text in bytes or bits per second, the raw
+// number always in bytes per second), and the bytes counted by the update
+// under "N_B_UL" and "N_B_DL" (0 when the update measured nothing), which the
+// application adds to its traffic totals.
 //
 // Everything runs on the main thread. The network facts come from a
 // platform::kernel::NetworkSource (the kernel by default; tests script one).
@@ -31,6 +33,9 @@ namespace Sondex {
 struct Network {
   static constexpr const char* uploadSpeed = "N_S_UL";
   static constexpr const char* downloadSpeed = "N_S_DL";
+  // Bytes the current interface sent and received during the latest update.
+  static constexpr const char* uploadBytes = "N_B_UL";
+  static constexpr const char* downloadBytes = "N_B_DL";
   // Published by the application, never by the network controller.
   static constexpr const char* connections = "CONNECTIONS";
 };
@@ -83,7 +88,8 @@ class NetworkController : public INetworkController {
   // Zeroes the histories of every adapter at the new length (baselines and
   // rates stay) and passes the size on to the store, also when unchanged.
   void setHistorySize(std::int64_t size) override;
-  // Registers "N_S_UL" and "N_S_DL" (empty text, no number yet).
+  // Registers "N_S_UL" and "N_S_DL" (empty text, no number yet), and
+  // "N_B_UL" and "N_B_DL" at 0.
   void setup() override;
   // One sampling cycle; elapsed is the seconds since the previous one.
   void update(double elapsed) override;
@@ -145,6 +151,8 @@ class NetworkController : public INetworkController {
   NetworkAdapterRef makeAdapter(const std::string& identifier, const Snapshot* snapshot);
   void measure(const Snapshot& snapshot, double elapsed);
   void publish();
+  // The bytes of the update; 0 and 0 when it measured nothing.
+  void publishBytes(std::uint64_t upload, std::uint64_t download);
 
   mutable Baselith::DataStore store_;
   std::shared_ptr<platform::kernel::NetworkSource> source_;

@@ -1,21 +1,18 @@
 #include "Sondex/Ping/Ping.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <system_error>
+#include <thread>
+#include <type_traits>
 
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/kernel/io/DescriptorWatch.h"
+#include "platform/kernel/net/IcmpSocket.h"
+#include "platform/kernel/net/Resolver.h"
 
 namespace Sondex {
 
@@ -25,6 +22,12 @@ constexpr std::uint8_t kEchoRequest4 = 8;
 constexpr std::uint8_t kEchoReply4 = 0;
 constexpr std::uint8_t kEchoRequest6 = 128;
 constexpr std::uint8_t kEchoReply6 = 129;
+// The protocol number of ICMP in an IPv4 header.
+constexpr std::uint8_t kIcmpProtocol = 1;
+constexpr const char* kCategory = "Sondex/ping";
+
+using platform::kernel::ipv4Family;
+using platform::kernel::ipv6Family;
 
 std::uint16_t read16(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
   return static_cast<std::uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
@@ -40,7 +43,7 @@ std::uint16_t randomIdentifier() {
 std::string PingError::message() const {
   if (domain == Domain::posix) return std::strerror(code);
   std::string text = code == hostNotFound ? "host not found" : "unknown host error";
-  if (addressInfoError) text += std::string(": ") + ::gai_strerror(*addressInfoError);
+  if (addressInfoError) text += ": " + platform::kernel::resolverErrorText(*addressInfoError);
   return text;
 }
 
@@ -50,21 +53,6 @@ std::string PingError::message() const {
 struct Ping::Resolution {
   std::mutex mutex;
   bool cancelled = false;
-};
-
-// The thread that waits for datagrams on the socket and hands them to the
-// main run loop. Destroying it wakes and joins the thread.
-struct Ping::Reader {
-  int wake = -1;
-  std::thread thread;
-  ~Reader() {
-    if (thread.joinable()) {
-      std::uint64_t one = 1;
-      [[maybe_unused]] ssize_t ignored = ::write(wake, &one, sizeof one);
-      thread.join();
-    }
-    if (wake >= 0) ::close(wake);
-  }
 };
 
 std::shared_ptr<Ping> Ping::create(std::string hostName) {
@@ -77,15 +65,13 @@ Ping::Ping(std::string hostName)
 Ping::~Ping() { stop(); }
 
 std::uint8_t Ping::hostAddressFamily() const {
-  if (!hostAddress_ || hostAddress_->size() < 16) return AF_UNSPEC;
-  sa_family_t family;
-  std::memcpy(&family, hostAddress_->data(), sizeof family);
-  return static_cast<std::uint8_t>(family);
+  if (!hostAddress_) return platform::kernel::unspecifiedFamily;
+  return static_cast<std::uint8_t>(platform::kernel::socketAddressFamily(*hostAddress_));
 }
 
 void Ping::start() {
-  if (resolution_ || socket_ >= 0 || hostAddress_) {
-    platform::logWarning("ping", "start ignored: the client for {} is not idle", hostName_);
+  if (resolution_ || socket_ || hostAddress_) {
+    platform::logWarning(kCategory, "start ignored: the client for {} is not idle", hostName_);
     return;
   }
   auto resolution = std::make_shared<Resolution>();
@@ -94,42 +80,30 @@ void Ping::start() {
   platform::RunLoop* loop = &platform::mainRunLoop();
   try {
     std::thread([resolution, weak, loop, host = hostName_] {
-      addrinfo hints{};
-      hints.ai_family = AF_UNSPEC;
-      hints.ai_socktype = SOCK_DGRAM;  // one entry per address
-      addrinfo* list = nullptr;
-      int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
-      std::vector<std::vector<std::uint8_t>> addresses;
-      for (addrinfo* entry = result == 0 ? list : nullptr; entry; entry = entry->ai_next) {
-        auto* bytes = reinterpret_cast<const std::uint8_t*>(entry->ai_addr);
-        addresses.emplace_back(bytes, bytes + entry->ai_addrlen);
-      }
-      if (list) ::freeaddrinfo(list);
+      platform::kernel::HostAddresses found = platform::kernel::resolveHost(host);
       std::lock_guard lock(resolution->mutex);
       if (resolution->cancelled) return;
-      loop->post([weak, resolution, result, addresses = std::move(addresses)] {
+      loop->post([weak, resolution, found = std::move(found)] {
         auto self = weak.lock();
         if (!self || self->resolution_ != resolution) return;
-        if (result != 0) {
-          self->didFailWithHostStreamError(result);
+        if (found.error != 0) {
+          self->didFailWithHostStreamError(found.error);
         } else {
-          self->hostResolutionDone(addresses);
+          self->hostResolutionDone(found.addresses);
         }
       });
     }).detach();
   } catch (const std::system_error& error) {
     resolution_.reset();
     errno = error.code().value();
-    didFailWithHostStreamError(EAI_SYSTEM);
+    didFailWithHostStreamError(platform::kernel::resolverSystemError);
   }
 }
 
 void Ping::hostResolutionDone(const std::vector<std::vector<std::uint8_t>>& addresses) {
   for (const auto& address : addresses) {
-    if (address.size() < 16) continue;
-    sa_family_t family;
-    std::memcpy(&family, address.data(), sizeof family);
-    if ((family == AF_INET6 && addressStyle_ != icmpv4) || (family == AF_INET && addressStyle_ != icmpv6)) {
+    int family = platform::kernel::socketAddressFamily(address);
+    if ((family == ipv6Family && addressStyle_ != icmpv4) || (family == ipv4Family && addressStyle_ != icmpv6)) {
       hostAddress_ = address;
       break;
     }
@@ -144,89 +118,44 @@ void Ping::hostResolutionDone(const std::vector<std::vector<std::uint8_t>>& addr
 
 void Ping::startWithHostAddress() {
   int family = hostAddressFamily();
-  if (family != AF_INET && family != AF_INET6) {
+  if (family != ipv4Family && family != ipv6Family) {
     didFailWithError({PingError::Domain::posix, EPROTONOSUPPORT, std::nullopt});
     return;
   }
-  int protocol = family == AF_INET ? int{IPPROTO_ICMP} : int{IPPROTO_ICMPV6};
-  int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, protocol);
-  int error = fd < 0 ? errno : 0;
-  bool raw = false;
-  if (fd < 0 && (error == EACCES || error == EPERM)) {
-    // Ping sockets are not open to this user (net.ipv4.ping_group_range).
-    fd = ::socket(family, SOCK_RAW | SOCK_CLOEXEC, protocol);
-    raw = fd >= 0;
-  }
-  if (fd < 0) {
-    didFailWithError({PingError::Domain::posix, error, std::nullopt});
+  auto socket = std::make_shared<platform::kernel::IcmpSocket>(family);
+  if (!socket->isOpen()) {
+    didFailWithError({PingError::Domain::posix, socket->error(), std::nullopt});
     return;
   }
+  wireIdentifier_ = socket->kernelIdentifier().value_or(identifier_);
 
-  wireIdentifier_ = identifier_;
-  if (!raw) {
-    // The kernel gives every ping socket an echo identifier of its own (its
-    // bound "port") and sends and receives with it; binding to port 0 makes
-    // it choose one no other ping socket uses, so no reply goes astray.
-    sockaddr_storage local{};
-    socklen_t length = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
-    local.ss_family = static_cast<sa_family_t>(family);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), length) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
-      wireIdentifier_ = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&local)->sin_port
-                                                : reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
-    }
-  }
-
-  auto reader = std::make_unique<Reader>();
-  reader->wake = ::eventfd(0, EFD_CLOEXEC);
-  if (reader->wake < 0) {
-    int wakeError = errno;
-    ::close(fd);
-    didFailWithError({PingError::Domain::posix, wakeError, std::nullopt});
-    return;
-  }
-  socket_ = fd;
-  rawSocket_ = raw;
+  // Each datagram goes to the main run loop; a failed read ends the reader.
+  auto reader = std::make_unique<platform::kernel::DescriptorWatch>();
   std::weak_ptr<Ping> weak = weak_from_this();
   platform::RunLoop* loop = &platform::mainRunLoop();
-  Reader* session = reader.get();
-  int wake = reader->wake;
-  try {
-    reader->thread = std::thread([weak, loop, session, fd, wake] {
-      std::vector<std::uint8_t> buffer(65535);
-      while (true) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-          if (errno == EINTR) continue;
-          return;
-        }
-        if (fds[1].revents) return;
-        sockaddr_storage sender{};
-        socklen_t senderLength = sizeof sender;
-        ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender),
-                               &senderLength);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
-        int error = n < 0 ? (errno != 0 ? errno : EPIPE) : (n == 0 ? EPIPE : 0);
-        std::vector<std::uint8_t> packet;
-        if (n > 0) packet.assign(buffer.begin(), buffer.begin() + n);
-        loop->post([weak, session, error, packet = std::move(packet)]() mutable {
-          auto self = weak.lock();
-          if (!self || self->reader_.get() != session) return;
-          if (error != 0) {
-            self->didFailWithError({PingError::Domain::posix, error, std::nullopt});
-          } else {
-            self->readData(std::move(packet));
-          }
-        });
-        if (error != 0) return;
+  platform::kernel::DescriptorWatch* session = reader.get();
+  bool started = reader->start(socket->fd(), kCategory, [weak, loop, session, socket] {
+    auto datagram = socket->receive();
+    if (!datagram) return platform::kernel::DescriptorWatch::Next::keepWatching;
+    const int error = datagram->error;
+    loop->post([weak, session, error, packet = std::move(datagram->bytes)]() mutable {
+      auto self = weak.lock();
+      if (!self || self->reader_.get() != session) return;
+      if (error != 0) {
+        self->didFailWithError({PingError::Domain::posix, error, std::nullopt});
+      } else {
+        self->readData(std::move(packet));
       }
     });
-  } catch (const std::system_error& failure) {
-    socket_ = -1;
-    ::close(fd);
-    didFailWithError({PingError::Domain::posix, failure.code().value(), std::nullopt});
+    return error != 0 ? platform::kernel::DescriptorWatch::Next::stop
+                      : platform::kernel::DescriptorWatch::Next::keepWatching;
+  });
+  if (!started) {
+    didFailWithError({PingError::Domain::posix, reader->error(), std::nullopt});
     return;
   }
+  socket_ = std::move(socket);
+  rawSocket_ = socket_->isRaw();
   reader_ = std::move(reader);
   if (auto delegate = this->delegate()) delegate->didStartWithAddress(*this, *hostAddress_);
 }
@@ -234,7 +163,7 @@ void Ping::startWithHostAddress() {
 std::vector<std::uint8_t> Ping::defaultPayload(std::uint16_t sequenceNumber) {
   char text[64];
   int length = std::snprintf(text, sizeof text, "%28zd bottles of beer on the wall",
-                             static_cast<ssize_t>(99 - (sequenceNumber % 100)));
+                             static_cast<std::make_signed_t<std::size_t>>(99 - (sequenceNumber % 100)));
   return std::vector<std::uint8_t>(text, text + length);
 }
 
@@ -275,20 +204,18 @@ std::vector<std::uint8_t> Ping::pingPacketWithType(std::uint8_t type, const std:
 
 void Ping::sendPingWithData(const std::optional<std::vector<std::uint8_t>>& payload) {
   int family = hostAddressFamily();
-  if (family != AF_INET && family != AF_INET6) {
-    platform::logWarning("ping", "send ignored: no address for {} yet", hostName_);
+  if (family != ipv4Family && family != ipv6Family) {
+    platform::logWarning(kCategory, "send ignored: no address for {} yet", hostName_);
     return;
   }
   std::vector<std::uint8_t> packet =
-      family == AF_INET
+      family == ipv4Family
           ? pingPacketWithType(kEchoRequest4, payload ? *payload : defaultPayload(nextSequenceNumber_), true)
           : pingPacketWithType(kEchoRequest6, payload ? *payload : defaultPayload(nextSequenceNumber_), false);
-  ssize_t sent = -1;
+  long sent = -1;
   int error = 0;
-  if (socket_ >= 0) {
-    sent = ::sendto(socket_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(hostAddress_->data()),
-                    static_cast<socklen_t>(hostAddress_->size()));
-    if (sent < 0) error = errno;
+  if (socket_) {
+    sent = socket_->send(packet, *hostAddress_, &error);
   } else {
     error = EBADF;
   }
@@ -307,7 +234,7 @@ void Ping::sendPingWithData(const std::optional<std::vector<std::uint8_t>>& payl
 
 std::optional<std::size_t> Ping::icmpHeaderOffsetInIPv4Packet(const std::vector<std::uint8_t>& packet) {
   if (packet.size() < 28) return std::nullopt;
-  if ((packet[0] & 0xf0) != 0x40 || packet[9] != IPPROTO_ICMP) return std::nullopt;
+  if ((packet[0] & 0xf0) != 0x40 || packet[9] != kIcmpProtocol) return std::nullopt;
   std::size_t headerLength = static_cast<std::size_t>(packet[0] & 0x0f) * 4;
   if (packet.size() < headerLength + 8) return std::nullopt;
   return headerLength;
@@ -353,9 +280,9 @@ bool Ping::validatePing6ResponsePacket(std::vector<std::uint8_t>& packet, std::u
 
 bool Ping::validatePingResponsePacket(std::vector<std::uint8_t>& packet, std::uint16_t& sequenceNumber) const {
   switch (hostAddressFamily()) {
-    case AF_INET:
+    case ipv4Family:
       return validatePing4ResponsePacket(packet, sequenceNumber);
-    case AF_INET6:
+    case ipv6Family:
       return validatePing6ResponsePacket(packet, sequenceNumber);
     default:
       return false;
@@ -385,8 +312,7 @@ void Ping::stopHostResolution() {
 
 void Ping::stopSocket() {
   reader_.reset();
-  if (socket_ >= 0) ::close(socket_);
-  socket_ = -1;
+  socket_.reset();
   rawSocket_ = false;
 }
 

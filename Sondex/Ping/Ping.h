@@ -13,18 +13,22 @@
 // that identifier in replies (socketIdentifier()).
 //
 // Threads: create, start, send and stop on the main thread, and destroy the
-// client there. Name resolution (getaddrinfo) and socket reads happen on
-// worker threads of the client; every delegate call is made on the main run
-// loop (platform::mainRunLoop()), which must outlive the client.
+// client there. Name resolution and socket reads happen on worker threads of
+// the client; every delegate call is made on the main run loop
+// (platform::mainRunLoop()), which must outlive the client. The socket and
+// the resolver are platform::kernel's (IcmpSocket, Resolver).
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+namespace platform::kernel {
+class DescriptorWatch;
+class IcmpSocket;
+}  // namespace platform::kernel
 
 namespace Sondex {
 
@@ -38,7 +42,7 @@ struct PingError {
 
   Domain domain = Domain::posix;
   int code = 0;
-  // The getaddrinfo error of a failed name lookup.
+  // The resolver's error of a failed name lookup.
   std::optional<int> addressInfoError;
 
   std::string message() const;
@@ -84,7 +88,8 @@ class Ping : public std::enable_shared_from_this<Ping> {
   // The socket address in use: absent until resolution succeeds and after stop.
   const std::optional<std::vector<std::uint8_t>>& hostAddress() const { return hostAddress_; }
   void setHostAddress(std::optional<std::vector<std::uint8_t>> address) { hostAddress_ = std::move(address); }
-  // AF_INET or AF_INET6 of hostAddress, else AF_UNSPEC.
+  // The family of hostAddress (platform::kernel::ipv4Family or ipv6Family),
+  // else unspecifiedFamily.
   std::uint8_t hostAddressFamily() const;
   std::uint16_t identifier() const { return identifier_; }
   // The identifier requests carry on the wire: identifier(), or the kernel's
@@ -96,7 +101,7 @@ class Ping : public std::enable_shared_from_this<Ping> {
   void setNextSequenceNumberHasWrapped(bool wrapped) { nextSequenceNumberHasWrapped_ = wrapped; }
   // States: resolving, open; neither means idle.
   bool isResolving() const { return resolution_ != nullptr; }
-  bool isOpen() const { return socket_ >= 0; }
+  bool isOpen() const { return socket_ != nullptr; }
   // True when the open socket is a raw socket (ping sockets were refused).
   bool usesRawSocket() const { return rawSocket_; }
 
@@ -128,7 +133,7 @@ class Ping : public std::enable_shared_from_this<Ping> {
   // Steps of the client, run on the main thread (public for tests).
   // Resolution succeeded with these socket addresses, in the resolver's order.
   void hostResolutionDone(const std::vector<std::vector<std::uint8_t>>& addresses);
-  // Resolution failed with a getaddrinfo error.
+  // Resolution failed with the resolver's error.
   void didFailWithHostStreamError(int addressInfoError);
   void didFailWithError(const PingError& error);
   // One datagram arrived.
@@ -136,7 +141,6 @@ class Ping : public std::enable_shared_from_this<Ping> {
 
  private:
   struct Resolution;
-  struct Reader;
   explicit Ping(std::string hostName);
   void startWithHostAddress();
   void stopHostResolution();
@@ -152,9 +156,10 @@ class Ping : public std::enable_shared_from_this<Ping> {
   std::uint16_t nextSequenceNumber_ = 0;
   bool nextSequenceNumberHasWrapped_ = false;
   std::shared_ptr<Resolution> resolution_;
-  int socket_ = -1;
+  // Held by the reader's handler too, so the worker never reads a closed socket.
+  std::shared_ptr<platform::kernel::IcmpSocket> socket_;
   bool rawSocket_ = false;
-  std::unique_ptr<Reader> reader_;
+  std::unique_ptr<platform::kernel::DescriptorWatch> reader_;
 };
 
 }  // namespace Sondex

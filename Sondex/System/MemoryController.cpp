@@ -1,7 +1,5 @@
 #include "Sondex/System/MemoryController.h"
 
-#include <unistd.h>
-
 #include "Baselith/DataProvider/DataStore.h"
 #include "Baselith/DataProvider/NumberIdentifier.h"
 #include "Baselith/Foundation/Images.h"
@@ -44,9 +42,7 @@ std::uint64_t MemoryController::physicalMemory(const std::optional<platform::ker
   if (info) {
     if (auto total = info->field("MemTotal")) return *total;
   }
-  long pages = ::sysconf(_SC_PHYS_PAGES);
-  long size = ::sysconf(_SC_PAGESIZE);
-  return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
+  return platform::kernel::physicalMemoryOfSystem();
 }
 
 MemoryStatistics MemoryController::readStatistics() const { return statistics(reader_.read()); }

@@ -1,7 +1,5 @@
 #include "Sondex/System/ProcessorController.h"
 
-#include <unistd.h>
-
 #include <cmath>
 
 #include "Baselith/DataProvider/DataStore.h"
@@ -9,7 +7,7 @@
 #include "Baselith/Foundation/Images.h"
 #include "Sondex/Resources.h"
 #include "platform/core/Clock.h"
-#include "platform/kernel/Utf8.h"
+#include "platform/core/Utf8.h"
 #include "platform/kernel/proc/MemoryInfo.h"
 
 namespace Sondex {
@@ -44,8 +42,7 @@ ProcessorController::~ProcessorController() = default;
 
 int ProcessorController::onlineProcessors() const {
   if (auto count = registry_.onlineCount()) return *count;
-  long count = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return count > 0 ? static_cast<int>(count) : 0;
+  return platform::kernel::ProcessorRegistry::onlineCountOfSystem();
 }
 
 void ProcessorController::readSystemInfo() {
@@ -159,7 +156,7 @@ std::optional<ProcessTree> ProcessorController::buildProcessTree() {
   const std::uint64_t pageSize = static_cast<std::uint64_t>(platform::kernel::ProcessTableReader::pageSize());
   bool listed = processReader_.forEach([&](const platform::kernel::ProcessStat& stat) {
     if (stat.isZombie()) return;
-    std::string name = platform::kernel::toValidUtf8(stat.name);
+    std::string name = platform::toValidUtf8(stat.name);
     if (name.empty()) return;
     auto process = std::make_shared<SDProcess>(stat.pid, stat.ppid);
     process->cpu->time = static_cast<double>(stat.userTicks + stat.systemTicks) / ticks;

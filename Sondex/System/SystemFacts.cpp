@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "Baselith/Foundation/String.h"
-#include "platform/kernel/Utf8.h"
+#include "platform/core/Utf8.h"
 
 namespace Sondex {
 
@@ -31,16 +31,7 @@ std::optional<platform::Number> IOKitHelper::number(const platform::kernel::Proc
 
 bool System::isAppleSilicon(std::string_view machine, const std::optional<std::string>& machineCompatible) {
   if (machine != "arm64" && machine != "aarch64") return false;
-  if (!machineCompatible) return false;
-  // Names separated by zero bytes: "apple,j293\0apple,t8103\0apple,arm-platform\0".
-  std::string_view names = *machineCompatible;
-  while (!names.empty()) {
-    auto end = names.find('\0');
-    if (names.substr(0, end).substr(0, 6) == "apple,") return true;
-    if (end == std::string_view::npos) break;
-    names.remove_prefix(end + 1);
-  }
-  return false;
+  return machineCompatible && platform::kernel::ProcessorRegistry::namesAppleBoard(*machineCompatible);
 }
 
 bool System::isAppleSilicon(const std::string& root) {
@@ -59,7 +50,7 @@ std::vector<ProcessorCoreRef> discoverProcessors(const platform::kernel::Process
     core->isAppleSilicon = appleSilicon;
     if (auto compatible = entry.property("compatible")) {
       bool valid = false;
-      std::string text = platform::kernel::toValidUtf8(*compatible, &valid);
+      std::string text = platform::toValidUtf8(*compatible, &valid);
       if (valid) {
         std::transform(text.begin(), text.end(), text.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

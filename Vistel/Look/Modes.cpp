@@ -6,12 +6,12 @@
 
 #include <array>
 #include <bit>
-#include <limits>
 #include <memory>
 #include <utility>
 
 #include "Vistel/Look/Constants.h"
 #include "platform/core/Locale.h"
+#include "platform/core/Saturating.h"
 
 namespace Vistel {
 namespace {
@@ -43,8 +43,7 @@ int rateStep(std::uint64_t bytesPerSecond, bool bits) {
   std::uint64_t value = bytesPerSecond;
   if (bits) {
     // Rates of 2^61 bytes per second and more saturate instead of wrapping.
-    value = bytesPerSecond > std::numeric_limits<std::uint64_t>::max() / 8 ? std::numeric_limits<std::uint64_t>::max()
-                                                                           : bytesPerSecond * 8;
+    value = platform::saturatingMultiply<std::uint64_t>(bytesPerSecond, 8);
   }
   const std::uint64_t steps[4] = {
       bits ? Constants::kilobit : Constants::kilobyte, bits ? Constants::megabit : Constants::megabyte,

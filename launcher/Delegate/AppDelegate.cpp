@@ -8,7 +8,7 @@
 namespace Launcher {
 
 namespace {
-constexpr const char* kCategory = "launcher";
+constexpr const char* kCategory = "launcher/app";
 constexpr const char* kApplicationProgram = "Ostravo";
 }  // namespace
 

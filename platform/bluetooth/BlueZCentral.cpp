@@ -129,8 +129,8 @@ class BlueZPeripheral final : public Peripheral, public std::enable_shared_from_
   std::string identifier_;
   std::optional<std::string> name_;
   PeripheralState state_ = PeripheralState::disconnected;
-  bool linkedByUs = false;     // this central called Connect for the current link
-  bool connectPending = false;  // a Connect call has not answered yet
+  bool linkedByUs = false;                                           // this central called Connect for the current link
+  bool connectPending = false;                                       // a Connect call has not answered yet
   std::optional<std::optional<std::vector<Uuid>>> pendingDiscovery;  // waits for ServicesResolved
   std::optional<std::vector<ServiceRef>> services_;
   PeripheralDelegate* delegate_ = nullptr;
@@ -146,7 +146,10 @@ class BlueZCentralManager final : public QObject,
 
  public:
   explicit BlueZCentralManager(QDBusConnection bus) : bus_(std::move(bus)) {}
-  ~BlueZCentralManager() override { bus_.disconnect(service, QString(), propertiesInterface, "PropertiesChanged", this, SLOT(onPropertiesChanged(QDBusMessage))); }
+  ~BlueZCentralManager() override {
+    bus_.disconnect(service, QString(), propertiesInterface, "PropertiesChanged", this,
+                    SLOT(onPropertiesChanged(QDBusMessage)));
+  }
 
   void start();
 
@@ -217,7 +220,7 @@ void BlueZCentralManager::start() {
     qDBusRegisterMetaType<ManagedObjects>();
   }
   if (!bus_.isConnected()) {
-    platform::logWarning("bluetooth", "No system bus: {}", bus_.lastError().message().toStdString());
+    platform::logWarning("platform/bluetooth", "No system bus: {}", bus_.lastError().message().toStdString());
     return;
   }
   bus_.connect(service, "/", objectManager, "InterfacesAdded", this, SLOT(onInterfacesAdded(QDBusMessage)));
@@ -232,7 +235,8 @@ void BlueZCentralManager::start() {
 void BlueZCentralManager::later(std::function<void()> fn) {
   std::weak_ptr<BlueZCentralManager> weak = weak_from_this();
   QMetaObject::invokeMethod(
-      this, [weak, fn = std::move(fn)] {
+      this,
+      [weak, fn = std::move(fn)] {
         if (weak.lock()) fn();
       },
       Qt::QueuedConnection);
@@ -337,7 +341,8 @@ std::vector<PeripheralRef> BlueZCentralManager::retrieveConnectedPeripherals(con
     const auto* device = properties(path, deviceInterface);
     if (!device || !device->value("Connected").toBool()) continue;
     bool offers = wantsBattery && interfaces.contains(batteryInterface);
-    for (const QString& uuid : device->value("UUIDs").toStringList()) offers = offers || wanted.contains(uuid.toLower());
+    for (const QString& uuid : device->value("UUIDs").toStringList())
+      offers = offers || wanted.contains(uuid.toLower());
     if (offers) out.push_back(peripheralFor(path));
   }
   return out;
@@ -376,7 +381,7 @@ void BlueZCentralManager::connect(const PeripheralRef& ref) {
     peripheral->connectPending = false;
     QDBusPendingReply<> reply = *w;
     if (reply.isError()) {
-      platform::logInfo("bluetooth", "Could not connect {}: {}", peripheral->identifier_,
+      platform::logInfo("platform/bluetooth", "Could not connect {}: {}", peripheral->identifier_,
                         reply.error().message().toStdString());
     }
     settle(!reply.isError());
@@ -493,7 +498,8 @@ void BlueZCentralManager::readValue(BlueZPeripheral& peripheral, const Character
   };
   if (characteristic->path.endsWith("#battery-level")) {
     if (const auto* battery = properties(peripheral.path, batteryInterface)) {
-      characteristic->value_ = std::vector<std::uint8_t>{static_cast<std::uint8_t>(battery->value("Percentage").toUInt())};
+      characteristic->value_ =
+          std::vector<std::uint8_t>{static_cast<std::uint8_t>(battery->value("Percentage").toUInt())};
     }
     later(deliver);
     return;
@@ -506,8 +512,8 @@ void BlueZCentralManager::readValue(BlueZPeripheral& peripheral, const Character
                      w->deleteLater();
                      QDBusPendingReply<QByteArray> reply = *w;
                      if (reply.isError()) {
-                       platform::logInfo("bluetooth", "Could not read {}: {}", characteristic->path.toStdString(),
-                                         reply.error().message().toStdString());
+                       platform::logInfo("platform/bluetooth", "Could not read {}: {}",
+                                         characteristic->path.toStdString(), reply.error().message().toStdString());
                      } else {
                        characteristic->value_ = bytesOf(reply.value());
                      }

@@ -62,7 +62,7 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
 
 Uuid Uuid::fromString(std::string_view text) {
   auto uuid = parse(text);
-  if (!uuid) platform::fatal("bluetooth", "Not a Bluetooth UUID: " + std::string(text));
+  if (!uuid) platform::fatal("platform/bluetooth", "Not a Bluetooth UUID: " + std::string(text));
   return *uuid;
 }
 

@@ -25,7 +25,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kCategory = "calendar";
+constexpr std::string_view kCategory = "platform/calendar";
 
 std::string toUtf8(const icu::UnicodeString& s) {
   std::string out;

@@ -4,6 +4,8 @@
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 
+#include <locale.h>
+
 #include <cstdlib>
 #include <mutex>
 
@@ -139,6 +141,15 @@ std::string NumberFormatter::groupingSeparatorOfLocale() const {
   icu::DecimalFormatSymbols symbols(icu::Locale(localeId_.c_str()), status);
   if (U_FAILURE(status)) return "";
   return toUtf8(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
+}
+
+std::optional<float> parseFloatInCLocale(std::string_view text) {
+  static const locale_t posix = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  const std::string copy(text);  // strtof needs a terminated text
+  char* end = nullptr;
+  const float value = ::strtof_l(copy.c_str(), &end, posix);
+  if (end != copy.c_str() + copy.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Number.h"
 
@@ -28,6 +29,12 @@ class ScopedLocale {
  private:
   std::string previous_;
 };
+
+// The text as a single-precision float read the way C reads it in the "C"
+// locale (strtof: a full stop as decimal point whatever the user's locale;
+// exponents, hexadecimal forms, "inf" and "nan" accepted), when the whole
+// text is that number; absent otherwise.
+std::optional<float> parseFloatInCLocale(std::string_view text);
 
 // Formats numbers for one locale. Defaults follow a formatter without a
 // number style: no grouping, no fraction digits, ties rounded to even.

@@ -1,5 +1,11 @@
 #pragma once
 // One-line log messages on standard error: "Ostravo[category] level: text".
+//
+// A category names where the line comes from, as "<module>/<area>": the
+// module (platform, Baselith, Sondex, Hostara, Vistel, Bluvia, Auxilo,
+// Ostravo for the application, launcher) and a short lower-case area
+// ("platform/defaults", "Sondex/ping", "Ostravo/controller"). A file keeps
+// its category in one constant, kCategory.
 
 #include <fmt/format.h>
 

@@ -12,7 +12,7 @@ std::atomic<std::size_t> requests{0};
 
 void requestStoreReview() {
   ++requests;
-  logInfo("review", "a review prompt would be shown now (no store on this platform)");
+  logInfo("platform/review", "a review prompt would be shown now (no store on this platform)");
 }
 
 std::size_t storeReviewRequestCount() { return requests.load(); }

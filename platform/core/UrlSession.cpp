@@ -16,7 +16,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kCategory = "web";
+constexpr std::string_view kCategory = "platform/web";
 
 bool sameField(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

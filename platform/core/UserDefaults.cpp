@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kCategory = "defaults";
+constexpr std::string_view kCategory = "platform/defaults";
 
 struct PlistDeleter {
   void operator()(plist_t p) const {
@@ -237,20 +237,27 @@ void UserDefaults::setRootFolder(fs::path folder) {
 
 fs::path UserDefaults::filePath() const { return file_; }
 
+UserDefaults::FileStamp UserDefaults::stampOf(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  return {true,
+          static_cast<std::uintmax_t>(st.st_size),
+          static_cast<std::uint64_t>(st.st_dev),
+          static_cast<std::uint64_t>(st.st_ino),
+          nanoseconds(st.st_mtim),
+          nanoseconds(st.st_ctim)};
+}
+
 void UserDefaults::reloadIfChanged() const {
-  std::error_code ec;
-  bool exists = fs::is_regular_file(file_, ec);
-  std::uintmax_t size = exists ? fs::file_size(file_, ec) : 0;
-  auto time = exists ? fs::last_write_time(file_, ec) : fs::file_time_type{};
-  if (loaded_ && exists == seenExists_ && size == seenSize_ && time == seenTime_) return;
+  FileStamp stamp = stampOf(file_);
+  if (loaded_ && stamp == seen_) return;
   loaded_ = true;
-  seenExists_ = exists;
-  seenSize_ = size;
-  seenTime_ = time;
+  seen_ = stamp;
   broken_ = false;
   values_.clear();
-  if (!exists) return;
-  if (size > kMaximumFileBytes) {
+  if (!stamp.exists) return;
+  if (stamp.size > kMaximumFileBytes) {
     logError(kCategory, "{} is larger than {} bytes; the suite \"{}\" reads as empty", file_.string(),
              kMaximumFileBytes, name_);
     broken_ = true;
@@ -287,10 +294,7 @@ bool UserDefaults::write(PlistDictionary next) {
   }
   values_ = std::move(next);
   broken_ = false;
-  std::error_code ec;
-  seenExists_ = true;
-  seenSize_ = fs::file_size(file_, ec);
-  seenTime_ = fs::last_write_time(file_, ec);
+  seen_ = stampOf(file_);
   return true;
 }
 

@@ -109,9 +109,21 @@ class UserDefaults {
   mutable PlistDictionary values_;
   mutable bool loaded_ = false;
   mutable bool broken_ = false;  // the file on disk could not be read
-  mutable std::uintmax_t seenSize_ = 0;
-  mutable std::filesystem::file_time_type seenTime_{};
-  mutable bool seenExists_ = false;
+  // What the file looked like when it was last read or written. A file
+  // replaced in one step is a new file (another inode, a new change time),
+  // so a rewrite of the same size within one tick of the file-system clock
+  // is seen too.
+  struct FileStamp {
+    bool exists = false;
+    std::uintmax_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    std::int64_t changed = 0;   // nanoseconds
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+  };
+  static FileStamp stampOf(const std::filesystem::path& file);
+  mutable FileStamp seen_;
 };
 
 // Points every suite at a folder for the lifetime of the guard (tests).

@@ -1,13 +1,25 @@
 #pragma once
-// Checks text that comes from outside (the kernel, a peer) before it is
-// shown or used as a name.
+// Text from outside (the kernel, the name service, a peer, a file) is bytes:
+// these check it, or make it valid, before it is shown or used as a name.
+// Well-formed means RFC 3629: shortest forms only, no surrogates, nothing
+// above U+10FFFF.
 
+#include <string>
 #include <string_view>
 
 namespace platform {
 
-// True when the bytes are well-formed UTF-8: shortest forms only, no
-// surrogates, nothing above U+10FFFF.
+// True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view text);
+
+// The bytes as UTF-8, each byte that does not start a well-formed sequence
+// replaced by U+FFFD. wasValid (when given) tells whether nothing had to be
+// replaced.
+std::string toValidUtf8(std::string_view bytes, bool* wasValid = nullptr);
+
+// How many bytes at the end begin a character that the bytes cut off (0 to
+// 3): held back when text arrives in pieces, so that a character split
+// between two pieces is kept whole.
+size_t incompleteUtf8Tail(std::string_view bytes);
 
 }  // namespace platform

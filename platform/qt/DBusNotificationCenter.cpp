@@ -74,7 +74,7 @@ void DBusNotificationCenter::getNotificationSettings(std::function<void(Notifica
       settings.authorizationStatus = static_cast<int>(AuthorizationStatus::authorized);
       settings.alertStyle = static_cast<int>(AlertStyle::banner);
     } else {
-      logInfo("notifications", "no desktop notification service answers; notifications are not authorised");
+      logInfo("platform/notifications", "no desktop notification service answers; notifications are not authorised");
       settings.authorizationStatus = static_cast<int>(AuthorizationStatus::denied);
       settings.alertStyle = static_cast<int>(AlertStyle::none);
     }

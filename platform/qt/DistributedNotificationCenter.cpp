@@ -10,7 +10,7 @@
 
 namespace platform {
 
-constexpr const char* kCategory = "distributed notifications";
+constexpr const char* kCategory = "platform/distributed-notifications";
 
 // One subscription on the bus; hands what arrives to the centre.
 class DistributedNotificationHook : public QObject {

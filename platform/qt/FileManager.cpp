@@ -27,7 +27,7 @@ void FileManager::showItems(const std::vector<fs::path>& items, std::function<vo
     uris << QString::fromStdString(fileUri(item));
   }
   if (usable.empty()) {
-    logWarning("filemanager", "nothing to show: the items are not absolute paths");
+    logWarning("platform/file-manager", "nothing to show: the items are not absolute paths");
     if (done) done(false);
     return;
   }
@@ -39,7 +39,7 @@ void FileManager::showItems(const std::vector<fs::path>& items, std::function<vo
 
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
-    logInfo("filemanager", "no session bus: opening the folder instead");
+    logInfo("platform/file-manager", "no session bus: opening the folder instead");
     openFolder();
     return;
   }
@@ -49,7 +49,7 @@ void FileManager::showItems(const std::vector<fs::path>& items, std::function<vo
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [openFolder, done](QDBusPendingCallWatcher* w) {
     w->deleteLater();
     if (w->isError()) {
-      logInfo("filemanager", "the file manager did not show the items ({}): opening the folder instead",
+      logInfo("platform/file-manager", "the file manager did not show the items ({}): opening the folder instead",
               w->error().name().toStdString());
       openFolder();
     } else if (done) {

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCategory = "login items";
+constexpr const char* kCategory = "platform/login-items";
 
 // An identifier becomes a file name: reverse-domain names only.
 bool usableIdentifier(const std::string& identifier) {

@@ -89,7 +89,7 @@ bool QtRunLoop::isLoopThread() const { return QThread::currentThread() == contex
 
 void installQtMainRunLoop() {
   auto* app = QCoreApplication::instance();
-  if (!app) fatal("RunLoop", "installQtMainRunLoop needs a QCoreApplication");
+  if (!app) fatal("platform/runloop", "installQtMainRunLoop needs a QCoreApplication");
   setMainRunLoop(std::make_shared<QtRunLoop>(app));
 }
 

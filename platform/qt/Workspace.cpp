@@ -68,11 +68,11 @@ std::optional<std::string> Workspace::checkedUrl(std::string_view text) {
 bool Workspace::openUrl(std::string_view text) {
   auto url = checkedUrl(text);
   if (!url) {
-    logWarning("workspace", "refused to open \"{}\": not an http, https or mailto URL", printable(text));
+    logWarning("platform/workspace", "refused to open \"{}\": not an http, https or mailto URL", printable(text));
     return false;
   }
   if (!currentLauncher()("xdg-open", {*url})) {
-    logWarning("workspace", "could not start xdg-open for {}", *url);
+    logWarning("platform/workspace", "could not start xdg-open for {}", *url);
     return false;
   }
   return true;
@@ -88,13 +88,14 @@ bool Workspace::openApplication(const std::string& path) {
     command = {path};
   }
   if (command.empty()) {
-    logWarning("workspace", "cannot open {}: neither a program nor a desktop entry with a command", printable(path));
+    logWarning("platform/workspace", "cannot open {}: neither a program nor a desktop entry with a command",
+               printable(path));
     return false;
   }
   std::string program = command.front();
   command.erase(command.begin());
   if (!currentLauncher()(program, command)) {
-    logWarning("workspace", "could not start {}", printable(program));
+    logWarning("platform/workspace", "could not start {}", printable(program));
     return false;
   }
   return true;
@@ -103,12 +104,12 @@ bool Workspace::openApplication(const std::string& path) {
 bool Workspace::openFolder(const std::string& path) {
   std::error_code ec;
   if (path.empty() || path.front() != '/' || !std::filesystem::is_directory(path, ec)) {
-    logWarning("workspace", "cannot open {}: not an absolute path of a folder", printable(path));
+    logWarning("platform/workspace", "cannot open {}: not an absolute path of a folder", printable(path));
     return false;
   }
   std::string uri = QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString();
   if (!currentLauncher()("xdg-open", {uri})) {
-    logWarning("workspace", "could not start xdg-open for {}", printable(uri));
+    logWarning("platform/workspace", "could not start xdg-open for {}", printable(uri));
     return false;
   }
   return true;
@@ -122,11 +123,11 @@ bool Workspace::startProgram(const std::string& program, const std::vector<std::
     found = !QStandardPaths::findExecutable(QString::fromStdString(program)).isEmpty();
   }
   if (!found) {
-    logWarning("workspace", "cannot start {}: no such program", printable(program));
+    logWarning("platform/workspace", "cannot start {}: no such program", printable(program));
     return false;
   }
   if (!currentLauncher()(program, arguments)) {
-    logWarning("workspace", "could not start {}", printable(program));
+    logWarning("platform/workspace", "could not start {}", printable(program));
     return false;
   }
   return true;

@@ -55,7 +55,7 @@ class Watcher : public QObject {
   }
   static void refresh() {
     std::string now = detectDesktopAppearance();
-    if (now != applicationAppearance()) logInfo("ui", "desktop appearance is now {}", now);
+    if (now != applicationAppearance()) logInfo("platform/ui", "desktop appearance is now {}", now);
     setDesktopAppearance(now);
   }
  public slots:

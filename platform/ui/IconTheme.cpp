@@ -49,7 +49,7 @@ void configure() {
 bool haveGuiApplication() {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return true;
   static std::atomic<bool> logged{false};
-  if (!logged.exchange(true)) logWarning("icons", "no QGuiApplication: the icon theme cannot be used");
+  if (!logged.exchange(true)) logWarning("platform/icons", "no QGuiApplication: the icon theme cannot be used");
   return false;
 }
 

@@ -37,7 +37,7 @@ QImage renderImage(const Image& image, Size size, double scale, const std::optio
   if (image.encoding() == Image::Encoding::Svg) {
     QSvgRenderer svg(bytes);
     if (!svg.isValid()) {
-      logWarning("ui", "image \"{}\": SVG data cannot be read", image.name());
+      logWarning("platform/ui", "image \"{}\": SVG data cannot be read", image.name());
       return {};
     }
     QPainter p(&out);
@@ -47,7 +47,7 @@ QImage renderImage(const Image& image, Size size, double scale, const std::optio
   } else {
     QImage decoded;
     if (!decoded.loadFromData(bytes, "PNG")) {
-      logWarning("ui", "image \"{}\": PNG data cannot be read", image.name());
+      logWarning("platform/ui", "image \"{}\": PNG data cannot be read", image.name());
       return {};
     }
     QPainter p(&out);
@@ -92,7 +92,7 @@ ImageRef imageFromQImage(const QImage& picture, std::string name, std::optional<
 ImageRef loadImageFile(const std::string& path, bool isTemplate) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) {
-    logWarning("ui", "image file {} cannot be opened", path);
+    logWarning("platform/ui", "image file {} cannot be opened", path);
     return nullptr;
   }
   QByteArray bytes = file.readAll();
@@ -100,7 +100,7 @@ ImageRef loadImageFile(const std::string& path, bool isTemplate) {
   if (bytes.startsWith("\x89PNG")) {
     QImage decoded;
     if (!decoded.loadFromData(bytes, "PNG")) {
-      logWarning("ui", "image file {} is not a readable PNG", path);
+      logWarning("platform/ui", "image file {} is not a readable PNG", path);
       return nullptr;
     }
     double ppp = path.find("@2x.") != std::string::npos ? 2.0 : path.find("@3x.") != std::string::npos ? 3.0 : 1.0;
@@ -109,7 +109,7 @@ ImageRef loadImageFile(const std::string& path, bool isTemplate) {
   }
   QSvgRenderer svg(bytes);
   if (!svg.isValid()) {
-    logWarning("ui", "image file {} is neither PNG nor SVG", path);
+    logWarning("platform/ui", "image file {} is neither PNG nor SVG", path);
     return nullptr;
   }
   QSizeF size = svg.viewBoxF().size();

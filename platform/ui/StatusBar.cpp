@@ -305,17 +305,17 @@ StatusBar::StatusBar() {
   QString platformName = app ? QGuiApplication::platformName() : QString();
   if (!app || platformName == "offscreen" || platformName == "minimal") {
     mode_ = Mode::Offscreen;
-    logInfo("ui", "status bar: no display ({}); status items are rendered but not shown",
+    logInfo("platform/ui", "status bar: no display ({}); status items are rendered but not shown",
             platformName.isEmpty() ? std::string("no application") : platformName.toStdString());
     return;
   }
   followDesktopAppearance();
   if (!gPreferBarWindow && QSystemTrayIcon::isSystemTrayAvailable()) {
     mode_ = Mode::Tray;
-    logInfo("ui", "status bar: showing status items as system-tray icons");
+    logInfo("platform/ui", "status bar: showing status items as system-tray icons");
   } else {
     mode_ = Mode::Window;
-    logInfo("ui", "status bar: {}; showing status items in a bar window at the top right",
+    logInfo("platform/ui", "status bar: {}; showing status items in a bar window at the top right",
             gPreferBarWindow ? "the bar window was asked for" : "no system tray on this desktop");
     window_ = std::make_unique<StatusBarWindow>(*this);
   }

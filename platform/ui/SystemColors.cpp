@@ -84,7 +84,7 @@ void logUnknownOnce(const std::string& name) {
   static std::mutex m;
   static std::set<std::string> seen;
   std::lock_guard lock(m);
-  if (seen.insert(name).second) logWarning("ui", "unknown system colour \"{}\", drawn black", name);
+  if (seen.insert(name).second) logWarning("platform/ui", "unknown system colour \"{}\", drawn black", name);
 }
 
 }  // namespace

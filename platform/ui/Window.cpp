@@ -248,7 +248,7 @@ bool Window::setFrameAutosaveName(const std::string& name) {
   char extra = 0;
   if (std::sscanf(text->c_str(), "%lf %lf %lf %lf %c", &x, &y, &w, &h, &extra) != 4 || !std::isfinite(x) ||
       !std::isfinite(y) || !(w > 0 && w < 100000) || !(h > 0 && h < 100000)) {
-    logWarning("ui", "ignoring the saved frame of window \"{}\"", name);
+    logWarning("platform/ui", "ignoring the saved frame of window \"{}\"", name);
     return true;
   }
   QRect wanted(int(std::lround(x)), int(std::lround(y)), int(std::lround(w)), int(std::lround(h)));
@@ -497,7 +497,7 @@ bool Storyboard::hasScene(const std::string& storyboard, const std::string& iden
 std::unique_ptr<Controller> Storyboard::instantiateInitialController(const std::string& storyboard) {
   auto it = boards().find(storyboard);
   if (it == boards().end()) {
-    logError("ui", "no storyboard named \"{}\"", storyboard);
+    logError("platform/ui", "no storyboard named \"{}\"", storyboard);
     return nullptr;
   }
   return instantiateController(storyboard, it->second.initial);
@@ -507,12 +507,12 @@ std::unique_ptr<Controller> Storyboard::instantiateController(const std::string&
                                                               const std::string& identifier) {
   auto it = boards().find(storyboard);
   if (it == boards().end()) {
-    logError("ui", "no storyboard named \"{}\"", storyboard);
+    logError("platform/ui", "no storyboard named \"{}\"", storyboard);
     return nullptr;
   }
   auto scene = it->second.scenes.find(identifier);
   if (scene == it->second.scenes.end()) {
-    logError("ui", "storyboard \"{}\" has no scene \"{}\"", storyboard, identifier);
+    logError("platform/ui", "storyboard \"{}\" has no scene \"{}\"", storyboard, identifier);
     return nullptr;
   }
   std::unique_ptr<Controller> controller = scene->second();

@@ -25,9 +25,7 @@ class AppDelegateTest : public testing_support::AppFixture {
     return app();
   }
   Hostara::MenuBarItem& item() { return *app().menuBarController().mainItem(); }
-  DoubleLineView& defaultWidget() {
-    return dynamic_cast<DoubleLineView&>(*app().controller()->menuBar().widgets().front());
-  }
+  DoubleLineView& defaultWidget() { return dynamic_cast<DoubleLineView&>(*app().menuBar().widgets().front()); }
 
   // The menu as it opens: one line per entry ("-" for separators, "[x]" for
   // a check mark, "(off)" for an entry without action).
@@ -60,7 +58,7 @@ class AppDelegateTest : public testing_support::AppFixture {
 };
 
 TEST_F(AppDelegateTest, TheFirstLaunchShowsTheFirstStartDialogOnceAfterTheOverlay) {
-  Settings::setOverlayOnStart(true);
+  Settings::overlayOnStart.set(true);
   launched();
   EXPECT_THAT(record_->calls, ElementsAre("overlay", "first start (flag set)"));
   app_.reset();
@@ -79,14 +77,14 @@ TEST_F(AppDelegateTest, TheLaunchBuildsTheRowFromTheWidgetListIntoTheStatusItem)
   ASSERT_EQ(item().views()->size(), 1u);
   EXPECT_EQ(item().views()->front(), host);
   EXPECT_EQ(host->frame(), platform::Rect::make(0, 0, 74, 22));
-  EXPECT_EQ(host->subviews(), app().controller()->menuBar().views());
+  EXPECT_EQ(host->subviews(), app().menuBar().views());
   // The launch refreshed once before the row was built: the rates show.
   EXPECT_EQ(defaultWidget().lower().text->string(), "0 B/s");
   EXPECT_EQ(app().menuBarController().mainItem()->menu(), app().menu());
 }
 
 TEST_F(AppDelegateTest, WidgetsSitSideBySideInTheirListOrder) {
-  Settings::setMenuBarString("6;5;1,N_S_UL,N_S_DL;4;2,N_S_DL;3,N_S_DL");
+  Settings::menuBarString.set("6;5;1,N_S_UL,N_S_DL;4;2,N_S_DL;3,N_S_DL");
   launched();
   std::vector<platform::Rect> frames;
   for (auto* view : app().view()->subviews()) frames.push_back(view->frame());
@@ -94,7 +92,7 @@ TEST_F(AppDelegateTest, WidgetsSitSideBySideInTheirListOrder) {
   EXPECT_THAT(frames, ElementsAre(Rect::make(0, 0, 20, 22), Rect::make(20, 0, 8, 22), Rect::make(28, 0, 74, 22),
                                   Rect::make(102, 0, 16, 22), Rect::make(118, 0, 64, 22), Rect::make(182, 0, 32, 22)));
   EXPECT_EQ(item().length(), 214);
-  for (auto* widget : app().controller()->menuBar().widgets()) EXPECT_EQ(widget->controller(), app().controller());
+  for (auto* widget : app().menuBar().widgets()) EXPECT_EQ(widget->store(), storeOf(app().controller()));
 }
 
 TEST_F(AppDelegateTest, EveryRefreshRedrawsTheRow) {
@@ -113,8 +111,7 @@ TEST_F(AppDelegateTest, IconOnlyShowsTheNetworkSymbolAndDrawsNoRow) {
   launched();
   auto* before = app().view();
   EXPECT_NE(before, nullptr);
-  Settings::setIconOnly(true);
-  Baselith::Notifications::post(NotificationNames::modeChanged);
+  Settings::iconOnly.set(true);  // posts "ModeChanged"
   EXPECT_EQ(app().view(), nullptr);
   EXPECT_EQ(item().length(), AppDelegate::iconOnlyLength);
   ASSERT_NE(item().image(), nullptr);
@@ -128,18 +125,17 @@ TEST_F(AppDelegateTest, IconOnlyShowsTheNetworkSymbolAndDrawsNoRow) {
   EXPECT_EQ(defaultWidget().lower().text->string(), shown);
 
   // Back to the row: a new host with the same widgets, drawn at once.
-  Settings::setIconOnly(false);
-  Baselith::Notifications::post(NotificationNames::modeChanged);
+  Settings::iconOnly.set(false);
   ASSERT_NE(app().view(), nullptr);
   EXPECT_EQ(item().image(), nullptr);
   EXPECT_EQ(item().length(), 74);
-  EXPECT_EQ(app().view()->subviews(), app().controller()->menuBar().views());
+  EXPECT_EQ(app().view()->subviews(), app().menuBar().views());
   EXPECT_EQ(defaultWidget().lower().text->string(), "4 KB/s");
 }
 
 TEST_F(AppDelegateTest, ALayoutEditRePlacesTheWidgetsAndResizesTheItem) {
   launched();
-  auto& row = app().controller()->menuBar();
+  auto& row = app().menuBar();
   row.insertWidget("6", 0);
   row.insertWidget("4", 2);
   Baselith::Notifications::post(NotificationNames::menuBarLayoutChange);
@@ -155,13 +151,12 @@ TEST_F(AppDelegateTest, ALayoutEditRePlacesTheWidgetsAndResizesTheItem) {
 
 TEST_F(AppDelegateTest, AChangedIntervalReachesTheContainer) {
   launched();
-  Settings::setInterval(2);
-  Baselith::Notifications::post(NotificationNames::intervalChanged);
+  Settings::interval.set(2);  // posts "IntervalChanged"
   EXPECT_EQ(app().controller()->container().interval(), 2.0);
 }
 
 TEST_F(AppDelegateTest, QuitThroughTheMenuSavesTheHistoryAfterTellingTheHelper) {
-  Settings::setAutoQuitServer(true);
+  Settings::autoQuitServer.set(true);
   distributedNote_ = [this] { return database_->status() == Database::Status::closed ? " after close" : ""; };
   launched();
   run(5, 1000, 100);
@@ -176,8 +171,7 @@ TEST_F(AppDelegateTest, QuitThroughTheMenuSavesTheHistoryAfterTellingTheHelper) 
   EXPECT_EQ(reader.cache().dayTotal("eth0", 7, 3, 2024).download, 5000u);
   EXPECT_EQ(reader.cache().dayTotal("eth0", 7, 3, 2024).upload, 500u);
   // The row no longer follows the settings.
-  Settings::setIconOnly(true);
-  Baselith::Notifications::post(NotificationNames::modeChanged);
+  Settings::iconOnly.set(true);  // posts "ModeChanged"
   EXPECT_NE(app().view(), nullptr);
 }
 
@@ -197,7 +191,7 @@ TEST_F(AppDelegateTest, TheMenuListsItsEntriesInOrder) {
 }
 
 TEST_F(AppDelegateTest, ThePublicAddressEntryShowsWhatTheLookupFound) {
-  Settings::setShowIp(true);
+  Settings::showIp.set(true);
   launched();
   auto lines = openMenu();
   ASSERT_EQ(lines.size(), 16u);
@@ -257,7 +251,7 @@ TEST_F(AppDelegateTest, TogglesSwitchTheOppositeOfWhatTheyShow) {
 
 TEST_F(AppDelegateTest, TheHelperEntryFollowsTheHelperApplication) {
   record_->helperInstalled = true;
-  Settings::setAutoStartServer(true);
+  Settings::autoStartServer.set(true);
   launched();
   EXPECT_THAT(record_->calls, testing::Contains("launch helper"));
   EXPECT_EQ(openMenu()[5], "Start the Sensor Helper");

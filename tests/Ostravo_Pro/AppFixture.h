@@ -4,7 +4,7 @@
 // virtual time (12:00 on 7 March 2024 in Berlin), an interface "eth0"
 // carrying the default route, processes and connections that read nothing,
 // no public-address service (lookups are kept for the test to answer), and
-// desktop parts that record what was asked of them.
+// windows and services that record what was asked of them.
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@
 
 namespace testing_support {
 
-// Desktop parts and login at start that write every call into one list.
+// Windows, services and login at start that write every call into one list.
 struct DesktopRecord {
   std::vector<std::string> calls;
   bool helperInstalled = false;
@@ -39,7 +39,7 @@ struct DesktopRecord {
 class RecordingMainWindow final : public Ostravo::IMainWindow {
  public:
   explicit RecordingMainWindow(std::shared_ptr<DesktopRecord> r) : r_(std::move(r)) {}
-  void open(const std::shared_ptr<Ostravo::Controller>&) override { r_->calls.push_back("main window"); }
+  void open(const std::shared_ptr<Ostravo::IController>&) override { r_->calls.push_back("main window"); }
 
  private:
   std::shared_ptr<DesktopRecord> r_;
@@ -48,7 +48,7 @@ class RecordingMainWindow final : public Ostravo::IMainWindow {
 class RecordingOverlay final : public Ostravo::IOverlayWindow {
  public:
   explicit RecordingOverlay(std::shared_ptr<DesktopRecord> r) : r_(std::move(r)) {}
-  void bringToFront(const std::shared_ptr<Ostravo::Controller>&) override { r_->calls.push_back("overlay"); }
+  void bringToFront(const std::shared_ptr<Ostravo::IDataSource>&) override { r_->calls.push_back("overlay"); }
 
  private:
   std::shared_ptr<DesktopRecord> r_;
@@ -57,7 +57,7 @@ class RecordingOverlay final : public Ostravo::IOverlayWindow {
 class RecordingFirstStart final : public Ostravo::IFirstStartDialog {
  public:
   explicit RecordingFirstStart(std::shared_ptr<DesktopRecord> r) : r_(std::move(r)) {}
-  void show(const std::shared_ptr<Ostravo::Controller>&) override {
+  void show(const std::shared_ptr<Ostravo::IDataSource>&) override {
     r_->calls.push_back(Ostravo::Settings::wasStarted() ? "first start (flag set)" : "first start (flag unset)");
   }
 
@@ -135,8 +135,8 @@ class AppFixture : public testing::Test {
 
   std::filesystem::path databaseFile() const { return folder_.path() / "data" / "Persistence.sqlite"; }
 
-  Ostravo::Controller::Parts controllerParts() {
-    Ostravo::Controller::Parts parts;
+  Ostravo::Controller::Dependencies controllerDependencies() {
+    Ostravo::Controller::Dependencies parts;
     parts.network = std::make_shared<Sondex::NetworkController>(source_);
     parts.processor = std::make_shared<FakeProcessorController>();
     parts.connections = std::make_shared<FakeConnectionsController>();
@@ -149,20 +149,20 @@ class AppFixture : public testing::Test {
 
   // A controller without application delegate (widget tests).
   Ostravo::Controller& controller() {
-    if (!controller_) controller_ = Ostravo::Controller::make(controllerParts());
+    if (!controller_) controller_ = Ostravo::Controller::make(controllerDependencies());
     return *controller_;
   }
 
   Ostravo::AppDelegate& app() {
     if (!app_) {
-      Ostravo::AppDelegate::Parts parts;
-      parts.controller = controllerParts();
-      parts.desktop.mainWindow = std::make_shared<RecordingMainWindow>(record_);
-      parts.desktop.overlay = std::make_shared<RecordingOverlay>(record_);
-      parts.desktop.firstStart = std::make_shared<RecordingFirstStart>(record_);
-      parts.desktop.about = std::make_shared<RecordingAbout>(record_);
-      parts.desktop.helperApplication = std::make_shared<RecordingHelper>(record_);
-      parts.desktop.distributedNotifications = std::make_shared<RecordingDistributed>(record_, distributedNote_);
+      Ostravo::AppDelegate::Dependencies parts;
+      parts.controller = controllerDependencies();
+      parts.services.mainWindow = std::make_shared<RecordingMainWindow>(record_);
+      parts.services.overlay = std::make_shared<RecordingOverlay>(record_);
+      parts.services.firstStart = std::make_shared<RecordingFirstStart>(record_);
+      parts.services.about = std::make_shared<RecordingAbout>(record_);
+      parts.services.helperApplication = std::make_shared<RecordingHelper>(record_);
+      parts.services.distributedNotifications = std::make_shared<RecordingDistributed>(record_, distributedNote_);
       parts.terminate = [this] { record_->calls.push_back("terminate"); };
       app_ = std::make_unique<Ostravo::AppDelegate>(std::move(parts));
     }

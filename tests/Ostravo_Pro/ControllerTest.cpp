@@ -64,7 +64,7 @@ class ControllerTest : public testing::Test {
   }
 
   Controller& start() {
-    Controller::Parts parts;
+    Controller::Dependencies parts;
     parts.network = std::make_shared<Sondex::NetworkController>(source_);
     parts.processor = processor_;
     parts.connections = std::make_shared<testing_support::FakeConnectionsController>();
@@ -118,7 +118,7 @@ TEST_F(ControllerTest, TheTickCountsTheSameBytesAtEveryInterval) {
   for (double interval : {0.5, 1.0, 2.0}) {
     SCOPED_TRACE(interval);
     testing_support::TempFolder folder;
-    Settings::setInterval(interval);
+    Settings::interval.set(interval);
     database_ = std::make_shared<Database>(folder.path() / "Persistence.sqlite");
     source_->route("eth0");
     start();
@@ -206,7 +206,7 @@ TEST_F(ControllerTest, CountersFollowTheInterface) {
 
 TEST_F(ControllerTest, AChosenInterfaceIsSeededFromItsOwnHistory) {
   database()->cache().set("wlan0", 7, 3, 2024, 5000, 50);
-  Settings::setCustomAdapter("wlan0");
+  Settings::customAdapter.set("wlan0");
   source_->route("eth0");
   start();
   EXPECT_FALSE(controller_->network().isAutoDetectEnabled());
@@ -216,7 +216,7 @@ TEST_F(ControllerTest, AChosenInterfaceIsSeededFromItsOwnHistory) {
 }
 
 TEST_F(ControllerTest, AChosenInterfaceThatIsNotPresentLeavesDetectionOn) {
-  Settings::setCustomAdapter("eth9");
+  Settings::customAdapter.set("eth9");
   source_->route("eth0");
   start();
   EXPECT_TRUE(controller_->network().isAutoDetectEnabled());
@@ -292,8 +292,8 @@ TEST_F(ControllerTest, ObserversAreCalledAfterEveryTickInOrder) {
 }
 
 TEST_F(ControllerTest, StartUpAppliesTheSettingsAndRegistersTheGraphAliases) {
-  Settings::setBitMode(true);
-  Settings::setDisableProcesses(true);
+  Settings::bitMode.set(true);
+  Settings::disableProcesses.set(true);
   source_->route("eth0");
   start();
   EXPECT_TRUE(controller_->network().useBits());
@@ -314,7 +314,7 @@ TEST_F(ControllerTest, StartUpAppliesTheSettingsAndRegistersTheGraphAliases) {
   ASSERT_EQ(controller_->container().store().contains("N_G_UL"), true);
 
   controller_.reset();
-  Settings::setDisableProcesses(false);
+  Settings::disableProcesses.set(false);
   start();
   EXPECT_TRUE(controller_->processor().collectProcessInformation());
 }
@@ -360,7 +360,7 @@ namespace {
 
 // The parts the application uses, on this machine's kernel.
 TEST_F(ControllerTest, RunsOnTheRealInterfacesProcessesAndSockets) {
-  Controller::Parts parts;
+  Controller::Dependencies parts;
   parts.database = database();
   parts.addressLookup = [](Sondex::Ip::Completion) {};
   controller_ = Controller::make(std::move(parts));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -312,6 +313,10 @@ TEST_F(DatabaseTest, QuestionsAboutTodayThisMonthAndTheLastYear) {
   auto days = database.trafficForDates(
       "en0", {dates.at(2024, 3, 7, 0, 0), dates.at(2024, 3, 6, 12), dates.at(2024, 2, 29, 23, 59, 59)});
   EXPECT_THAT(days, testing::ElementsAre(TrafficTotals{10, 1}, TrafficTotals{0, 0}, TrafficTotals{40, 4}));
+  // A date the calendar cannot place keeps its place in the answer.
+  days = database.trafficForDates("en0", {dates.at(2024, 3, 7, 0, 0), std::nan(""), 1e300, dates.at(2024, 2, 29)});
+  EXPECT_THAT(
+      days, testing::ElementsAre(TrafficTotals{10, 1}, TrafficTotals{0, 0}, TrafficTotals{0, 0}, TrafficTotals{40, 4}));
 }
 
 TEST_F(DatabaseTest, DaysFollowTheLocalCalendarDay) {

@@ -12,7 +12,10 @@ namespace testing_support {
 class FakeProcessorController final : public Sondex::OwnStoreProvider<Sondex::IProcessorController> {
  public:
   void setup() override {}
-  void update(double) override { ++updates; }
+  void update(double) override {
+    ++updates;
+    collectingAtUpdate.push_back(collect_);
+  }
   bool collectProcessInformation() const override { return collect_; }
   void setCollectProcessInformation(bool collect) override { collect_ = collect; }
   const std::vector<Sondex::SDProcessRef>& processes() const override { return processes_; }
@@ -21,6 +24,8 @@ class FakeProcessorController final : public Sondex::OwnStoreProvider<Sondex::IP
   void setNormalize(bool) override {}
 
   int updates = 0;
+  // Whether process sampling was on at each update.
+  std::vector<bool> collectingAtUpdate;
 
  private:
   bool collect_ = false;

@@ -18,10 +18,10 @@ namespace {
 class MenuBarLayout : public testing_support::AppFixture {
  protected:
   static std::optional<std::string> stored() {
-    return platform::UserDefaults::standard()->stringValue(Settings::menuBarStringKey);
+    return platform::UserDefaults::standard()->stringValue(Settings::menuBarString.key);
   }
   static void store(const std::string& layout) {
-    platform::UserDefaults::standard()->set(Settings::menuBarStringKey, layout);
+    platform::UserDefaults::standard()->set(Settings::menuBarString.key, layout);
     Settings::resetCache();
   }
 };
@@ -116,11 +116,11 @@ TEST_F(MenuBarLayout, WidthsFollowTheKindTheConnectionsKeyAndTheBoldSettingAtFir
     EXPECT_EQ(MenuBarController(layout).width(), width);
   }
   // The bold setting counts the first time a width is asked, and then no more.
-  Settings::setBoldFont(true);
+  Settings::boldFont.set(true);
   EXPECT_EQ(MenuBarController("0,N_S_UL").width(), 74);
   resetDefaultTextWidgetWidth();
   EXPECT_EQ(MenuBarController("0,N_S_UL;1,CONNECTIONS,N_S_UL").width(), 152);
-  Settings::setBoldFont(false);
+  Settings::boldFont.set(false);
   EXPECT_EQ(MenuBarController("0,N_S_UL").width(), 76);
 }
 

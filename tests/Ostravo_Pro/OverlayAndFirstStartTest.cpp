@@ -19,16 +19,12 @@ using namespace Ostravo;
 
 namespace {
 
-// The real controller, counting the observers it is asked to add and remove.
-class CountingController final : public IController {
+// The real controller as a data source, counting the observers it is asked
+// to add and remove.
+class CountingSource final : public IDataSource {
  public:
-  explicit CountingController(std::shared_ptr<Controller> c) : c_(std::move(c)) {}
-  Baselith::IDataProviderContainer& container() const override { return c_->container(); }
-  Sondex::INetworkController& network() const override { return c_->network(); }
-  Sondex::IConnectionsController& connections() const override { return c_->connections(); }
-  IMenuBarController& menuBar() const override { return c_->menuBar(); }
-  IHelperBridge& helper() const override { return c_->helper(); }
-  Sondex::IProcessorController& processor() const override { return c_->processor(); }
+  explicit CountingSource(std::shared_ptr<Controller> c) : c_(std::move(c)) {}
+  const Baselith::IDataStore& store() const override { return c_->store(); }
   Sondex::NetworkAdapterRef adapter() const override { return c_->adapter(); }
   void addObserver(Baselith::Observer* o) override {
     ++added;
@@ -104,7 +100,7 @@ TEST_F(WindowsTest, TheOverlayShowsTheInterfaceItsRatesAndThePublicAddressAfterE
   EXPECT_EQ(page.externalIp->stringValue(), "-");
 
   // Bit mode: bits per second.
-  Settings::setBitMode(true);
+  Settings::bitMode.set(true);
   run(1, 4096, 2048);
   EXPECT_EQ(page.download->stringValue(), "32 Kb/s");
 }
@@ -126,12 +122,12 @@ TEST_F(WindowsTest, AWifiInterfaceShowsTheWifiSymbolAndLosingTheInterfaceKeepsIt
 }
 
 TEST_F(WindowsTest, TheOverlayFloatsAboveEverythingMovesByItsBackgroundAndObservesOnlyWhileShown) {
-  auto counting = std::make_shared<CountingController>(shared());
+  auto counting = std::make_shared<CountingSource>(shared());
   OverlayWindow window;
   window.bringToFront(shared());
   auto* page = window.viewController();
   ASSERT_TRUE(page);
-  page->setController(counting);
+  page->setSource(counting);
   platform::Window* w = window.window();
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->level(), platform::Window::Level::Maximum);
@@ -160,7 +156,7 @@ TEST_F(WindowsTest, TheOverlayFloatsAboveEverythingMovesByItsBackgroundAndObserv
   page->download->setStringValue("closed");
   run(2, 1024, 1024);
   EXPECT_EQ(page->download->stringValue(), "closed");
-  page->setController(counting);
+  page->setSource(counting);
   window.bringToFront(shared());
   run(1, 1024, 1024);
   EXPECT_EQ(page->download->stringValue(), "1 KB/s");
@@ -170,7 +166,7 @@ TEST_F(WindowsTest, TheOverlayFloatsAboveEverythingMovesByItsBackgroundAndObserv
 
 TEST_F(WindowsTest, TheFirstStartDialogShowsALivePreviewOfTheDefaultWidget) {
   // Refreshes every 2 s; the preview redraws every second all the same.
-  Settings::setInterval(2.0);
+  Settings::interval.set(2.0);
   FirstStartDialog dialog;
   dialog.show(shared());
   platform::Window* w = Vistel::GradientDialog::shared().window();
@@ -186,7 +182,7 @@ TEST_F(WindowsTest, TheFirstStartDialogShowsALivePreviewOfTheDefaultWidget) {
 
   FirstStartViewController* page = firstStartPage();
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->controller(), controller_);
+  EXPECT_EQ(page->store(), storeOf(controller_));
   // The panel and the preview in it.
   ASSERT_TRUE(page->right);
   auto layer = page->right->layer();

@@ -9,7 +9,6 @@
 
 #include "Ostravo_Pro/Core/Controller.h"
 #include "Ostravo_Pro/Core/SingleInstance.h"
-#include "Ostravo_Pro/Core/TerminationSignals.h"
 #include "tests/Ostravo_Pro/ChildProcess.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
@@ -68,26 +67,6 @@ TEST(SingleInstance, ALockFileThatCannotBeMadeLetsTheApplicationRun) {
   EXPECT_EQ(instance.result(), SingleInstance::Result::unavailable);
   EXPECT_FALSE(instance.alreadyRunning());
   EXPECT_TRUE(log.contains("cannot be opened"));
-}
-
-TEST(TerminationSignals, SignalsArriveAsCallsOnTheMainRunLoop) {
-  testing_support::VirtualTimeEnvironment time;
-  std::vector<int> received;
-  ASSERT_TRUE(TerminationSignals::install([&](int signal) { received.push_back(signal); }));
-  ::raise(SIGHUP);
-  ::raise(SIGTERM);
-  ::raise(SIGINT);
-  EXPECT_TRUE(received.empty());  // nothing runs inside the signal handler
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (received.size() < 3 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    time.loop().runPending();
-  }
-  EXPECT_EQ(received, (std::vector<int>{SIGHUP, SIGTERM, SIGINT}));
-  TerminationSignals::uninstall();
-  struct sigaction current {};
-  ::sigaction(SIGTERM, nullptr, &current);
-  EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
 
 }  // namespace

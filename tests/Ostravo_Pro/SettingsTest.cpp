@@ -29,24 +29,24 @@ TEST_F(SettingsTest, FreshInstallationReadsTheDefaults) {
   EXPECT_EQ(Settings::textAlignment(), 0);
   EXPECT_EQ(Settings::menuBarString(), "1,N_S_UL,N_S_DL");
   EXPECT_EQ(Settings::customAdapter(), std::nullopt);
-  for (auto read :
-       {Settings::bitMode, Settings::iconOnly, Settings::boldFont, Settings::showIp, Settings::autoStartServer,
-        Settings::autoQuitServer, Settings::resolveHost, Settings::resolveProtocol, Settings::disableProcesses,
-        Settings::overlayOnStart, Settings::wasStarted}) {
-    EXPECT_FALSE(read());
+  for (const Setting<bool>* read :
+       {&Settings::bitMode, &Settings::iconOnly, &Settings::boldFont, &Settings::showIp, &Settings::autoStartServer,
+        &Settings::autoQuitServer, &Settings::resolveHost, &Settings::resolveProtocol, &Settings::disableProcesses,
+        &Settings::overlayOnStart, &Settings::wasStarted}) {
+    EXPECT_FALSE((*read)()) << read->key;
   }
   EXPECT_EQ(Settings::externalIp(), std::nullopt);
   EXPECT_EQ(Settings::countryCode(), std::nullopt);
 }
 
 TEST_F(SettingsTest, StoredValuesAreRead) {
-  suite()->set(Settings::intervalKey, 0.5);
-  suite()->set(Settings::textAlignmentKey, 2);
-  suite()->set(Settings::bitModeKey, true);
-  suite()->set(Settings::iconOnlyKey, 1);  // an integer switch, as older writers stored it
-  suite()->set(Settings::menuBarStringKey, "0,N_TD_DL;4");
-  suite()->set(Settings::customAdapterKey, "wlan0");
-  suite()->set(Settings::disableProcessesKey, true);
+  suite()->set(Settings::interval.key, 0.5);
+  suite()->set(Settings::textAlignment.key, 2);
+  suite()->set(Settings::bitMode.key, true);
+  suite()->set(Settings::iconOnly.key, 1);  // an integer switch, as older writers stored it
+  suite()->set(Settings::menuBarString.key, "0,N_TD_DL;4");
+  suite()->set(Settings::customAdapter.key, "wlan0");
+  suite()->set(Settings::disableProcesses.key, true);
   EXPECT_EQ(Settings::interval(), 0.5);
   EXPECT_EQ(Settings::textAlignment(), 2);
   EXPECT_TRUE(Settings::bitMode());
@@ -56,7 +56,7 @@ TEST_F(SettingsTest, StoredValuesAreRead) {
   EXPECT_TRUE(Settings::disableProcesses());
 
   Settings::resetCache();
-  suite()->set(Settings::intervalKey, 2);  // a whole number counts as seconds too
+  suite()->set(Settings::interval.key, 2);  // a whole number counts as seconds too
   EXPECT_EQ(Settings::interval(), 2.0);
 }
 
@@ -68,17 +68,17 @@ struct BadValue {
 
 TEST_F(SettingsTest, BadStoredValuesFallBackToTheDefaultWithALogLine) {
   const BadValue cases[] = {
-      {Settings::intervalKey, 3.0, "refresh interval 3 s"},
-      {Settings::intervalKey, -1.0, "refresh interval -1 s"},
-      {Settings::intervalKey, 0.25, "refresh interval 0.25 s"},
-      {Settings::intervalKey, std::nan(""), "refresh interval nan s"},
-      {Settings::intervalKey, "fast", "refresh interval is not a number"},
-      {Settings::textAlignmentKey, -1, "text alignment -1"},
-      {Settings::textAlignmentKey, 7, "text alignment 7"},
-      {Settings::textAlignmentKey, 1.5, "text alignment is not a whole number"},
-      {Settings::bitModeKey, "yes", "\"com.kelvane.Ostravo.BitMode\" is not a switch"},
-      {Settings::menuBarStringKey, 42, "\"com.kelvane.Ostravo.MenuBarString\" is not a text"},
-      {Settings::customAdapterKey, platform::PlistArray{"eth0"}, "\"CustomAdapter\" is not a text"},
+      {Settings::interval.key, 3.0, "refresh interval 3 s"},
+      {Settings::interval.key, -1.0, "refresh interval -1 s"},
+      {Settings::interval.key, 0.25, "refresh interval 0.25 s"},
+      {Settings::interval.key, std::nan(""), "refresh interval nan s"},
+      {Settings::interval.key, "fast", "refresh interval is not a number"},
+      {Settings::textAlignment.key, -1, "text alignment -1"},
+      {Settings::textAlignment.key, 7, "text alignment 7"},
+      {Settings::textAlignment.key, 1.5, "text alignment is not a whole number"},
+      {Settings::bitMode.key, "yes", "\"com.kelvane.Ostravo.BitMode\" is not a switch"},
+      {Settings::menuBarString.key, 42, "\"com.kelvane.Ostravo.MenuBarString\" is not a text"},
+      {Settings::customAdapter.key, platform::PlistArray{"eth0"}, "\"CustomAdapter\" is not a text"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -96,8 +96,8 @@ TEST_F(SettingsTest, BadStoredValuesFallBackToTheDefaultWithALogLine) {
 }
 
 TEST_F(SettingsTest, AStoredZeroIntervalOrEmptyLayoutReadsAsTheDefaultQuietly) {
-  suite()->set(Settings::intervalKey, 0.0);
-  suite()->set(Settings::menuBarStringKey, "");
+  suite()->set(Settings::interval.key, 0.0);
+  suite()->set(Settings::menuBarString.key, "");
   testing_support::LogCapture log;
   EXPECT_EQ(Settings::interval(), 1.0);
   EXPECT_EQ(Settings::menuBarString(), "1,N_S_UL,N_S_DL");
@@ -105,17 +105,17 @@ TEST_F(SettingsTest, AStoredZeroIntervalOrEmptyLayoutReadsAsTheDefaultQuietly) {
 }
 
 TEST_F(SettingsTest, ValuesAreReadOnceAndKept) {
-  suite()->set(Settings::intervalKey, 2.0);
-  suite()->set(Settings::boldFontKey, true);
+  suite()->set(Settings::interval.key, 2.0);
+  suite()->set(Settings::boldFont.key, true);
   EXPECT_EQ(Settings::interval(), 2.0);
   EXPECT_TRUE(Settings::boldFont());
   // Another process edits the suite while the program runs.
-  suite()->set(Settings::intervalKey, 0.5);
-  suite()->set(Settings::boldFontKey, false);
+  suite()->set(Settings::interval.key, 0.5);
+  suite()->set(Settings::boldFont.key, false);
   EXPECT_EQ(Settings::interval(), 2.0);
   EXPECT_TRUE(Settings::boldFont());
   // The two values read on every use do follow the suite.
-  suite()->set(Settings::overlayOnStartKey, true);
+  suite()->set(Settings::overlayOnStart.key, true);
   EXPECT_TRUE(Settings::overlayOnStart());
   Settings::resetCache();
   EXPECT_EQ(Settings::interval(), 0.5);
@@ -124,41 +124,41 @@ TEST_F(SettingsTest, ValuesAreReadOnceAndKept) {
 
 TEST_F(SettingsTest, SettersWriteTheSuiteAndTheKeptValue) {
   EXPECT_EQ(Settings::interval(), 1.0);  // loaded before the write
-  Settings::setInterval(0.5);
-  Settings::setTextAlignment(1);
-  Settings::setShowIp(true);
-  Settings::setCustomAdapter("eth0");
-  Settings::setMenuBarString("2,N_G_UL");
-  Settings::setWasStarted(true);
+  Settings::interval.set(0.5);
+  Settings::textAlignment.set(1);
+  Settings::showIp.set(true);
+  Settings::customAdapter.set("eth0");
+  Settings::menuBarString.set("2,N_G_UL");
+  Settings::wasStarted.set(true);
   EXPECT_EQ(Settings::interval(), 0.5);
   EXPECT_EQ(Settings::textAlignment(), 1);
   EXPECT_TRUE(Settings::showIp());
   EXPECT_EQ(Settings::customAdapter(), "eth0");
   EXPECT_EQ(Settings::menuBarString(), "2,N_G_UL");
   EXPECT_TRUE(Settings::wasStarted());
-  EXPECT_EQ(suite()->doubleValue(Settings::intervalKey), 0.5);
-  EXPECT_EQ(suite()->integerValue(Settings::textAlignmentKey), 1);
-  EXPECT_EQ(suite()->boolValue(Settings::showIpKey), true);
-  EXPECT_EQ(suite()->stringValue(Settings::customAdapterKey), "eth0");
-  EXPECT_EQ(suite()->boolValue(Settings::wasStartedKey), true);
+  EXPECT_EQ(suite()->doubleValue(Settings::interval.key), 0.5);
+  EXPECT_EQ(suite()->integerValue(Settings::textAlignment.key), 1);
+  EXPECT_EQ(suite()->boolValue(Settings::showIp.key), true);
+  EXPECT_EQ(suite()->stringValue(Settings::customAdapter.key), "eth0");
+  EXPECT_EQ(suite()->boolValue(Settings::wasStarted.key), true);
 
   // An empty layout stores the default; no chosen interface removes the key.
-  Settings::setMenuBarString("");
-  Settings::setCustomAdapter(std::nullopt);
+  Settings::menuBarString.set("");
+  Settings::customAdapter.set(std::nullopt);
   EXPECT_EQ(Settings::menuBarString(), "1,N_S_UL,N_S_DL");
-  EXPECT_EQ(suite()->stringValue(Settings::menuBarStringKey), "1,N_S_UL,N_S_DL");
+  EXPECT_EQ(suite()->stringValue(Settings::menuBarString.key), "1,N_S_UL,N_S_DL");
   EXPECT_EQ(Settings::customAdapter(), std::nullopt);
-  EXPECT_FALSE(suite()->object(Settings::customAdapterKey).has_value());
+  EXPECT_FALSE(suite()->object(Settings::customAdapter.key).has_value());
 }
 
 TEST_F(SettingsTest, SettersRefuseValuesThatCouldNotBeReadBack) {
   testing_support::LogCapture log;
-  Settings::setInterval(5.0);
-  Settings::setTextAlignment(-2);
+  Settings::interval.set(5.0);
+  Settings::textAlignment.set(-2);
   EXPECT_EQ(Settings::interval(), 1.0);
   EXPECT_EQ(Settings::textAlignment(), 0);
-  EXPECT_EQ(suite()->doubleValue(Settings::intervalKey), 1.0);
-  EXPECT_EQ(suite()->integerValue(Settings::textAlignmentKey), 0);
+  EXPECT_EQ(suite()->doubleValue(Settings::interval.key), 1.0);
+  EXPECT_EQ(suite()->integerValue(Settings::textAlignment.key), 0);
   EXPECT_TRUE(log.contains("Refresh interval 5 s"));
   EXPECT_TRUE(log.contains("Text alignment -2"));
 }

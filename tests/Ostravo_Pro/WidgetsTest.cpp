@@ -56,7 +56,8 @@ class Widgets : public testing_support::AppFixture {
  protected:
   // One refresh puts the rates into the container's store, as the launch does.
   Widgets() { controller().container().refresh(); }
-  std::shared_ptr<IController> shared() { return controller_; }
+  // The store the application hands every widget.
+  StoreRef shared() { return storeOf(controller_); }
   Baselith::IDataStore& store() { return controller_->container().store(); }
   // The main status item stands for the bar, so the bar's light or dark
   // follows the application's appearance while it lives.
@@ -71,7 +72,7 @@ TEST_F(Widgets, SingleLineGeometryFollowsTheBoldSettingAtFirstUse) {
   EXPECT_EQ(plain->frame(), Rect::make(0, 0, 74, T));
   EXPECT_EQ(plain->textLayer()->frame(), Rect::make(14, 0, 58, T));
   resetDefaultTextWidgetWidth();
-  Settings::setBoldFont(true);
+  Settings::boldFont.set(true);
   auto bold = made<SingleLineView>("0", {"N_S_UL"});
   EXPECT_EQ(bold->frame(), Rect::make(0, 0, 76, T));
   EXPECT_EQ(bold->textLayer()->frame(), Rect::make(14, 0, 60, T));
@@ -83,7 +84,7 @@ TEST_F(Widgets, SingleLineShowsTheIdentifiersIconAndDisplayStringInTheTextColour
   EXPECT_EQ(widget->textLayer()->string(), "");  // no controller, no data
   EXPECT_FALSE(contains(*widget->layer(), *widget->imageLayer()));
 
-  widget->setController(shared());  // draws at once
+  widget->setStore(shared());  // draws at once
   const auto& text = *widget->textLayer();
   EXPECT_EQ(text.string(), store().identifier("N_TD_DL")->description());
   EXPECT_EQ(text.fontSize(), 9);
@@ -98,7 +99,7 @@ TEST_F(Widgets, SingleLineShowsTheIdentifiersIconAndDisplayStringInTheTextColour
   // At the left edge, centred on the text's middle.
   EXPECT_EQ(icon.frame(), Rect::make(0, T / 2 - 5, 10, 10));
 
-  Settings::setBoldFont(true);
+  Settings::boldFont.set(true);
   store().setValue(Identifiers::todayDownloadKey, std::uint64_t{5'000'000});
   widget->update();
   EXPECT_EQ(text.font(), platform::Font::boldSystem(9));
@@ -110,7 +111,7 @@ TEST_F(Widgets, OnADarkBarTextsAndIconsAreWhite) {
   Bar bar;
   testing_support::ScopedAppearance dark("Dark");
   auto widget = made<SingleLineView>("0", {"N_S_DL"});
-  widget->setController(shared());
+  widget->setStore(shared());
   EXPECT_EQ(widget->textLayer()->foregroundColor(), kWhite);
   ASSERT_TRUE(widget->imageLayer()->contents());
   EXPECT_EQ(widget->imageLayer()->contents()->tint(), kWhite);
@@ -127,7 +128,7 @@ TEST_F(Widgets, OnADarkBarTextsAndIconsAreWhite) {
 TEST_F(Widgets, TextAlignmentComesFromTheSetting) {
   using A = platform::TextLayer::Alignment;
   for (auto [stored, alignment] : {std::pair{0, A::Left}, std::pair{1, A::Right}, std::pair{2, A::Center}}) {
-    Settings::setTextAlignment(stored);
+    Settings::textAlignment.set(stored);
     auto single = made<SingleLineView>("0", {"N_S_UL"});
     auto pair = made<DoubleLineView>("1", {"N_S_UL", "N_S_DL"});
     EXPECT_EQ(single->textLayer()->alignmentMode(), alignment) << stored;
@@ -137,22 +138,22 @@ TEST_F(Widgets, TextAlignmentComesFromTheSetting) {
 
 TEST_F(Widgets, AKeyNobodyPublishesLeavesTheLineEmpty) {
   auto single = made<SingleLineView>("0", {"CONNECTIONS"});
-  single->setController(shared());
+  single->setStore(shared());
   EXPECT_EQ(single->frame().width(), 50);
   EXPECT_EQ(single->textLayer()->string(), "");
   EXPECT_FALSE(contains(*single->layer(), *single->imageLayer()));
   auto history = made<HistoryView>("2", {"NOTHING"});
-  history->setController(shared());
+  history->setStore(shared());
   EXPECT_FALSE(contains(*history->layer(), *history->shapeLayer()));
   auto bar = made<VerticalView>("3", {"NOTHING"});
-  bar->setController(shared());
+  bar->setStore(shared());
   EXPECT_TRUE(contains(*bar->layer(), *bar->borderLayer()));
   EXPECT_EQ(bar->frameLayer()->superlayer(), nullptr);
 }
 
 TEST_F(Widgets, DoubleLineStacksTwoLines) {
   auto widget = made<DoubleLineView>("1", {"N_S_UL", "N_S_DL"});
-  widget->setController(shared());
+  widget->setStore(shared());
   EXPECT_EQ(widget->upper().text->frame(), Rect::make(14, T / 2, 58, T / 2));
   EXPECT_EQ(widget->lower().text->frame(), Rect::make(14, 0, 58, T / 2));
   ASSERT_TRUE(widget->upper().image->contents() && widget->lower().image->contents());
@@ -174,7 +175,7 @@ TEST_F(Widgets, DoubleLineStacksTwoLines) {
 
 TEST_F(Widgets, AGraphLineDrawsTheRateHistoryInItsColour) {
   auto widget = made<DoubleLineView>("1", {"N_G_UL", "N_S_DL"});
-  widget->setController(shared());
+  widget->setStore(shared());
   const auto& upper = widget->upper();
   ASSERT_TRUE(contains(*widget->layer(), *upper.graphStroke));
   EXPECT_FALSE(contains(*widget->layer(), *upper.text));
@@ -195,7 +196,7 @@ TEST_F(Widgets, AGraphLineDrawsTheRateHistoryInItsColour) {
   for (Point point : pointsOf(upper.graphStroke->path())) EXPECT_EQ(point.y, T / 2);
 
   auto both = made<DoubleLineView>("1", {"N_G_UL", "N_G_DL"});
-  both->setController(shared());
+  both->setStore(shared());
   run(30, 10000, 3000);
   both->update();
   EXPECT_EQ(both->lower().graphStroke->strokeColor(), Colors::download());
@@ -247,7 +248,7 @@ TEST_F(Widgets, MiniGraphPathSpreadsTheHistoryOverTheWidget) {
 TEST_F(Widgets, HistoryGraphIsWhiteAndScaledToTheLargestRate) {
   auto widget = made<HistoryView>("2", {"N_S_DL"});
   EXPECT_EQ(widget->frame(), Rect::make(0, 0, 64, T));
-  widget->setController(shared());
+  widget->setStore(shared());
   const auto& shape = *widget->shapeLayer();
   // No traffic yet: the largest rate is 0, a flat line along the bottom.
   ASSERT_TRUE(contains(*widget->layer(), shape));
@@ -271,7 +272,7 @@ TEST_F(Widgets, HistoryGraphIsWhiteAndScaledToTheLargestRate) {
 TEST_F(Widgets, VerticalBarIsTheRatesShareOfItsLargestValue) {
   auto widget = made<VerticalView>("3", {"N_S_DL"});
   EXPECT_EQ(widget->frame(), Rect::make(0, 0, 32, T));
-  widget->setController(shared());
+  widget->setStore(shared());
   auto barHeight = [&] { return widget->frameLayer()->path().bounds().height(); };
   run(3, 2000, 0);
   widget->update();
@@ -331,7 +332,7 @@ TEST_F(Widgets, HostViewRedrawsItsWidgetsAndCountsEveryView) {
   EXPECT_EQ(host.totalWidth(), 0);
   host.update();  // nothing to do
   auto single = made<SingleLineView>("0", {"N_S_DL"});
-  single->setController(shared());
+  single->setStore(shared());
   auto plain = std::make_unique<platform::View>(Rect::make(0, 0, 10, T));
   host.addSubview(single.get());
   host.addSubview(plain.get());

@@ -455,3 +455,27 @@ TEST_F(NetworkControllerTest, AnInterfaceThatIsGoneShowsNoTraffic) {
   EXPECT_EQ(controller->adapter()->downloadBytesDelta(), 0u);
   EXPECT_EQ(controller->adapter()->maxDownloadBytes(), 3000u);
 }
+
+TEST_F(NetworkControllerTest, PublishesTheBytesOfEachUpdateAndZeroWhenItMeasuredNothing) {
+  auto controller = makeController();
+  EXPECT_EQ(raw(*controller, Network::downloadBytes), 0u);
+  EXPECT_EQ(raw(*controller, Network::uploadBytes), 0u);
+  controller->update(0);  // the baseline counts nothing
+  EXPECT_EQ(raw(*controller, Network::downloadBytes), 0u);
+  source->transfer("en0", 3000, 300);
+  controller->update(2.0);
+  // The bytes themselves, not the rate of the two seconds.
+  EXPECT_EQ(raw(*controller, Network::downloadBytes), 3000u);
+  EXPECT_EQ(raw(*controller, Network::uploadBytes), 300u);
+  EXPECT_EQ(raw(*controller, Network::downloadSpeed), 1500u);
+  EXPECT_EQ(controller->adapter()->downloadBytesDelta(), 3000u);
+
+  // No current interface: nothing is measured, and the last bytes are not
+  // counted again.
+  source->route(std::nullopt);
+  source->transfer("en0", 5000, 500);
+  controller->update(1.0);
+  EXPECT_EQ(raw(*controller, Network::downloadBytes), 0u);
+  EXPECT_EQ(raw(*controller, Network::uploadBytes), 0u);
+  EXPECT_EQ(controller->store().identifier(Network::downloadBytes)->name(), "Downloaded in the last refresh");
+}

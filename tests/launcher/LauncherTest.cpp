@@ -165,7 +165,7 @@ class LauncherWithOstravo : public Launcher {
     env_.set("QT_QPA_PLATFORM", "offscreen");
     platform::ScopedDefaultsRoot root(xdg_.config() / "Ostravo");
     auto defaults = platform::UserDefaults::standard();
-    defaults->set(Ostravo::Settings::wasStartedKey, true);
+    defaults->set(Ostravo::Settings::wasStarted.key, true);
     defaults->set("com.kelvane.Ostravo.AddressEchoURL", "http://127.0.0.1:9/");
     defaults->set("com.kelvane.Ostravo.GeolocationURL", "http://127.0.0.1:9/");
   }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/core/Utf8.h"
 #include "platform/kernel/TextFields.h"
 #include "platform/kernel/devices/Listing.h"
-#include "platform/kernel/Utf8.h"
 
 namespace platform::kernel {
 
@@ -22,10 +22,10 @@ std::string HidDevice::transport() const {
 }
 
 std::optional<HidUsage> primaryUsage(std::string_view d) {
-  std::uint16_t page = 0;             // global Usage Page
-  bool haveUsage = false;              // a local Usage since the last main item
-  std::uint32_t usage = 0;             // the first of them
-  bool extended = false;               // that usage carried its own page (4 bytes)
+  std::uint16_t page = 0;   // global Usage Page
+  bool haveUsage = false;   // a local Usage since the last main item
+  std::uint32_t usage = 0;  // the first of them
+  bool extended = false;    // that usage carried its own page (4 bytes)
   size_t i = 0;
   while (i < d.size()) {
     const auto prefix = static_cast<std::uint8_t>(d[i]);

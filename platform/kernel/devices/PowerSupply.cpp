@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/core/Utf8.h"
 #include "platform/kernel/TextFields.h"
 #include "platform/kernel/devices/Listing.h"
-#include "platform/kernel/Utf8.h"
 
 namespace platform::kernel {
 

@@ -1,3 +1,4 @@
+#include <net/if.h>
 #include <sys/socket.h>
 
 #include <cstring>
@@ -9,6 +10,10 @@
 #include "platform/kernel/net/NetworkSource.h"
 
 namespace platform::kernel {
+
+bool InterfaceSample::isUp() const { return (flags & IFF_UP) != 0; }
+
+bool InterfaceSample::isLoopback() const { return (flags & IFF_LOOPBACK) != 0; }
 
 const InterfaceSample* NetworkSnapshot::find(const std::string& name) const {
   for (const auto& sample : interfaces) {
@@ -138,7 +143,7 @@ const NetworkSnapshot* LinuxNetworkSource::sample() {
   auto& s = *state_;
   if (!s.sync()) {
     if (!s.failureLogged) {
-      logWarning("network", "cannot read the network interfaces: {}", std::strerror(s.requests.lastError()));
+      logWarning("platform/network", "cannot read the network interfaces: {}", std::strerror(s.requests.lastError()));
       s.failureLogged = true;
     }
     return nullptr;

@@ -2,10 +2,7 @@
 
 #include <linux/rtnetlink.h>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "platform/core/Log.h"
@@ -14,54 +11,29 @@
 
 namespace platform::kernel {
 
-// What the watching thread uses; it lives as long as the thread or the
-// watcher holds it, so a thread that outlives its watcher never reads a
-// closed descriptor.
-struct RouteChangeWatcher::Watch {
-  Watch() : socket(NETLINK_ROUTE, routeChangeGroups() | RTMGRP_IPV6_ROUTE, true) {}
-  ~Watch() {
-    if (wakeFd >= 0) ::close(wakeFd);
-  }
+namespace {
 
-  // Reads every waiting event; false when the socket failed for good.
-  bool readEvents(bool& changed) {
-    for (;;) {
-      auto result = socket.receiveOnce([&](const nlmsghdr& message) {
-        if (classifyRouteChange(message) != RouteChange::None) changed = true;
-      });
-      if (result == NetlinkSocket::DrainResult::Overflow) {
-        changed = true;  // events were lost: something changed
-        continue;
-      }
-      if (result == NetlinkSocket::DrainResult::Failed) return false;
-      pollfd more{socket.fd(), POLLIN, 0};
-      if (::poll(&more, 1, 0) <= 0) return true;
+constexpr const char* kCategory = "platform/network";
+
+// Reads every waiting event; false when the socket failed for good.
+bool readEvents(NetlinkSocket& socket, bool& changed) {
+  for (;;) {
+    auto result = socket.receiveOnce([&](const nlmsghdr& message) {
+      if (classifyRouteChange(message) != RouteChange::None) changed = true;
+    });
+    if (result == NetlinkSocket::DrainResult::Overflow) {
+      changed = true;  // events were lost: something changed
+      continue;
     }
+    if (result == NetlinkSocket::DrainResult::Failed) return false;
+    pollfd more{socket.fd(), POLLIN, 0};
+    if (::poll(&more, 1, 0) <= 0) return true;
   }
+}
 
-  void run(const std::function<void()>& onChange) {
-    for (;;) {
-      pollfd fds[2] = {{socket.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        logWarning("network", "watching network changes stopped: {}", std::strerror(errno));
-        return;
-      }
-      if (fds[1].revents) return;
-      if (fds[0].revents == 0) continue;
-      bool changed = false;
-      bool healthy = readEvents(changed);
-      if (changed) onChange();
-      if (!healthy) {
-        logWarning("network", "watching network changes stopped: {}", std::strerror(socket.lastError()));
-        return;
-      }
-    }
-  }
+}  // namespace
 
-  NetlinkSocket socket;
-  int wakeFd = -1;
-};
+RouteChangeWatcher::RouteChangeWatcher() = default;
 
 RouteChangeWatcher::~RouteChangeWatcher() { stop(); }
 
@@ -69,31 +41,30 @@ bool RouteChangeWatcher::start(std::function<void()> onChange) {
   stop();
   // Opened here, on the caller's thread, so it belongs to the caller's
   // network namespace.
-  auto watch = std::make_shared<Watch>();
-  if (!watch->socket.isOpen()) {
-    logWarning("network", "cannot watch network changes: {}", std::strerror(watch->socket.lastError()));
+  auto socket = std::make_shared<NetlinkSocket>(NETLINK_ROUTE, routeChangeGroups() | RTMGRP_IPV6_ROUTE, true);
+  if (!socket->isOpen()) {
+    logWarning(kCategory, "cannot watch network changes: {}", std::strerror(socket->lastError()));
     return false;
   }
-  watch->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (watch->wakeFd < 0) {
-    logWarning("network", "cannot watch network changes: {}", std::strerror(errno));
+  bool started = watch_.start(socket->fd(), kCategory, [socket, onChange = std::move(onChange)] {
+    bool changed = false;
+    bool healthy = readEvents(*socket, changed);
+    if (changed) onChange();
+    if (healthy) return DescriptorWatch::Next::keepWatching;
+    logWarning(kCategory, "watching network changes stopped: {}", std::strerror(socket->lastError()));
+    return DescriptorWatch::Next::stop;
+  });
+  if (!started) {
+    logWarning(kCategory, "cannot watch network changes: {}", std::strerror(watch_.error()));
     return false;
   }
-  watch_ = watch;
-  thread_ = std::thread([watch, onChange = std::move(onChange)] { watch->run(onChange); });
+  socket_ = std::move(socket);
   return true;
 }
 
 void RouteChangeWatcher::stop() {
-  if (!thread_.joinable()) return;
-  std::uint64_t one = 1;
-  [[maybe_unused]] ssize_t written = ::write(watch_->wakeFd, &one, sizeof one);
-  if (thread_.get_id() == std::this_thread::get_id()) {
-    thread_.detach();  // stopped from its own call-back: it ends right after it
-  } else {
-    thread_.join();
-  }
-  watch_.reset();
+  watch_.stop();
+  socket_.reset();
 }
 
 }  // namespace platform::kernel

@@ -1,13 +1,17 @@
 #pragma once
 // Tells when the machine's network changed: an interface came or went, went
 // up or down, an address or a route (IPv4 or IPv6) changed. The kernel's
-// routing netlink change events are read on a thread of the watcher's own.
+// routing netlink change events are read on a thread of the watcher's own
+// (a DescriptorWatch).
 
 #include <functional>
 #include <memory>
-#include <thread>
+
+#include "platform/kernel/io/DescriptorWatch.h"
 
 namespace platform::kernel {
+
+class NetlinkSocket;
 
 class NetworkChangeSource {
  public:
@@ -23,7 +27,7 @@ class NetworkChangeSource {
 
 class RouteChangeWatcher final : public NetworkChangeSource {
  public:
-  RouteChangeWatcher() = default;
+  RouteChangeWatcher();
   ~RouteChangeWatcher() override;
   RouteChangeWatcher(const RouteChangeWatcher&) = delete;
   RouteChangeWatcher& operator=(const RouteChangeWatcher&) = delete;
@@ -32,9 +36,10 @@ class RouteChangeWatcher final : public NetworkChangeSource {
   void stop() override;
 
  private:
-  struct Watch;
-  std::shared_ptr<Watch> watch_;
-  std::thread thread_;
+  // Held by the watch's handler too, so a worker that outlives the watcher
+  // (stopped from its own call-back) never reads a closed socket.
+  std::shared_ptr<NetlinkSocket> socket_;
+  DescriptorWatch watch_;
 };
 
 }  // namespace platform::kernel

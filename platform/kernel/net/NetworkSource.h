@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/net/AddressFamily.h"
 #include "platform/kernel/net/InterfaceKind.h"
 #include "platform/kernel/net/RouteNetlink.h"
 #include "platform/kernel/net/Wireless.h"
@@ -21,12 +22,17 @@ struct InterfaceSample {
   int index = 0;
   unsigned flags = 0;                    // IFF_*
   std::optional<LinkCounters> counters;  // absent when the kernel keeps none
+
+  // The interface is switched on (IFF_UP).
+  bool isUp() const;
+  // The machine's own loopback interface (IFF_LOOPBACK).
+  bool isLoopback() const;
 };
 
 // One address of an interface, as text ("192.168.1.20", "fe80::1").
 struct InterfaceAddress {
   std::string interface;
-  int family = 0;  // AF_INET or AF_INET6
+  int family = 0;  // ipv4Family or ipv6Family (AddressFamily.h)
   std::string address;
 };
 

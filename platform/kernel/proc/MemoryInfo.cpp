@@ -1,5 +1,7 @@
 #include "platform/kernel/proc/MemoryInfo.h"
 
+#include <unistd.h>
+
 #include "platform/kernel/FileReader.h"
 #include "platform/kernel/TextFields.h"
 
@@ -38,6 +40,12 @@ std::optional<MemoryInfo> MemoryInfoReader::read() const {
   auto text = FileReader(root_).read("proc/meminfo");
   if (!text) return std::nullopt;
   return MemoryInfo::parse(*text);
+}
+
+std::uint64_t physicalMemoryOfSystem() {
+  long pages = ::sysconf(_SC_PHYS_PAGES);
+  long size = ::sysconf(_SC_PAGESIZE);
+  return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
 }
 
 }  // namespace platform::kernel

@@ -23,6 +23,10 @@ class MemoryInfo {
   std::map<std::string, std::uint64_t, std::less<>> fields_;
 };
 
+// The installed memory as the C library counts it (pages times page size);
+// 0 when unknown.
+std::uint64_t physicalMemoryOfSystem();
+
 class MemoryInfoReader {
  public:
   explicit MemoryInfoReader(std::string root = "/");

@@ -6,10 +6,8 @@
 #include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
@@ -91,69 +89,31 @@ FamilyRequest familyRequest(SocketProtocol protocol, SocketFamily family, std::u
 }
 
 // Runs one sock_diag dump and calls onEntry for every socket. False when the
-// kernel refused the request before any socket was reported, so the caller
-// can fall back.
+// kernel refused the request or the dump failed, so the caller can fall back.
+// The dump is complete when onEntry sees it: a dump the kernel marks as torn
+// is repeated (NetlinkSocket::dump).
 template <typename Request, typename OnEntry>
 bool netlinkDump(Request message, OnEntry&& onEntry, bool withTcpInfo) {
-  int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-  if (fd < 0) return false;
+  NetlinkSocket socket(NETLINK_SOCK_DIAG);
+  if (!socket.isOpen()) return false;
   const std::uint16_t answerType = message.header.nlmsg_type;
-  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  message.header.nlmsg_seq = 1;
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  ssize_t sent;
-  do {
-    sent = ::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
-  } while (sent < 0 && errno == EINTR);
-  if (sent != static_cast<ssize_t>(sizeof message)) {
-    ::close(fd);
-    return false;
-  }
-
-  // The kernel fills at most 32 KiB per datagram.
-  alignas(nlmsghdr) static thread_local char buffer[64 * 1024];
-  bool ok = true;
-  bool done = false;
-  while (!done) {
-    ssize_t length = ::recv(fd, buffer, sizeof buffer, 0);
-    if (length < 0 && errno == EINTR) continue;
-    if (length <= 0) {
-      ok = false;
-      break;
-    }
-    int left = static_cast<int>(length);
-    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left);
-         header = NLMSG_NEXT(header, left)) {
-      if (header->nlmsg_type == NLMSG_DONE) {
-        done = true;
-        break;
-      }
-      if (header->nlmsg_type == NLMSG_ERROR) {
-        ok = false;
-        done = true;
-        break;
-      }
-      if (header->nlmsg_type != answerType || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
-        continue;
-      const auto* diag = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-      SocketEntry entry;
-      entry.family = diag->idiag_family == AF_INET6 ? SocketFamily::ipv6 : SocketFamily::ipv4;
-      size_t addressSize = entry.family == SocketFamily::ipv4 ? 4 : 16;
-      std::memcpy(entry.localAddress.data(), diag->id.idiag_src, addressSize);
-      std::memcpy(entry.remoteAddress.data(), diag->id.idiag_dst, addressSize);
-      entry.localPort = ntohs(diag->id.idiag_sport);
-      entry.remotePort = ntohs(diag->id.idiag_dport);
-      entry.state = diag->idiag_state;
-      entry.uid = diag->idiag_uid;
-      entry.inode = diag->idiag_inode;
-      entry.cookie = static_cast<std::uint64_t>(diag->id.idiag_cookie[1]) << 32 | diag->id.idiag_cookie[0];
-      if (withTcpInfo) readTcpInfo(*header, entry);
-      onEntry(entry);
-    }
-  }
-  ::close(fd);
-  return ok;
+  return socket.dump(message.header, [&](const nlmsghdr& header) {
+    if (header.nlmsg_type != answerType || header.nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return;
+    const auto* diag = static_cast<const inet_diag_msg*>(NLMSG_DATA(&header));
+    SocketEntry entry;
+    entry.family = diag->idiag_family == AF_INET6 ? SocketFamily::ipv6 : SocketFamily::ipv4;
+    size_t addressSize = entry.family == SocketFamily::ipv4 ? 4 : 16;
+    std::memcpy(entry.localAddress.data(), diag->id.idiag_src, addressSize);
+    std::memcpy(entry.remoteAddress.data(), diag->id.idiag_dst, addressSize);
+    entry.localPort = ntohs(diag->id.idiag_sport);
+    entry.remotePort = ntohs(diag->id.idiag_dport);
+    entry.state = diag->idiag_state;
+    entry.uid = diag->idiag_uid;
+    entry.inode = diag->idiag_inode;
+    entry.cookie = static_cast<std::uint64_t>(diag->id.idiag_cookie[1]) << 32 | diag->id.idiag_cookie[0];
+    if (withTcpInfo) readTcpInfo(header, entry);
+    onEntry(entry);
+  });
 }
 
 // "0100007F:1F90" (IPv4) or 32 hex digits and a port (IPv6). The kernel prints

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +8,7 @@
 #include <thread>
 
 #include "Baselith/Foundation/DirectoryObserver.h"
+#include "tests/support/CallCounter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
@@ -18,38 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Counts handler calls; waits for a count with a generous bound so that a
-// slow machine does not fail the test.
-class Calls {
- public:
-  std::function<void()> handler() {
-    return [this] {
-      std::lock_guard lock(mutex_);
-      ++count_;
-      threadWasMain_ = threadWasMain_ || std::this_thread::get_id() == mainThread_;
-      changed_.notify_all();
-    };
-  }
-  bool waitFor(int count, std::chrono::milliseconds bound = 10s) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, bound, [&] { return count_ >= count; });
-  }
-  int count() {
-    std::lock_guard lock(mutex_);
-    return count_;
-  }
-  bool ranOnMainThread() {
-    std::lock_guard lock(mutex_);
-    return threadWasMain_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int count_ = 0;
-  bool threadWasMain_ = false;
-  const std::thread::id mainThread_ = std::this_thread::get_id();
-};
+using Calls = testing_support::CallCounter;
 
 // Waits until no call has come for a while, then returns the count.
 int settledCount(Calls& calls) {
@@ -161,19 +130,4 @@ TEST(DirectoryObserver, DestroyingFromInsideTheHandlerDoesNotDeadlock) {
   EXPECT_TRUE(calls.waitFor(1));
   std::lock_guard lock(mutex);
   EXPECT_FALSE(observer);
-}
-
-TEST(DirectoryObserver, WhichEventsCount) {
-  struct Case {
-    std::uint32_t mask;
-    std::uint32_t nameLength;
-    bool counts;
-  };
-  const Case cases[] = {
-      {IN_CREATE, 8, true},      {IN_DELETE, 8, true},       {IN_MOVED_FROM, 8, true}, {IN_MOVED_TO, 8, true},
-      {IN_DELETE_SELF, 0, true}, {IN_MOVE_SELF, 0, true},    {IN_UNMOUNT, 0, true},    {IN_Q_OVERFLOW, 0, true},
-      {IN_ATTRIB, 0, true},      {IN_MODIFY, 0, true},       {IN_ATTRIB, 8, false},    {IN_MODIFY, 8, false},
-      {IN_IGNORED, 0, false},    {IN_CLOSE_WRITE, 8, false}, {IN_OPEN, 0, false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DirectoryObserver::isChange(c.mask, c.nameLength), c.counts) << c.mask;
 }

@@ -20,8 +20,8 @@
 
 #include "Ostravo_Pro/Core/Controller.h"
 #include "Ostravo_Pro/Core/SingleInstance.h"
-#include "Ostravo_Pro/Core/TerminationSignals.h"
 #include "platform/core/Calendar.h"
+#include "platform/kernel/proc/TerminationSignals.h"
 #include "tests/Ostravo_Pro/FakeMonitors.h"
 #include "tests/support/ScriptedNetworkSource.h"
 #include "tests/support/VirtualRunLoop.h"
@@ -54,7 +54,7 @@ int count(const char* file) {
   auto database = std::make_shared<Ostravo::Database>(file);
   testing_support::qtApplication();  // the controller makes the widget row
 
-  Ostravo::Controller::Parts parts;
+  Ostravo::Controller::Dependencies parts;
   parts.network = std::make_shared<Sondex::NetworkController>(source);
   parts.processor = std::make_shared<testing_support::FakeProcessorController>();
   parts.connections = std::make_shared<testing_support::FakeConnectionsController>();
@@ -64,7 +64,7 @@ int count(const char* file) {
   auto total = [&] { return controller->container().store().valueAs<std::uint64_t>("N_TT_DL"); };
 
   bool quit = false;
-  Ostravo::TerminationSignals::install([&](int) {
+  platform::kernel::TerminationSignals::install([&](int) {
     database->save();
     database->close();
     std::printf("saved %" PRIu64 "\n", total());
@@ -78,7 +78,7 @@ int count(const char* file) {
     std::printf("counted %ld %" PRIu64 "\n", seconds, total());
     std::fflush(stdout);
   }
-  Ostravo::TerminationSignals::uninstall();
+  platform::kernel::TerminationSignals::uninstall();
   return 0;
 }
 

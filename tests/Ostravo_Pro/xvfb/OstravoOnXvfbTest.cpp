@@ -126,8 +126,8 @@ class OstravoOnXvfb : public testing::Test {
   // The layout the program will read: the rates as text, then as graphs.
   void storeLayout(const std::string& layout) {
     platform::ScopedDefaultsRoot root(folder_.path() / "config" / "Ostravo");
-    platform::UserDefaults::standard()->set(Ostravo::Settings::menuBarStringKey, layout);
-    platform::UserDefaults::standard()->set(Ostravo::Settings::wasStartedKey, true);
+    platform::UserDefaults::standard()->set(Ostravo::Settings::menuBarString.key, layout);
+    platform::UserDefaults::standard()->set(Ostravo::Settings::wasStarted.key, true);
   }
 
   std::unique_ptr<ChildProcess> startProgram(const std::string& screenshot) {

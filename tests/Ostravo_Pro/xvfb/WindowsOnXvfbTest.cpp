@@ -69,7 +69,7 @@ class WindowsOnXvfb : public testing::Test {
     // The overlay opens at start, where it was left.
     platform::ScopedDefaultsRoot root(folder_.path() / "config" / "Ostravo");
     auto defaults = platform::UserDefaults::standard();
-    defaults->set(Ostravo::Settings::overlayOnStartKey, true);
+    defaults->set(Ostravo::Settings::overlayOnStart.key, true);
     defaults->set("NSWindow Frame OSTOverlayPosition",
                   std::to_string(kOverlay.x()) + " " + std::to_string(kOverlay.y()) + " 230 84");
   }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -91,6 +92,25 @@ TEST_F(UserDefaultsTest, ChangesWrittenByAnotherProcessAreSeen) {
   EXPECT_EQ(suite->stringValue("other"), "x");
   fs::remove(suite->filePath());
   EXPECT_FALSE(suite->integerValue("value"));
+}
+
+TEST_F(UserDefaultsTest, AReplacementOfTheSameSizeAndTimeIsSeen) {
+  // Another process replaces the file in one step with a text of the same
+  // length within one tick of the file system's clock: only the new file's
+  // identity tells the change.
+  auto suite = UserDefaults::suite("com.example.replaced");
+  ASSERT_TRUE(suite->set("value", 1111));
+  EXPECT_EQ(suite->integerValue("value"), 1111);
+  struct stat before {};
+  ASSERT_EQ(::stat(suite->filePath().c_str(), &before), 0);
+  fs::path next = suite->filePath();
+  next += ".next";
+  writeFile(next, plistToXml({{"value", 2222}}));
+  ASSERT_EQ(fs::file_size(next), fs::file_size(suite->filePath()));
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, next.c_str(), times, 0), 0);
+  fs::rename(next, suite->filePath());
+  EXPECT_EQ(suite->integerValue("value"), 2222);
 }
 
 TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideBeforeTheNextWrite) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/core/Utf8.h"
 
 TEST(Utf8, TellsWellFormedText) {
@@ -20,4 +23,51 @@ TEST(Utf8, TellsWellFormedText) {
       {std::string_view("a\0b", 3), true},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::isValidUtf8(c.text), c.valid) << c.text;
+}
+
+TEST(Utf8, ReplacesInvalidSequences) {
+  struct Case {
+    std::string in;
+    std::string out;
+    bool valid;
+  } cases[] = {
+      {"plain", "plain", true},
+      {"caf\xc3\xa9", "caf\xc3\xa9", true},
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", true},
+      {"a\xffz", "a\xEF\xBF\xBDz", false},
+      {"\xc0\xaf", "\xEF\xBF\xBD\xEF\xBF\xBD", false},                  // overlong
+      {"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},  // surrogate
+      {"\xe2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD", false},                  // cut short
+      {std::string("a\0b", 3), std::string("a\0b", 3), true},
+  };
+  for (auto& c : cases) {
+    bool valid = !c.valid;
+    EXPECT_EQ(platform::toValidUtf8(c.in, &valid), c.out);
+    EXPECT_EQ(valid, c.valid);
+  }
+}
+
+TEST(Utf8Pieces, TheStartOfACutCharacterIsHeldBack) {
+  struct Case {
+    std::string bytes;
+    std::size_t tail;
+  };
+  for (const auto& [bytes, tail] : std::vector<Case>{
+           {"", 0},
+           {"abc", 0},
+           {"a\xC3", 1},
+           {"a\xC3\xA9", 0},
+           {"\xE2\x82", 2},
+           {"\xE2", 1},
+           {"\xE2\x82\xAC", 0},
+           {"\xF0\x9F\x98", 3},
+           {"\xF0\x9F\x98\x80", 0},
+           {"\xE0\x80", 0},  // never a valid start (overlong)
+           {"\xED\xA0", 0},  // a surrogate
+           {"\xF4\x90", 0},  // above U+10FFFF
+           {"\xFF", 0},
+           {"\x80\x80", 0},
+       }) {
+    EXPECT_EQ(platform::incompleteUtf8Tail(bytes), tail) << testing::PrintToString(bytes);
+  }
 }

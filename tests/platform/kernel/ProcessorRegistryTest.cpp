@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/kernel/Utf8.h"
 #include "platform/kernel/cpu/ProcessorRegistry.h"
 #include "tests/platform/kernel/Fixtures.h"
 
@@ -62,26 +61,4 @@ TEST(ProcessorRegistry, ParsesCpuListsAndCells) {
   EXPECT_FALSE(ProcessorRegistry::cellsToNumber("abc").has_value());
   EXPECT_FALSE(ProcessorRegistry::cellsToNumber("").has_value());
   EXPECT_FALSE(ProcessorRegistry::machine().empty());
-}
-
-TEST(Utf8, ReplacesInvalidSequences) {
-  struct Case {
-    std::string in;
-    std::string out;
-    bool valid;
-  } cases[] = {
-      {"plain", "plain", true},
-      {"caf\xc3\xa9", "caf\xc3\xa9", true},
-      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", true},
-      {"a\xffz", "a\xEF\xBF\xBDz", false},
-      {"\xc0\xaf", "\xEF\xBF\xBD\xEF\xBF\xBD", false},                  // overlong
-      {"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},  // surrogate
-      {"\xe2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD", false},                  // cut short
-      {std::string("a\0b", 3), std::string("a\0b", 3), true},
-  };
-  for (auto& c : cases) {
-    bool valid = !c.valid;
-    EXPECT_EQ(toValidUtf8(c.in, &valid), c.out);
-    EXPECT_EQ(valid, c.valid);
-  }
 }

@@ -1,7 +1,7 @@
 #pragma once
-// A thin stand-in for the part of the core that other work builds: the
-// helper-application bridge. It offers what the controller needs of its
-// part and does nothing else; it is replaced by the real part when it exists.
+// The bridge to the helper application, which measures per-process traffic
+// and the sensors. The helper application is not available yet: the bridge
+// reports no helper and no traffic items, and publishes nothing.
 
 #include <map>
 #include <memory>
@@ -24,8 +24,7 @@ struct NetworkTrafficItem {
 
 // The helper bridge as the pages see it: a provider refreshed with the
 // others, the per-process traffic items by process name and the helper's
-// presence. Stand-in: asks the helper nothing, reports no helper and no
-// items, and publishes nothing.
+// presence.
 class IHelperBridge : public Baselith::IDataProvider {
  public:
   virtual const std::map<std::string, std::shared_ptr<NetworkTrafficItem>>& trafficItems() const = 0;

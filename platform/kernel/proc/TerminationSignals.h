@@ -1,17 +1,17 @@
 #pragma once
 // Turns SIGTERM, SIGINT and SIGHUP into an ordinary call on the main run
-// loop, so the application can end as it does when the user quits (saving
-// the traffic history first) instead of dying where the signal hit.
+// loop, so a program can end as it does when the user quits (saving its data
+// first) instead of dying where the signal hit.
 //
 // The signal handler only writes the signal's number into a pipe (the one
-// thing a handler may safely do); a small thread reads the pipe and posts
-// the call to platform::mainRunLoop(). The application's main installs it
-// once the run loop exists:
-//   Ostravo::TerminationSignals::install([](int) { /* quit as the menu does */ });
+// thing a handler may safely do); a DescriptorWatch reads the pipe and posts
+// the call to platform::mainRunLoop(). A program installs it once its run
+// loop exists:
+//   platform::kernel::TerminationSignals::install([](int) { /* quit as the menu does */ });
 
 #include <functional>
 
-namespace Ostravo {
+namespace platform::kernel {
 
 class TerminationSignals {
  public:
@@ -26,4 +26,4 @@ class TerminationSignals {
   static void uninstall();
 };
 
-}  // namespace Ostravo
+}  // namespace platform::kernel

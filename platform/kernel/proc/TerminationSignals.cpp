@@ -1,4 +1,4 @@
-#include "Ostravo_Pro/Core/TerminationSignals.h"
+#include "platform/kernel/proc/TerminationSignals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,25 +8,24 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/kernel/io/DescriptorWatch.h"
 
-namespace Ostravo {
+namespace platform::kernel {
 namespace {
 
-constexpr const char* kCategory = "Signals";
+constexpr const char* kCategory = "platform/signals";
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-constexpr unsigned char kStop = 0;  // no signal has the number 0
 
 std::mutex installMutex;
 int pipeRead = -1;
 volatile sig_atomic_t pipeWrite = -1;
 // Held by pointer: a program that ends through exit() (Qt does on a lost X
-// connection) without uninstalling must not destroy a running thread object,
-// which would abort it.
-std::thread* reader = nullptr;
+// connection) without uninstalling must not destroy a running watch, which
+// would wait for its thread at exit.
+DescriptorWatch* reader = nullptr;
 std::shared_ptr<TerminationSignals::Handler> currentHandler;
 std::mutex handlerMutex;
 
@@ -54,20 +53,24 @@ void onSignal(int signal) {
   errno = savedErrno;
 }
 
-void readSignals(int fd) {
+// Hands every signal waiting in the pipe to the main run loop.
+DescriptorWatch::Next readSignals(int fd) {
+  unsigned char bytes[16];
   for (;;) {
-    unsigned char byte = 0;
-    ssize_t n = ::read(fd, &byte, 1);
+    ssize_t n = ::read(fd, bytes, sizeof bytes);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || byte == kStop) return;
-    int signal = byte;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return DescriptorWatch::Next::keepWatching;
+    if (n <= 0) return DescriptorWatch::Next::stop;
     std::shared_ptr<TerminationSignals::Handler> handler;
     {
       std::lock_guard lock(handlerMutex);
       handler = currentHandler;
     }
-    platform::logInfo(kCategory, "Received signal {} ({})", signal, signalName(signal));
-    if (handler) platform::mainRunLoop().post([handler, signal] { (*handler)(signal); });
+    for (ssize_t i = 0; i < n; ++i) {
+      int signal = bytes[i];
+      logInfo(kCategory, "Received signal {} ({})", signal, signalName(signal));
+      if (handler) mainRunLoop().post([handler, signal] { (*handler)(signal); });
+    }
   }
 }
 
@@ -82,19 +85,19 @@ bool TerminationSignals::install(Handler handler) {
   if (pipeRead >= 0) return true;
 
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    platform::logError(kCategory, "No pipe for the termination signals ({})", std::strerror(errno));
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    logError(kCategory, "No pipe for the termination signals ({})", std::strerror(errno));
     return false;
   }
-  ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
-  try {
-    reader = new std::thread(readSignals, fds[0]);
-  } catch (const std::exception& error) {
+  auto watch = std::make_unique<DescriptorWatch>();
+  const int readEnd = fds[0];
+  if (!watch->start(readEnd, kCategory, [readEnd] { return readSignals(readEnd); })) {
     ::close(fds[0]);
     ::close(fds[1]);
-    platform::logError(kCategory, "No thread for the termination signals ({})", error.what());
+    logError(kCategory, "No thread for the termination signals ({})", std::strerror(watch->error()));
     return false;
   }
+  reader = watch.release();
   pipeRead = fds[0];
   pipeWrite = fds[1];
 
@@ -116,15 +119,8 @@ void TerminationSignals::uninstall() {
 
   int writeEnd = pipeWrite;
   pipeWrite = -1;
-  ::fcntl(writeEnd, F_SETFL, ::fcntl(writeEnd, F_GETFL) & ~O_NONBLOCK);
-  unsigned char stop = kStop;
-  while (::write(writeEnd, &stop, 1) < 0 && errno == EINTR) {
-  }
-  if (reader) {
-    reader->join();
-    delete reader;
-    reader = nullptr;
-  }
+  delete reader;  // stops the watch and waits for its thread
+  reader = nullptr;
   ::close(writeEnd);
   ::close(pipeRead);
   pipeRead = -1;
@@ -132,4 +128,4 @@ void TerminationSignals::uninstall() {
   currentHandler.reset();
 }
 
-}  // namespace Ostravo
+}  // namespace platform::kernel

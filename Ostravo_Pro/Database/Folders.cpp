@@ -1,4 +1,4 @@
-#include "Ostravo_Pro/Core/Folders.h"
+#include "Ostravo_Pro/Database/Folders.h"
 
 #include <cstdlib>
 

@@ -1,0 +1,68 @@
+#pragma once
+// What the application delegate opens or asks of others, each behind an
+// interface: the windows (Windows/WindowInterfaces.h), the sensor helper
+// application and notifications to other programs of the session.
+// AppServices::programDefaults() is the one place the program's own are
+// chosen; tests pass recording ones.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Ostravo_Pro/Windows/WindowInterfaces.h"
+
+namespace Ostravo {
+
+// The separate sensor helper application.
+class IHelperApplication {
+ public:
+  virtual ~IHelperApplication() = default;
+  virtual bool isInstalled() const = 0;
+  virtual bool isRunning() const = 0;
+  // Starts it when it is installed and not running.
+  virtual void launch() = 0;
+  virtual void openDownloadPage() = 0;
+};
+
+// Notifications to other programs of the session (the helper application,
+// the launcher), delivered at once.
+class IDistributedNotifications {
+ public:
+  virtual ~IDistributedNotifications() = default;
+  virtual void post(const std::string& name, const std::optional<std::string>& object) = 0;
+};
+
+struct AppServices {
+  std::shared_ptr<IMainWindow> mainWindow;
+  std::shared_ptr<IOverlayWindow> overlay;
+  std::shared_ptr<IFirstStartDialog> firstStart;
+  std::shared_ptr<IAboutWindow> about;
+  std::shared_ptr<IHelperApplication> helperApplication;
+  std::shared_ptr<IDistributedNotifications> distributedNotifications;
+
+  // The program's own: the overlay (Windows/OverlayViewController.h), the
+  // first-start dialog (Windows/FirstStartViewController.h), the About
+  // window, the session bus for notifications; the main window and the
+  // helper application are not available yet.
+  static AppServices programDefaults();
+  // Every service left empty becomes the program's own.
+  AppServices completed() const;
+};
+
+// The helper application is not available yet: never installed, never
+// running; asking for it says so in a log line.
+class UnavailableHelperApplication final : public IHelperApplication {
+ public:
+  bool isInstalled() const override { return false; }
+  bool isRunning() const override { return false; }
+  void launch() override;
+  void openDownloadPage() override;
+};
+
+// Notifications on the session bus (Hostara::DistributedNotifications).
+class SessionBusNotifications final : public IDistributedNotifications {
+ public:
+  void post(const std::string& name, const std::optional<std::string>& object) override;
+};
+
+}  // namespace Ostravo

@@ -1,0 +1,24 @@
+#include "Ostravo_Pro/Core/DisplayText.h"
+
+#include "Baselith/Foundation/DiskUtilities.h"
+#include "Ostravo_Pro/Core/Settings.h"
+#include "Sondex/Network/NetworkController.h"
+
+namespace Ostravo::DisplayText {
+
+std::string rate(std::uint64_t bytesPerSecond) {
+  return Baselith::DiskUtilities::speedString(bytesPerSecond, Settings::bitMode());
+}
+
+bool isRate(const std::string& key) {
+  return key == Sondex::Network::uploadSpeed || key == Sondex::Network::downloadSpeed;
+}
+
+std::string of(const Baselith::Identifier& identifier) {
+  if (isRate(identifier.identifier())) {
+    if (auto number = identifier.rawValue()) return rate(number->unsignedLongLongValue());
+  }
+  return identifier.description();
+}
+
+}  // namespace Ostravo::DisplayText
