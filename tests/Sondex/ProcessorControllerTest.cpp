@@ -32,6 +32,13 @@ void writeStat(const FixtureTree& tree, const Ticks& total, const std::vector<st
 
 double value(const ProcessorController& controller, const char* key) { return controller.valueOrZero<double>(key); }
 
+// The counters of the fixture machine's eight processors, a fifth busy since boot.
+std::vector<std::pair<int, Ticks>> eightProcessors() {
+  std::vector<std::pair<int, Ticks>> cpus;
+  for (int i = 0; i < 8; ++i) cpus.push_back({i, {100, 0, 100, 800}});
+  return cpus;
+}
+
 }  // namespace
 
 TEST(ProcessorController, RegistersItsFiveIdentifiers) {
@@ -179,8 +186,7 @@ TEST(ProcessorController, TaskAndThreadCounts) {
 
 TEST(ProcessorController, CoreLoadsByProcessor) {
   FixtureTree tree(kernel_fixtures::machine());
-  std::vector<std::pair<int, Ticks>> cpus;
-  for (int i = 0; i < 8; ++i) cpus.push_back({i, {100, 0, 100, 800}});
+  std::vector<std::pair<int, Ticks>> cpus = eightProcessors();
   writeStat(tree, {}, cpus);
   ProcessorController controller(tree.root());
   controller.update(1);
@@ -227,8 +233,7 @@ TEST(ProcessorController, CoreLoadsByProcessor) {
 
 TEST(ProcessorController, ProcessorsDiscoveredAgainOnlyWhenTheOnlineSetChanges) {
   FixtureTree tree(kernel_fixtures::machine());
-  std::vector<std::pair<int, Ticks>> cpus;
-  for (int i = 0; i < 8; ++i) cpus.push_back({i, {100, 0, 100, 800}});
+  std::vector<std::pair<int, Ticks>> cpus = eightProcessors();
   writeStat(tree, {}, cpus);
   ProcessorController controller(tree.root());
   controller.update(1);
