@@ -2,6 +2,7 @@
 # What the running program costs at rest, measured on the whole process.
 #
 #   scripts/idle-cost.sh [--seconds N] [--settle N] [--cpus LIST] [--app PROGRAM]
+#                        [--compare PROGRAM]
 #
 # Starts, on one virtual X server (Xvfb) and each with a temporary home:
 #   - Ostravo with default settings (1 s interval, bar window),
@@ -14,7 +15,8 @@
 # last column is each program's processor time divided by the reference's,
 # measured in the same run so that the load of the machine falls on both.
 # Everything runs on the processors of --cpus (default 2-7). --app measures
-# the given Ostravo program instead of building the release one.
+# the given Ostravo program instead of building the release one; --compare
+# measures another one (an earlier build, say) in the same run, both ways.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -23,13 +25,15 @@ seconds=120
 settle=20
 cpus=2-7
 app=""
+compare=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --seconds) seconds="$2"; shift 2 ;;
     --settle) settle="$2"; shift 2 ;;
     --cpus) cpus="$2"; shift 2 ;;
     --app) app="$(realpath "$2")"; shift 2 ;;
-    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --compare) compare="$(realpath "$2")"; shift 2 ;;
+    -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "idle-cost: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -77,11 +81,12 @@ EOF
   echo "$dir"
 }
 
+# start_ostravo NAME PROCESSES-OFF PROGRAM: sets $started to its process id.
 start_ostravo() {
   local dir
   dir="$(home "$1" "$2")"
   HOME="$dir" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" XDG_RUNTIME_DIR="$dir/runtime" \
-    taskset -c "$cpus" "$app" >"$dir/log" 2>&1 &
+    taskset -c "$cpus" "$3" >"$dir/log" 2>&1 &
   pids+=($!)
   started=$!
 }
@@ -101,10 +106,17 @@ mkdir -p "$work/conky-home"
 HOME="$work/conky-home" taskset -c "$cpus" conky -q -c "$work/conky.conf" >"$work/conky.log" 2>&1 &
 conky=$!
 pids+=($conky)
-start_ostravo default false
-default=$started
-start_ostravo noprocesses true
-noprocesses=$started
+names=(conky)
+declare -A pid=([conky]=$conky)
+run_both() {  # PREFIX PROGRAM
+  start_ostravo "$1default" false "$2"
+  pid[$1default]=$started
+  start_ostravo "$1noprocesses" true "$2"
+  pid[$1noprocesses]=$started
+  names=("$1default" "$1noprocesses" "${names[@]}")
+}
+[[ -n $compare ]] && run_both compare- "$compare"
+run_both "" "$app"
 
 sleep "$settle"
 ticks=$(getconf CLK_TCK)
@@ -117,8 +129,6 @@ switches() {
 field() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
 
 declare -A cpu0 sw0
-names=(default noprocesses conky)
-declare -A pid=([default]=$default [noprocesses]=$noprocesses [conky]=$conky)
 for n in "${names[@]}"; do
   kill -0 "${pid[$n]}" 2>/dev/null || { echo "idle-cost: $n ended early" >&2; cat "$work/$n/log" >&2 2>/dev/null; exit 1; }
   cpu0[$n]=$(cputicks "${pid[$n]}")
@@ -134,13 +144,22 @@ for n in "${names[@]}"; do
   perMinute[$n]=$(echo "($(cputicks "${pid[$n]}") - ${cpu0[$n]}) / $ticks / $elapsed * 60" | bc -l)
 done
 printf 'idle cost over %.0f s on processors %s (after %s s to settle)\n' "$elapsed" "$cpus" "$settle"
-printf '%-22s %12s %12s %9s %9s %9s %9s %9s\n' program 'cpu s/min' 'wakeups/s' 'rss MB' anon-MB file-MB shmem-MB ratio
-label() { case "$1" in default) echo "Ostravo (default)" ;; noprocesses) echo "Ostravo (no processes)" ;; *) echo "conky (reference)" ;; esac; }
+[[ -n $compare ]] && echo "compared: $compare; measured: $app"
+printf '%-32s %10s %10s %7s %8s %8s %9s %6s\n' program 'cpu s/min' 'wakeups/s' 'rss MB' anon-MB file-MB shmem-MB ratio
+label() {
+  case "$1" in
+    conky) echo "conky (reference)" ;;
+    compare-default) echo "compared Ostravo (default)" ;;
+    compare-noprocesses) echo "compared Ostravo (no processes)" ;;
+    default) echo "Ostravo (default)" ;;
+    noprocesses) echo "Ostravo (no processes)" ;;
+  esac
+}
 for n in "${names[@]}"; do
   p=${pid[$n]}
   wake=$(echo "($(switches "$p") - ${sw0[$n]}) / $elapsed" | bc -l)
   mb() { echo "$(field "$p" "$1") / 1024" | bc -l; }
   ratio=$(echo "${perMinute[$n]} / ${perMinute[conky]}" | bc -l)
-  printf '%-22s %12.3f %12.2f %9.1f %9.1f %9.1f %9.1f %9.2f\n' "$(label "$n")" "${perMinute[$n]}" "$wake" \
+  printf '%-32s %10.3f %10.2f %7.1f %8.1f %8.1f %9.1f %6.2f\n' "$(label "$n")" "${perMinute[$n]}" "$wake" \
     "$(mb VmRSS)" "$(mb RssAnon)" "$(mb RssFile)" "$(mb RssShmem)" "$ratio"
 done
