@@ -10,7 +10,9 @@
 #   - the reference: conky showing the two rates of the default interface at 1 s,
 # lets them settle (--settle, default 20 s), then measures all three over the
 # same --seconds (default 120): processor time (user + system) in seconds per
-# minute, wake-ups per second (context switches of all threads) and resident
+# minute, wake-ups per second (the voluntary context switches of all threads:
+# each is a sleep that something ended; the involuntary ones, preemptions on
+# a busy machine, are shown apart) and resident
 # memory at the end (VmRSS, with its anonymous, file and shared parts). The
 # last column is each program's processor time divided by the reference's,
 # measured in the same run so that the load of the machine falls on both.
@@ -122,17 +124,17 @@ sleep "$settle"
 ticks=$(getconf CLK_TCK)
 
 cputicks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-switches() {
-  cat /proc/"$1"/task/*/status 2>/dev/null |
-    awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print n + 0 }'
+switches() {  # PID voluntary|nonvoluntary
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk -v kind="$2_ctxt_switches:" '$1 == kind { n += $2 } END { print n + 0 }'
 }
 field() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
 
-declare -A cpu0 sw0
+declare -A cpu0 sw0 pre0
 for n in "${names[@]}"; do
   kill -0 "${pid[$n]}" 2>/dev/null || { echo "idle-cost: $n ended early" >&2; cat "$work/$n/log" >&2 2>/dev/null; exit 1; }
   cpu0[$n]=$(cputicks "${pid[$n]}")
-  sw0[$n]=$(switches "${pid[$n]}")
+  sw0[$n]=$(switches "${pid[$n]}" voluntary)
+  pre0[$n]=$(switches "${pid[$n]}" nonvoluntary)
 done
 start=$(date +%s.%N)
 sleep "$seconds"
@@ -145,7 +147,8 @@ for n in "${names[@]}"; do
 done
 printf 'idle cost over %.0f s on processors %s (after %s s to settle)\n' "$elapsed" "$cpus" "$settle"
 [[ -n $compare ]] && echo "compared: $compare; measured: $app"
-printf '%-32s %10s %10s %7s %8s %8s %9s %6s\n' program 'cpu s/min' 'wakeups/s' 'rss MB' anon-MB file-MB shmem-MB ratio
+printf '%-32s %10s %10s %10s %7s %8s %8s %9s %6s\n' program 'cpu s/min' 'wakeups/s' 'preempt/s' 'rss MB' \
+  anon-MB file-MB shmem-MB ratio
 label() {
   case "$1" in
     conky) echo "conky (reference)" ;;
@@ -157,9 +160,10 @@ label() {
 }
 for n in "${names[@]}"; do
   p=${pid[$n]}
-  wake=$(echo "($(switches "$p") - ${sw0[$n]}) / $elapsed" | bc -l)
+  wake=$(echo "($(switches "$p" voluntary) - ${sw0[$n]}) / $elapsed" | bc -l)
+  preempt=$(echo "($(switches "$p" nonvoluntary) - ${pre0[$n]}) / $elapsed" | bc -l)
   mb() { echo "$(field "$p" "$1") / 1024" | bc -l; }
   ratio=$(echo "${perMinute[$n]} / ${perMinute[conky]}" | bc -l)
-  printf '%-32s %10.3f %10.2f %7.1f %8.1f %8.1f %9.1f %6.2f\n' "$(label "$n")" "${perMinute[$n]}" "$wake" \
+  printf '%-32s %10.3f %10.2f %10.2f %7.1f %8.1f %8.1f %9.1f %6.2f\n' "$(label "$n")" "${perMinute[$n]}" "$wake" "$preempt" \
     "$(mb VmRSS)" "$(mb RssAnon)" "$(mb RssFile)" "$(mb RssShmem)" "$ratio"
 done
