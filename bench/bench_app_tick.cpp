@@ -1,18 +1,29 @@
 // One refresh tick of the application with the default widget row
 // ("1,N_S_UL,N_S_DL") drawn, as the program runs it on its event loop: the
-// network controller samples the kernel's counters, the controller counts
-// the traffic, the application delegate redraws the row, the status item
-// renders the row's picture, and the picture becomes the tray icon.
-// Target: under 0.5 ms of CPU time per tick (0.05 % of one core at the
-// default interval of one second).
+// network controller samples the kernel's counters, the processor controller
+// reads the host's load and counts the tasks (and walks the processes when
+// sampling is on), the controller counts the traffic, the application
+// delegate updates the row, and the status item renders the row's picture
+// and hands it on when it changed.
 //
-//   BM_AppTick                 the tick as above, processes not sampled
+//   BM_AppTick                 the tick with the process list not sampled
 //   BM_AppTickWithProcesses    the same with the process list sampled on
 //                              every tick (the application's default unless
 //                              per-process traffic is switched off)
+//   BM_AppTickRowRedrawn       process sampling off, and the row's colours
+//                              changed every tick, so that its picture is
+//                              rendered every time (as on a busy network)
+//
+// The time is the processor time of the whole process (every thread) per
+// tick, the figure to set beside scripts/idle-cost.sh's CPU per minute (a
+// tick a second: ms per tick * 60 / 1000 = s per minute). The counter
+// "pictures" is the share of ticks that rendered a new picture. What this
+// leaves out: the X server's side of showing the picture and the event
+// loop's own turns. Target: 1 ms of CPU per tick (0.1 % of one core at the
+// default interval of one second).
 //
 // Runs offscreen (QT_QPA_PLATFORM=offscreen unless set), on this machine's
-// interfaces, with settings and history in a temporary folder.
+// interfaces and /proc, with settings and history in a temporary folder.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -28,7 +39,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/qt/QtRunLoop.h"
-#include "tests/Ostravo_Pro/FakeMonitors.h"
+#include "platform/ui/Appearance.h"
 
 namespace {
 
@@ -47,7 +58,7 @@ class Folder {
   fs::path path_;
 };
 
-void tick(benchmark::State& state, bool sampleProcesses) {
+void tick(benchmark::State& state, bool sampleProcesses, bool changeRow) {
   Folder folder;
   platform::ScopedDefaultsRoot defaults(folder.path() / "config");
   Ostravo::Settings::resetCache();
@@ -57,30 +68,47 @@ void tick(benchmark::State& state, bool sampleProcesses) {
   Ostravo::AppDelegate::Dependencies parts;
   parts.controller.database = std::make_shared<Ostravo::Database>(folder.path() / "Persistence.sqlite");
   parts.controller.addressLookup = [](Sondex::Ip::Completion) {};
-  if (!sampleProcesses) parts.controller.processor = std::make_shared<testing_support::FakeProcessorController>();
   auto app = std::make_unique<Ostravo::AppDelegate>(std::move(parts));
   app->applicationDidFinishLaunching();
   auto& container = app->controller()->container();
   container.setInterval(std::nullopt);  // the benchmark drives the ticks
   const platform::StatusItemRef& item = app->menuBarController().mainItem()->item();
+  QCoreApplication::processEvents();
 
+  std::int64_t pictures = 0;
+  qint64 shown = item->renderedImage().cacheKey();
+  bool dark = false;
   for (auto _ : state) {
+    if (changeRow) {
+      // Light and dark in turn change the colour of every text and icon.
+      dark = !dark;
+      platform::setApplicationAppearance(dark ? platform::AppearanceName::dark : platform::AppearanceName::light);
+    }
     container.refresh();
     // The scheduled picture of the status item is rendered on the event loop.
     QCoreApplication::processEvents();
-    QIcon icon(QPixmap::fromImage(item->renderedImage()));
-    benchmark::DoNotOptimize(icon);
+    if (item->renderedImage().cacheKey() != shown) {
+      // A new picture becomes the tray icon, as the program does.
+      shown = item->renderedImage().cacheKey();
+      QIcon icon(QPixmap::fromImage(item->renderedImage()));
+      benchmark::DoNotOptimize(icon);
+      ++pictures;
+    }
   }
+  state.counters["pictures"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kAvgIterations);
   state.counters["row_width"] = static_cast<double>(item->renderedImage().width());
+  platform::setApplicationAppearance("");
   app.reset();
   Ostravo::Settings::resetCache();
 }
 
-void BM_AppTick(benchmark::State& state) { tick(state, false); }
-void BM_AppTickWithProcesses(benchmark::State& state) { tick(state, true); }
+void BM_AppTick(benchmark::State& state) { tick(state, false, false); }
+void BM_AppTickWithProcesses(benchmark::State& state) { tick(state, true, false); }
+void BM_AppTickRowRedrawn(benchmark::State& state) { tick(state, false, true); }
 
-BENCHMARK(BM_AppTick)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AppTickWithProcesses)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppTick)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_AppTickWithProcesses)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_AppTickRowRedrawn)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

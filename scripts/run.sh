@@ -12,7 +12,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+# Only the program and what it links, not the tests and benchmarks.
+cmake --build --preset release -j "$(nproc)" --target Ostravo
 app="$root/build/release/bin/Ostravo"
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
@@ -41,7 +42,14 @@ display=":$(head -n1 "$work/display")"
 echo "run: no display here, so Ostravo runs on a virtual X server (Xvfb $display)."
 echo "run: a picture of its widget row is written to $shot every 3 seconds; Ctrl+C ends it."
 # No desktop session bus on a server: the notification service and the
-# desktop's colour scheme are simply not there.
+# desktop's colour scheme are simply not there. Without a login session there
+# is no runtime folder either: the per-user one Qt would pick itself, made
+# here so that Qt does not warn about it.
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+  export XDG_RUNTIME_DIR="${TMPDIR:-/tmp}/runtime-$(id -un)"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+fi
 status=0
 DISPLAY="$display" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled: "$app" --screenshot "$shot" "$@" || status=$?
 exit "$status"

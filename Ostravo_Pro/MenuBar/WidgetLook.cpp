@@ -1,6 +1,7 @@
 #include "Ostravo_Pro/MenuBar/WidgetLook.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Baselith/DataProvider/ArrayHelpers.h"
 #include "Baselith/Foundation/Images.h"
@@ -10,6 +11,7 @@
 #include "Ostravo_Pro/Core/Settings.h"
 #include "Vistel/Look/Constants.h"
 #include "Vistel/Look/DrawingHelpers.h"
+#include "platform/ui/Layer.h"
 
 namespace Ostravo::WidgetLook {
 
@@ -37,7 +39,21 @@ Baselith::IdentifierRef lookUp(const Baselith::IDataStore* store, const std::str
 platform::ImageRef lineIcon(const Baselith::Identifier& identifier) {
   platform::ImageRef icon = identifier.icon();
   if (!icon) return nullptr;
-  return Baselith::tinted(icon->configured(iconConfiguration), textColor());
+  // The same icon in the same colour is the same picture, so that a row
+  // updated every second keeps its icon layers as they are (main thread).
+  struct Made {
+    platform::ImageRef source;
+    platform::Color color;
+    platform::ImageRef image;
+  };
+  static std::vector<Made> made;
+  const platform::Color color = textColor();
+  for (const Made& entry : made) {
+    if (entry.source == icon && platform::layer_detail::sameColor(entry.color, color)) return entry.image;
+  }
+  if (made.size() >= 64) made.clear();  // colours changed many times: start again
+  made.push_back({icon, color, Baselith::tinted(icon->configured(iconConfiguration), color)});
+  return made.back().image;
 }
 
 void setUpTextLayer(platform::TextLayer& text, const platform::Rect& frame, platform::Layer& host) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Ostravo_Pro/App/AppDelegate.h"
@@ -63,6 +64,31 @@ struct Options {
   std::vector<char*> rest;
 };
 
+// Qt's own command-line options that Ostravo lets through: those that take
+// a value (as the next argument or after "="), and those that do not.
+constexpr std::string_view kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                                "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
+                                                "style", "stylesheet", "display", "geometry", "title", "name"};
+constexpr std::string_view kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// How many arguments a Qt option takes at argv[i] (1 or 2); 0 when it is none.
+int qtOptionLength(int argc, char** argv, int i) {
+  std::string_view arg = argv[i];
+  if (arg.size() < 2 || arg[0] != '-') return 0;
+  arg.remove_prefix(arg.compare(0, 2, "--") == 0 ? 2 : 1);
+  auto equals = arg.find('=');
+  std::string_view name = arg.substr(0, equals);
+  for (std::string_view option : kQtValueOptions) {
+    if (name != option) continue;
+    if (equals != std::string_view::npos) return 1;
+    return i + 1 < argc ? 2 : 0;
+  }
+  for (std::string_view option : kQtFlagOptions) {
+    if (arg == option) return 1;
+  }
+  return 0;
+}
+
 std::optional<double> seconds(const char* text) {
   double value = 0;
   const char* end = text + std::strlen(text);
@@ -90,8 +116,11 @@ std::optional<std::string> parse(int argc, char** argv, Options& options) {
       auto parsed = text ? seconds(text) : std::nullopt;
       if (!parsed) return "--screenshot-interval needs a number of seconds from 0.5 to 3600";
       options.screenshotInterval = *parsed;
+    } else if (int length = qtOptionLength(argc, argv, i)) {
+      for (int k = 0; k < length; ++k) options.rest.push_back(argv[i + k]);
+      i += length - 1;
     } else {
-      options.rest.push_back(argv[i]);
+      return "unknown option " + arg;
     }
   }
   return std::nullopt;
@@ -137,7 +166,7 @@ int main(int argc, char** argv) {
   static int qtArgc = static_cast<int>(options.rest.size());
   options.rest.push_back(nullptr);
   QApplication app(qtArgc, options.rest.data());
-  if (qtArgc > 1) {
+  if (qtArgc > 1) {  // what Qt did not take after all
     std::fprintf(stderr, "Ostravo: unknown option %s\n\n%s", options.rest[1], kUsage);
     return 2;
   }

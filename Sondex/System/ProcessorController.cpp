@@ -5,6 +5,7 @@
 #include "Baselith/DataProvider/DataStore.h"
 #include "Baselith/DataProvider/NumberIdentifier.h"
 #include "Baselith/Foundation/Images.h"
+#include "Baselith/Foundation/String.h"
 #include "Sondex/Resources.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Utf8.h"
@@ -80,6 +81,7 @@ void ProcessorController::update(double) {
   systemInfo_.time = platform::clock().now();
   sampleTime_ = platform::clock().monotonic();
   stat_ = statReader_.readStat();
+  listedThisUpdate_.reset();
   updateProcessUsage();
   updateCpuLoad();
   updateTaskCounts();
@@ -106,7 +108,9 @@ void ProcessorController::updateCpuLoad() {
 }
 
 void ProcessorController::updateTaskCounts() {
-  if (auto count = processReader_.count()) tasks_ = static_cast<std::int32_t>(std::min<std::size_t>(*count, INT32_MAX));
+  // A walk of this update has listed the processes already.
+  std::optional<std::size_t> count = listedThisUpdate_ ? listedThisUpdate_ : processReader_.count();
+  if (count) tasks_ = static_cast<std::int32_t>(std::min<std::size_t>(*count, INT32_MAX));
   if (auto load = statReader_.readLoadAverage()) {
     threads_ = static_cast<std::int32_t>(std::min<std::uint32_t>(load->threads, INT32_MAX));
   }
@@ -121,7 +125,30 @@ void ProcessorController::publishValues() {
 }
 
 void ProcessorController::rebuildCores() {
-  cores_ = discoverProcessors(registry_, System::isAppleSilicon(root_), &coreNumbers_);
+  // The processors are discovered in sysfs once, and again when the kernel's
+  // counters list another set of processors (one was taken offline or
+  // brought online); an unreadable /proc/stat changes nothing.
+  if (stat_ || !discovered_) {
+    std::vector<int> online;
+    if (stat_) {
+      online.reserve(stat_->processors.size());
+      for (const auto& processor : stat_->processors) online.push_back(processor.number);
+    }
+    if (!discovered_ || (stat_ && online != onlineNumbers_)) {
+      discovered_ = discoverProcessors(registry_, System::isAppleSilicon(root_), &coreNumbers_);
+      onlineNumbers_ = std::move(online);
+      numberOfCpus_ = onlineProcessors();
+      systemInfo_.cpuCount = static_cast<int>(numberOfCpus_);
+    }
+  }
+  // New records every update, with the discovered facts.
+  cores_.clear();
+  cores_.reserve(discovered_->size());
+  for (const auto& facts : *discovered_) {
+    auto core = std::make_shared<ProcessorCore>(*facts);
+    core->id = Baselith::newUUID();
+    cores_.push_back(std::move(core));
+  }
 }
 
 void ProcessorController::updateCoreUsage() {
@@ -154,7 +181,7 @@ std::optional<ProcessTree> ProcessorController::buildProcessTree() {
   std::vector<SDProcessRef> list;
   const double ticks = static_cast<double>(platform::kernel::ProcessTableReader::ticksPerSecond());
   const std::uint64_t pageSize = static_cast<std::uint64_t>(platform::kernel::ProcessTableReader::pageSize());
-  bool listed = processReader_.forEach([&](const platform::kernel::ProcessStat& stat) {
+  std::optional<std::size_t> listed = processReader_.forEach([&](const platform::kernel::ProcessStat& stat) {
     if (stat.isZombie()) return;
     std::string name = platform::toValidUtf8(stat.name);
     if (name.empty()) return;
@@ -168,6 +195,7 @@ std::optional<ProcessTree> ProcessorController::buildProcessTree() {
   if (!listed) list.clear();
   queue_.sync([&] { processes_ = std::move(list); });
   if (!listed) return std::nullopt;
+  listedThisUpdate_ = listed;
   return tree;
 }
 
@@ -175,7 +203,7 @@ void ProcessorController::updateProcessUsage() {
   if (!collectProcessInformation_) return;
   auto newTree = buildProcessTree();
   if (!newTree) return;
-  float divisor = normalize_ ? static_cast<float>(onlineProcessors()) : 1.0f;
+  float divisor = normalize_ ? static_cast<float>(numberOfCpus_) : 1.0f;
   if (divisor <= 0) divisor = 1.0f;
   if (oldProcessTree_) {
     // Measured from the sample of the previous tree, which is older than the

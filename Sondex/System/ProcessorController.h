@@ -7,8 +7,11 @@
 // "THREADS" in its own store.
 //
 // Linux sources (below an injectable root): tick counters from /proc/stat,
-// threads from /proc/loadavg, tasks and processes from /proc/<pid>/stat,
-// processors from /sys/devices/system/cpu (platform/kernel). Host ticks map
+// threads from /proc/loadavg, tasks from the listing of /proc (the process
+// walk's own while sampling is on), processes from /proc/<pid>/stat,
+// processors from /sys/devices/system/cpu (platform/kernel), discovered on
+// the first update and again only when the processors listed in /proc/stat
+// change (hotplug), as is the number of online processors. Host ticks map
 // onto the four kinds as: user = user (guest included), nice = nice,
 // system = system + irq + softirq, idle = idle + iowait; steal time is in
 // none of them.
@@ -60,7 +63,7 @@ class IProcessorController : public Baselith::IDataProvider {
   virtual void setCollectProcessInformation(bool collect) = 0;
   // The processes of the last sample; empty while sampling is off.
   virtual const std::vector<SDProcessRef>& processes() const = 0;
-  // The processors of the last update.
+  // The processors of the last update (new records every update).
   virtual const std::vector<ProcessorCoreRef>& cores() const = 0;
   // Divide process shares by the number of online processors.
   virtual bool normalize() const = 0;
@@ -134,6 +137,12 @@ class ProcessorController : public OwnStoreProvider<IProcessorController> {
   // The per-processor counters of the previous reading, by kernel processor number.
   std::optional<std::map<int, HostInfo>> previousCoreTicks_;
   std::vector<int> coreNumbers_;  // kernel number of each entry of cores_
+  // The processors as discovered in sysfs (absent before the first update),
+  // and the processor numbers of /proc/stat when they were.
+  std::optional<std::vector<ProcessorCoreRef>> discovered_;
+  std::vector<int> onlineNumbers_;
+  // The number of processes the walk of this update listed, if it ran.
+  std::optional<std::size_t> listedThisUpdate_;
   std::int64_t numberOfCpus_ = 0;
   std::vector<ProcessorCoreRef> cores_;
   std::vector<SDProcessRef> processes_;

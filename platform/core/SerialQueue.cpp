@@ -48,9 +48,36 @@ SerialQueue::~SerialQueue() {
   }
 }
 
+namespace {
+// The queue this thread holds for a sync block it runs itself, if any.
+thread_local const void* tHeld = nullptr;
+}  // namespace
+
 const std::string& SerialQueue::label() const { return state_->label; }
 
-bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == state_->threadId; }
+bool SerialQueue::isCurrent() const {
+  return tHeld == state_.get() || std::this_thread::get_id() == state_->threadId;
+}
+
+SerialQueue::Hold::Hold(SerialQueue& queue) : state_(*queue.state_) {
+  std::lock_guard lock(state_.mutex);
+  if (!state_.blocks.empty() || state_.busy || state_.stopping) return;
+  state_.busy = true;
+  held_ = true;
+  previous_ = static_cast<const State*>(tHeld);
+  tHeld = &state_;
+}
+
+SerialQueue::Hold::~Hold() {
+  if (!held_) return;
+  tHeld = previous_;
+  {
+    std::lock_guard lock(state_.mutex);
+    state_.busy = false;
+    if (state_.blocks.empty()) state_.idle.notify_all();
+  }
+  state_.workOrStop.notify_one();
+}
 
 void SerialQueue::async(std::function<void()> block) {
   {
@@ -70,7 +97,8 @@ void SerialQueue::run(std::shared_ptr<State> state) {
   std::unique_lock lock(state->mutex);
   // The constructor sets threadId while holding the mutex.
   for (;;) {
-    state->workOrStop.wait(lock, [&] { return !state->blocks.empty() || state->stopping; });
+    // Not while a caller holds the queue for a sync block of its own.
+    state->workOrStop.wait(lock, [&] { return (!state->blocks.empty() || state->stopping) && !state->busy; });
     if (state->blocks.empty()) break;  // stopping, and nothing left to run
     std::function<void()> block = std::move(state->blocks.front());
     state->blocks.pop_front();

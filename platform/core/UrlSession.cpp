@@ -128,6 +128,7 @@ class Worker {
       std::lock_guard lock(mutex_);
       incoming_.push_back(std::move(task));
     }
+    idle_.notify_one();
     curl_multi_wakeup(multi_);
   }
 
@@ -233,7 +234,10 @@ class Worker {
     for (;;) {
       std::deque<std::unique_ptr<Task>> fresh;
       {
-        std::lock_guard lock(mutex_);
+        // Without a transfer the thread sleeps until one is submitted, so
+        // that an idle program is not woken every second.
+        std::unique_lock lock(mutex_);
+        if (active_ == 0) idle_.wait(lock, [this] { return !incoming_.empty(); });
         fresh.swap(incoming_);
       }
       for (auto& task : fresh) start(std::move(task));
@@ -243,12 +247,15 @@ class Worker {
       while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
         if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
       }
-      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+      active_ = running;
+      if (running > 0) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
   }
 
   std::mutex mutex_;
   std::deque<std::unique_ptr<Task>> incoming_;
+  std::condition_variable idle_;
+  int active_ = 0;  // transfers in the multi handle; the worker thread's own
   CURLM* multi_ = nullptr;
   std::thread thread_;
 };

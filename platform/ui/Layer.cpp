@@ -25,8 +25,10 @@ Rect Layer::frame() const { return toSuperlayer().apply(bounds_); }
 
 void Layer::setFrame(const Rect& f0) {
   Rect f = f0.standardized();
+  Point position{f.minX() + anchorPoint_.x * f.width(), f.minY() + anchorPoint_.y * f.height()};
+  if (bounds_.size == f.size && position_ == position) return;
   bounds_.size = f.size;
-  position_ = {f.minX() + anchorPoint_.x * f.width(), f.minY() + anchorPoint_.y * f.height()};
+  position_ = position;
   changed();
 }
 

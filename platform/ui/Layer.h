@@ -8,11 +8,13 @@
 // superlayer's space, and its transform turns about that point. Spaces are
 // y-up unless a layer's geometryFlipped makes its sublayers' space y-down.
 
+#include <concepts>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Color.h"
@@ -27,11 +29,47 @@ namespace platform {
 class Layer;
 using LayerRef = std::shared_ptr<Layer>;
 
-#define PLATFORM_LAYER_PROPERTY(Type, name, Setter) \
-  const Type& name() const { return name##_; }      \
-  void Setter(Type value) {                         \
-    name##_ = std::move(value);                     \
-    changed();                                      \
+namespace layer_detail {
+
+// Whether a property keeps its value, so that setting it again is no change
+// (a row set from the same numbers every second is then not drawn again).
+// A named system colour always counts as a change: the same name may resolve
+// to another colour now.
+inline bool sameColor(const Color& a, const Color& b) {
+  return !a.isSystem() && !b.isSystem() && a.red == b.red && a.green == b.green && a.blue == b.blue &&
+         a.alpha == b.alpha;
+}
+// Comparable values (a vector or optional of something comparable counts
+// only when its elements are).
+template <class T>
+inline constexpr bool comparable = std::equality_comparable<T>;
+template <class T>
+inline constexpr bool comparable<std::vector<T>> = comparable<T>;
+template <class T>
+inline constexpr bool comparable<std::optional<T>> = comparable<T>;
+
+template <class T>
+bool sameValue(const T& a, const T& b) {
+  if constexpr (std::is_same_v<T, Color>) {
+    return sameColor(a, b);
+  } else if constexpr (std::is_same_v<T, std::optional<Color>>) {
+    return a.has_value() == b.has_value() && (!a || sameColor(*a, *b));
+  } else if constexpr (comparable<T>) {
+    return a == b;
+  } else {
+    return false;
+  }
+}
+
+}  // namespace layer_detail
+
+// A property; setting it to the value it has is no change.
+#define PLATFORM_LAYER_PROPERTY(Type, name, Setter)           \
+  const Type& name() const { return name##_; }                \
+  void Setter(Type value) {                                   \
+    if (layer_detail::sameValue(name##_, value)) return;      \
+    name##_ = std::move(value);                               \
+    changed();                                                \
   }
 
 class Layer : public std::enable_shared_from_this<Layer> {

@@ -176,10 +176,14 @@ void StatusBarButton::draw(GraphicsContext& context, const Rect&) {
 
 void StatusBarButton::hostedContentChanged() { item_->contentChanged(); }
 
-StatusItem::StatusItem(double length) : length_(length), button_(new StatusBarButton(this)) {}
+StatusItem::StatusItem(double length) : length_(length), button_(new StatusBarButton(this)) {
+  // The picture follows light and dark even when none of its layers changed.
+  appearanceObserver_ = addApplicationAppearanceObserver([this] { contentChanged(); });
+}
 
 StatusItem::~StatusItem() {
   *alive_ = false;
+  removeApplicationAppearanceObserver(appearanceObserver_);
   detachBackend();
   delete button_;
 }
@@ -236,7 +240,9 @@ void StatusItem::renderNow() {
   double length = std::max(1.0, effectiveLength());
   Rect frame = Rect::make(0, 0, length, thickness);
   if (button_->frame() != frame) button_->setFrame(frame);
-  image_ = button_->renderToImage(deviceScale());
+  QImage image = button_->renderToImage(deviceScale());
+  if (!image_.isNull() && image == image_ && image.devicePixelRatio() == image_.devicePixelRatio()) return;
+  image_ = std::move(image);
   if (tray_) {
     tray_->setIcon(QIcon(QPixmap::fromImage(image_)));
     if (!button_->title().empty()) tray_->setToolTip(QString::fromStdString(button_->title()));

@@ -89,7 +89,10 @@ class StatusItem {
   const std::shared_ptr<Menu>& menu() const { return menu_; }
   void setMenu(std::shared_ptr<Menu> menu);
 
-  // Renders the item now (normally coalesced after changes).
+  // Renders the item now (normally coalesced after a change of its content,
+  // its length or the application's appearance; nothing is rendered while
+  // nothing changed). A picture equal to the previous one is not handed to
+  // the tray or the bar window again.
   void renderNow();
   // The latest picture of the item (device pixels; its device pixel ratio set).
   const QImage& renderedImage() const { return image_; }
@@ -113,6 +116,7 @@ class StatusItem {
   QImage image_;
   bool renderScheduled_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  int appearanceObserver_ = -1;
   ObserverList<bool> visibilityObservers_;
   std::unique_ptr<QSystemTrayIcon> tray_;
 };

@@ -32,6 +32,13 @@ void writeStat(const FixtureTree& tree, const Ticks& total, const std::vector<st
 
 double value(const ProcessorController& controller, const char* key) { return controller.valueOrZero<double>(key); }
 
+// The counters of the fixture machine's eight processors, a fifth busy since boot.
+std::vector<std::pair<int, Ticks>> eightProcessors() {
+  std::vector<std::pair<int, Ticks>> cpus;
+  for (int i = 0; i < 8; ++i) cpus.push_back({i, {100, 0, 100, 800}});
+  return cpus;
+}
+
 }  // namespace
 
 TEST(ProcessorController, RegistersItsFiveIdentifiers) {
@@ -179,8 +186,7 @@ TEST(ProcessorController, TaskAndThreadCounts) {
 
 TEST(ProcessorController, CoreLoadsByProcessor) {
   FixtureTree tree(kernel_fixtures::machine());
-  std::vector<std::pair<int, Ticks>> cpus;
-  for (int i = 0; i < 8; ++i) cpus.push_back({i, {100, 0, 100, 800}});
+  std::vector<std::pair<int, Ticks>> cpus = eightProcessors();
   writeStat(tree, {}, cpus);
   ProcessorController controller(tree.root());
   controller.update(1);
@@ -223,6 +229,49 @@ TEST(ProcessorController, CoreLoadsByProcessor) {
   writeStat(tree, {}, cpus);
   controller.update(1);
   EXPECT_EQ(controller.cores()[6]->usage.doubleValue(), 0.0);
+}
+
+TEST(ProcessorController, ProcessorsDiscoveredAgainOnlyWhenTheOnlineSetChanges) {
+  FixtureTree tree(kernel_fixtures::machine());
+  std::vector<std::pair<int, Ticks>> cpus = eightProcessors();
+  writeStat(tree, {}, cpus);
+  ProcessorController controller(tree.root());
+  controller.update(1);
+  ASSERT_EQ(controller.cores().size(), 8u);
+  EXPECT_FALSE(controller.cores()[0]->clockFrequency.has_value());
+
+  // sysfs is not read again while the same processors are counted.
+  tree.write("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "3000000\n");
+  tree.write("sys/devices/system/cpu/online", "0-3\n");
+  controller.update(1);
+  EXPECT_FALSE(controller.cores()[0]->clockFrequency.has_value());
+  EXPECT_EQ(controller.numberOfCpus(), 8);
+
+  // Four processors went offline: discovered again, with the online count.
+  cpus.resize(4);
+  writeStat(tree, {}, cpus);
+  controller.update(1);
+  ASSERT_EQ(controller.cores().size(), 8u);
+  ASSERT_TRUE(controller.cores()[0]->clockFrequency.has_value());
+  EXPECT_EQ(controller.cores()[0]->clockFrequency->unsignedLongLongValue(), 3'000'000'000u);
+  EXPECT_EQ(controller.numberOfCpus(), 4);
+  EXPECT_EQ(controller.systemInfo().cpuCount, 4);
+
+  // An unreadable /proc/stat is no change of the processors.
+  tree.remove("proc/stat");
+  tree.write("sys/devices/system/cpu/online", "0-7\n");
+  controller.update(1);
+  EXPECT_EQ(controller.numberOfCpus(), 4);
+  EXPECT_EQ(controller.cores().size(), 8u);
+}
+
+TEST(ProcessorController, TasksFromTheWalkWhileSampling) {
+  FixtureTree tree(kernel_fixtures::machine());
+  ProcessorController controller(tree.root());
+  controller.setCollectProcessInformation(true);
+  controller.update(1);
+  EXPECT_EQ(controller.tasks(), 4);  // every listed process, the zombie too
+  EXPECT_EQ(controller.processes().size(), 3u);
 }
 
 TEST(ProcessorController, DeviceTreeProcessors) {

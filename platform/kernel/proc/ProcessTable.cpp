@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/kernel/FileReader.h"
 #include "platform/kernel/TextFields.h"
@@ -40,32 +42,80 @@ ssize_t readAt(int directory, const char* relative, char* buffer, size_t size) {
   return total;
 }
 
-class ProcDirectory {
- public:
-  explicit ProcDirectory(const std::string& path) : dir_(::opendir(path.c_str())) {}
-  ~ProcDirectory() {
-    if (dir_) ::closedir(dir_);
-  }
-  ProcDirectory(const ProcDirectory&) = delete;
-  ProcDirectory& operator=(const ProcDirectory&) = delete;
-  explicit operator bool() const { return dir_ != nullptr; }
-  int fd() const { return ::dirfd(dir_); }
-  // The next process identifier, or 0 at the end.
-  std::int32_t next() {
-    while (dirent* entry = ::readdir(dir_)) {
-      std::int32_t pid;
-      if (isPidName(entry->d_name, pid)) return pid;
-    }
-    return 0;
-  }
-
- private:
-  DIR* dir_;
-};
-
 }  // namespace
 
+// The /proc directory, open from one listing to the next: a listing is a
+// seek to its start and getdents64 into a buffer kept here, without opening
+// the directory again or allocating per entry.
+class ProcessTableReader::Listing {
+ public:
+  explicit Listing(std::string path) : path_(std::move(path)) {}
+  ~Listing() { closeDirectory(); }
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+
+  // The process identifiers, ascending; absent when the directory cannot be
+  // listed. The vector is reused by the next listing.
+  const std::vector<std::int32_t>* list() {
+    if (listOnce()) return &pids_;
+    // A directory removed while it was open lists nothing at all (not even
+    // "." and ".."): open it again by its path.
+    closeDirectory();
+    if (listOnce()) return &pids_;
+    closeDirectory();
+    return nullptr;
+  }
+  // The open directory, for reads relative to it after list().
+  int fd() const { return fd_; }
+
+ private:
+  bool listOnce() {
+    pids_.clear();
+    if (fd_ < 0) {
+      fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd_ < 0) return false;
+    } else if (::lseek(fd_, 0, SEEK_SET) != 0) {
+      return false;
+    }
+    bool anyEntry = false;
+    for (;;) {
+      long n = ::syscall(SYS_getdents64, fd_, buffer_.data(), buffer_.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      for (long offset = 0; offset < n;) {
+        // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name.
+        unsigned short length;
+        std::memcpy(&length, buffer_.data() + offset + 16, sizeof length);
+        const char* name = buffer_.data() + offset + 19;
+        anyEntry = true;
+        std::int32_t pid;
+        if (isPidName(name, pid)) pids_.push_back(pid);
+        if (length == 0) break;
+        offset += length;
+      }
+    }
+    if (!anyEntry) return false;
+    // /proc lists in ascending order already; other trees need not.
+    if (!std::is_sorted(pids_.begin(), pids_.end())) std::sort(pids_.begin(), pids_.end());
+    return true;
+  }
+
+  void closeDirectory() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  std::vector<char> buffer_ = std::vector<char>(32 * 1024);
+  std::vector<std::int32_t> pids_;
+};
+
 ProcessTableReader::ProcessTableReader(std::string root) : root_(std::move(root)) {}
+ProcessTableReader::~ProcessTableReader() = default;
+ProcessTableReader::ProcessTableReader(ProcessTableReader&&) noexcept = default;
+ProcessTableReader& ProcessTableReader::operator=(ProcessTableReader&&) noexcept = default;
 
 std::optional<ProcessStat> ProcessTableReader::parseStat(std::string_view line) {
   // pid (comm) state ppid pgrp session tty tpgid flags minflt cminflt majflt
@@ -95,30 +145,24 @@ std::optional<ProcessStat> ProcessTableReader::parseStat(std::string_view line) 
   return stat;
 }
 
-namespace {
-// The pids of a listing, ascending (/proc lists in that order already;
-// other trees need not).
-std::vector<std::int32_t> sortedPids(ProcDirectory& dir) {
-  std::vector<std::int32_t> pids;
-  while (std::int32_t pid = dir.next()) pids.push_back(pid);
-  if (!std::is_sorted(pids.begin(), pids.end())) std::sort(pids.begin(), pids.end());
-  return pids;
+ProcessTableReader::Listing& ProcessTableReader::listing() const {
+  if (!listing_) listing_ = std::make_unique<Listing>(FileReader(root_).path("proc"));
+  return *listing_;
 }
-}  // namespace
 
 std::optional<std::vector<std::int32_t>> ProcessTableReader::pids() const {
-  ProcDirectory dir(FileReader(root_).path("proc"));
-  if (!dir) return std::nullopt;
-  return sortedPids(dir);
+  const std::vector<std::int32_t>* pids = listing().list();
+  if (!pids) return std::nullopt;
+  return *pids;
 }
 
-bool ProcessTableReader::forEach(const std::function<void(const ProcessStat&)>& fn) const {
-  ProcDirectory dir(FileReader(root_).path("proc"));
-  if (!dir) return false;
-  std::vector<std::int32_t> pids = sortedPids(dir);
+std::optional<std::size_t> ProcessTableReader::forEach(const std::function<void(const ProcessStat&)>& fn) const {
+  Listing& dir = listing();
+  const std::vector<std::int32_t>* pids = dir.list();
+  if (!pids) return std::nullopt;
   char path[32];
   char buffer[4096];
-  for (std::int32_t pid : pids) {
+  for (std::int32_t pid : *pids) {
     std::snprintf(path, sizeof path, "%d/stat", pid);
     ssize_t n = readAt(dir.fd(), path, buffer, sizeof buffer);
     if (n <= 0) continue;  // the process has ended
@@ -126,7 +170,7 @@ bool ProcessTableReader::forEach(const std::function<void(const ProcessStat&)>& 
     if (auto end = line.find('\n'); end != std::string_view::npos) line = line.substr(0, end);
     if (auto stat = parseStat(line)) fn(*stat);
   }
-  return true;
+  return pids->size();
 }
 
 std::optional<std::vector<ProcessStat>> ProcessTableReader::readAll() const {
@@ -142,11 +186,9 @@ std::optional<ProcessStat> ProcessTableReader::read(std::int32_t pid) const {
 }
 
 std::optional<std::size_t> ProcessTableReader::count() const {
-  ProcDirectory dir(FileReader(root_).path("proc"));
-  if (!dir) return std::nullopt;
-  std::size_t n = 0;
-  while (dir.next()) ++n;
-  return n;
+  const std::vector<std::int32_t>* pids = listing().list();
+  if (!pids) return std::nullopt;
+  return pids->size();
 }
 
 long ProcessTableReader::ticksPerSecond() {

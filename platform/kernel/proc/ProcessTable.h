@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,20 +27,28 @@ struct ProcessStat {
   bool isZombie() const { return state == 'Z' || state == 'X' || state == 'x'; }
 };
 
+// A reader keeps one handle on the /proc directory and its buffers from one
+// call to the next (a walk every second costs a listing and one read per
+// process, nothing more), so one reader serves one thread at a time.
 class ProcessTableReader {
  public:
   explicit ProcessTableReader(std::string root = "/");
+  ~ProcessTableReader();
+  ProcessTableReader(ProcessTableReader&&) noexcept;
+  ProcessTableReader& operator=(ProcessTableReader&&) noexcept;
 
   // Calls fn for every process whose stat line could be read, by ascending
   // identifier (the order of /proc). A process that ends while the table is
-  // walked is skipped. False when /proc cannot be listed.
-  bool forEach(const std::function<void(const ProcessStat&)>& fn) const;
+  // walked is skipped. The number of processes listed (those skipped
+  // included, as count() gives it); absent when /proc cannot be listed.
+  std::optional<std::size_t> forEach(const std::function<void(const ProcessStat&)>& fn) const;
   std::optional<std::vector<ProcessStat>> readAll() const;
   std::optional<ProcessStat> read(std::int32_t pid) const;
   // The identifiers of the processes, ascending, without reading any file
   // of them.
   std::optional<std::vector<std::int32_t>> pids() const;
-  // The number of processes (entries of /proc named by a number).
+  // The number of processes (entries of /proc named by a number), from one
+  // listing of /proc and no file of any process.
   std::optional<std::size_t> count() const;
 
   // Parses one stat line; absent when it is malformed.
@@ -50,7 +59,10 @@ class ProcessTableReader {
   static long pageSize();
 
  private:
+  class Listing;
+  Listing& listing() const;
   std::string root_;
+  mutable std::unique_ptr<Listing> listing_;  // the /proc handle, opened on first use
 };
 
 }  // namespace platform::kernel

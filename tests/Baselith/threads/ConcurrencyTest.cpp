@@ -156,6 +156,29 @@ TEST(SerialQueue, RunsBlocksInOrderOnItsOwnThread) {
   EXPECT_THROW(queue.sync([]() -> int { throw std::runtime_error("failed"); }), std::runtime_error);
 }
 
+// An idle queue runs a sync block on the caller's thread and is held for it:
+// a block queued meanwhile runs after it, never beside it (ThreadSanitizer
+// sees the plain counter touched by both).
+TEST(SerialQueue, SyncOnAnIdleQueueRunsOnTheCallersThreadAndHoldsTheQueue) {
+  platform::SerialQueue queue("held");
+  queue.waitUntilIdle();
+  int counter = 0;
+  std::thread::id ranOn;
+  bool currentInside = false;
+  queue.sync([&] {
+    ranOn = std::this_thread::get_id();
+    currentInside = queue.isCurrent();
+    queue.async([&] { counter = counter * 2; });
+    for (int i = 0; i < 10000; ++i) ++counter;
+    EXPECT_EQ(queue.sync([] { return 3; }), 3);  // nested: at once
+  });
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_TRUE(currentInside);
+  EXPECT_FALSE(queue.isCurrent());
+  queue.waitUntilIdle();
+  EXPECT_EQ(counter, 20000);  // the queued block ran after the held one
+}
+
 TEST(SerialQueue, ManyProducersAndDestructionRunsWhatIsQueued) {
   std::atomic<int> ran{0};
   {

@@ -266,3 +266,33 @@ TEST_F(OstravoOnXvfb, KeepsTodaysTrafficWhenTheDisplayGoesAway) {
 }
 
 }  // namespace
+
+// The command line is checked before anything needs a display: an unknown
+// option ends with 2 and says which; Qt's own options pass on to the display
+// check (1 without a display).
+TEST(OstravoCommandLine, UnknownOptionsAreReportedWithoutADisplay) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--frobnicate"}, 2, "Ostravo: unknown option --frobnicate"},
+      {{"stray"}, 2, "Ostravo: unknown option stray"},
+      {{"--bar-window", "-x"}, 2, "Ostravo: unknown option -x"},
+      {{"--screenshot"}, 2, "Ostravo: --screenshot needs a file name"},
+      {{"-style", "fusion"}, 1, "Ostravo: there is no display"},
+      {{"-reverse", "--bar-window"}, 1, "Ostravo: there is no display"},
+      {{"--help"}, 0, "Usage: Ostravo [options]"},
+  };
+  for (const Case& c : cases) {
+    testing_support::ChildProcess program(OSTRAVO_PROGRAM, c.arguments,
+                                          {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, true);
+    auto first = program.readLine(std::chrono::seconds(20));
+    int status = program.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << c.arguments[0];
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.arguments[0];
+    ASSERT_TRUE(first.has_value()) << c.arguments[0];
+    EXPECT_TRUE(first->starts_with(c.says)) << c.arguments[0] << ": " << *first;
+  }
+}

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "platform/ui/Layer.h"
 #include "tests/support/ui/Printers.h"
 
@@ -90,6 +92,40 @@ TEST(Layer, ChangesBelowTheRootReachItsHandler) {
   EXPECT_EQ(changes, 4);
   child->setOpacity(1);  // no longer below the root
   EXPECT_EQ(changes, 4);
+}
+
+// A row set from the same numbers every second must not be drawn again:
+// setting a property to the value it has is no change, any other value is.
+TEST(Layer, SettingTheSameValueIsNoChange) {
+  auto text = platform::TextLayer::make();
+  int changes = 0;
+  text->setChangeHandler([&] { ++changes; });
+  const platform::Color black = platform::Color::rgba(0, 0, 0, 1);
+  struct Step {
+    const char* what;
+    std::function<void()> set;
+    int changes;  // after the step
+  };
+  const Step steps[] = {
+      {"text", [&] { text->setString("12 KB/s"); }, 1},
+      {"same text", [&] { text->setString("12 KB/s"); }, 1},
+      {"other text", [&] { text->setString("13 KB/s"); }, 2},
+      {"colour", [&] { text->setForegroundColor(black); }, 3},
+      {"same colour", [&] { text->setForegroundColor(black); }, 3},
+      {"no colour", [&] { text->setForegroundColor(std::nullopt); }, 4},
+      {"named colour", [&] { text->setForegroundColor(platform::Color::system("labelColor")); }, 5},
+      {"same named colour: may resolve anew", [&] { text->setForegroundColor(platform::Color::system("labelColor")); }, 6},
+      {"font", [&] { text->setFont(platform::Font::boldSystem(9)); }, 7},
+      {"same font", [&] { text->setFont(platform::Font::boldSystem(9)); }, 7},
+      {"frame", [&] { text->setFrame(Rect::make(0, 0, 60, 11)); }, 8},
+      {"same frame", [&] { text->setFrame(Rect::make(0, 0, 60, 11)); }, 8},
+      {"another origin", [&] { text->setFrame(Rect::make(0, 11, 60, 11)); }, 9},
+      {"explicit redraw", [&] { text->setNeedsDisplay(); }, 10},
+  };
+  for (const Step& step : steps) {
+    step.set();
+    EXPECT_EQ(changes, step.changes) << step.what;
+  }
 }
 
 TEST(Layer, ConvertsPointsThroughFlippedAncestors) {

@@ -22,6 +22,15 @@ class Swatch : public View {
   Color color_;
 };
 
+// Black in a light appearance, white in a dark one, as the row's texts.
+class AppearanceSwatch : public View {
+ public:
+  using View::View;
+  void draw(GraphicsContext& c, const Rect&) override {
+    c.fillRect(bounds(), isDarkAppearanceName(currentDrawingAppearance()) ? Color::rgba(1, 1, 1) : Color::rgba(0, 0, 0));
+  }
+};
+
 class StatusBarTest : public testing::Test {
  protected:
   void SetUp() override { testing_support::qtApplication(); }
@@ -50,6 +59,26 @@ TEST_F(StatusBarTest, WithoutADisplayItemsAreRenderedButNotShown) {
   EXPECT_FALSE(item->screenRect());
   bar.removeStatusItem(item);
   EXPECT_TRUE(bar.items().empty());
+}
+
+// Nothing changed, nothing handed on: the same picture stays; a change of
+// the appearance renders again though no view changed.
+TEST_F(StatusBarTest, APictureIsMadeAgainOnlyWhenItChanged) {
+  StatusBar& bar = StatusBar::system();
+  StatusItemRef item = bar.statusItem();
+  item->button()->addSubview(new AppearanceSwatch(Rect::make(0, 0, 20, 22)));
+  QCoreApplication::processEvents();
+  const qint64 first = item->renderedImage().cacheKey();
+  EXPECT_EQ(item->renderedImage().pixelColor(10, 11), QColor(0, 0, 0));
+  item->renderNow();
+  EXPECT_EQ(item->renderedImage().cacheKey(), first);
+
+  setApplicationAppearance(AppearanceName::dark);
+  QCoreApplication::processEvents();
+  EXPECT_NE(item->renderedImage().cacheKey(), first);
+  EXPECT_EQ(item->renderedImage().pixelColor(10, 11), QColor(255, 255, 255));
+  setApplicationAppearance(AppearanceName::light);
+  bar.removeStatusItem(item);
 }
 
 TEST_F(StatusBarTest, ImageAndTitleSetTheLengthAndVisibilityIsReported) {

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# What the running program costs at rest, measured on the whole process.
+#
+#   scripts/idle-cost.sh [--seconds N] [--settle N] [--cpus LIST] [--app PROGRAM]
+#                        [--compare PROGRAM]
+#
+# Starts, on one virtual X server (Xvfb) and each with a temporary home:
+#   - Ostravo with default settings (1 s interval, bar window),
+#   - Ostravo with process sampling off,
+#   - the reference: conky showing the two rates of the default interface at 1 s,
+# lets them settle (--settle, default 20 s), then measures all three over the
+# same --seconds (default 120): processor time (user + system) in seconds per
+# minute, wake-ups per second (the voluntary context switches of all threads:
+# each is a sleep that something ended; the involuntary ones, preemptions on
+# a busy machine, are shown apart) and resident
+# memory at the end (VmRSS, with its anonymous, file and shared parts). The
+# last column is each program's processor time divided by the reference's,
+# measured in the same run so that the load of the machine falls on both.
+# Everything runs on the processors of --cpus (default 2-7). --app measures
+# the given Ostravo program instead of building the release one; --compare
+# measures another one (an earlier build, say) in the same run, both ways.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+seconds=120
+settle=20
+cpus=2-7
+app=""
+compare=""
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --seconds) seconds="$2"; shift 2 ;;
+    --settle) settle="$2"; shift 2 ;;
+    --cpus) cpus="$2"; shift 2 ;;
+    --app) app="$(realpath "$2")"; shift 2 ;;
+    --compare) compare="$(realpath "$2")"; shift 2 ;;
+    -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "idle-cost: unknown option $1 (see --help)" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/setup.sh
+if [[ -z $app ]]; then
+  cmake --preset release >/dev/null
+  taskset -c "$cpus" cmake --build --preset release -j3 --target Ostravo
+  app="$root/build/release/bin/Ostravo"
+fi
+[[ -x "$app" ]] || { echo "idle-cost: $app is not built" >&2; exit 1; }
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+taskset -c "$cpus" Xvfb -displayfd 3 -screen 0 1280x240x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 150); do
+  [[ -s "$work/display" ]] && break
+  sleep 0.1
+done
+[[ -s "$work/display" ]] || { echo "idle-cost: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
+
+# A home of its own with the given settings (the first start already done).
+home() {
+  local dir="$work/$1" processesOff="$2"
+  mkdir -p "$dir/config/Ostravo" "$dir/data" "$dir/runtime"
+  chmod 700 "$dir/runtime"
+  cat >"$dir/config/Ostravo/com.kelvane.Ostravo.plist" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>OstravoWasStarted</key><true/>
+<key>DisableProcesses</key><$processesOff/>
+</dict></plist>
+EOF
+  echo "$dir"
+}
+
+# start_ostravo NAME PROCESSES-OFF PROGRAM: sets $started to its process id.
+start_ostravo() {
+  local dir
+  dir="$(home "$1" "$2")"
+  HOME="$dir" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" XDG_RUNTIME_DIR="$dir/runtime" \
+    taskset -c "$cpus" "$3" >"$dir/log" 2>&1 &
+  pids+=($!)
+  started=$!
+}
+
+interface="$(awk '$2 == "00000000" { print $1; exit }' /proc/net/route)"
+interface="${interface:-lo}"
+cat >"$work/conky.conf" <<EOF
+conky.config = {
+  update_interval = 1,
+  out_to_x = true, out_to_console = false, own_window = true, own_window_type = 'normal',
+  double_buffer = true, use_xft = true, font = 'DejaVu Sans:size=9',
+  alignment = 'top_right', background = false,
+}
+conky.text = [[\${upspeed $interface} \${downspeed $interface}]]
+EOF
+mkdir -p "$work/conky-home"
+HOME="$work/conky-home" taskset -c "$cpus" conky -q -c "$work/conky.conf" >"$work/conky.log" 2>&1 &
+conky=$!
+pids+=($conky)
+names=(conky)
+declare -A pid=([conky]=$conky)
+run_both() {  # PREFIX PROGRAM
+  start_ostravo "$1default" false "$2"
+  pid[$1default]=$started
+  start_ostravo "$1noprocesses" true "$2"
+  pid[$1noprocesses]=$started
+  names=("$1default" "$1noprocesses" "${names[@]}")
+}
+[[ -n $compare ]] && run_both compare- "$compare"
+run_both "" "$app"
+
+sleep "$settle"
+ticks=$(getconf CLK_TCK)
+
+cputicks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+switches() {  # PID voluntary|nonvoluntary
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk -v kind="$2_ctxt_switches:" '$1 == kind { n += $2 } END { print n + 0 }'
+}
+field() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
+
+declare -A cpu0 sw0 pre0
+for n in "${names[@]}"; do
+  kill -0 "${pid[$n]}" 2>/dev/null || { echo "idle-cost: $n ended early" >&2; cat "$work/$n/log" >&2 2>/dev/null; exit 1; }
+  cpu0[$n]=$(cputicks "${pid[$n]}")
+  sw0[$n]=$(switches "${pid[$n]}" voluntary)
+  pre0[$n]=$(switches "${pid[$n]}" nonvoluntary)
+done
+start=$(date +%s.%N)
+sleep "$seconds"
+elapsed=$(echo "$(date +%s.%N) - $start" | bc -l)
+
+declare -A perMinute
+for n in "${names[@]}"; do
+  kill -0 "${pid[$n]}" 2>/dev/null || { echo "idle-cost: $n ended early" >&2; exit 1; }
+  perMinute[$n]=$(echo "($(cputicks "${pid[$n]}") - ${cpu0[$n]}) / $ticks / $elapsed * 60" | bc -l)
+done
+printf 'idle cost over %.0f s on processors %s (after %s s to settle)\n' "$elapsed" "$cpus" "$settle"
+[[ -n $compare ]] && echo "compared: $compare; measured: $app"
+printf '%-32s %10s %10s %10s %7s %8s %8s %9s %6s\n' program 'cpu s/min' 'wakeups/s' 'preempt/s' 'rss MB' \
+  anon-MB file-MB shmem-MB ratio
+label() {
+  case "$1" in
+    conky) echo "conky (reference)" ;;
+    compare-default) echo "compared Ostravo (default)" ;;
+    compare-noprocesses) echo "compared Ostravo (no processes)" ;;
+    default) echo "Ostravo (default)" ;;
+    noprocesses) echo "Ostravo (no processes)" ;;
+  esac
+}
+for n in "${names[@]}"; do
+  p=${pid[$n]}
+  wake=$(echo "($(switches "$p" voluntary) - ${sw0[$n]}) / $elapsed" | bc -l)
+  preempt=$(echo "($(switches "$p" nonvoluntary) - ${pre0[$n]}) / $elapsed" | bc -l)
+  mb() { echo "$(field "$p" "$1") / 1024" | bc -l; }
+  ratio=$(echo "${perMinute[$n]} / ${perMinute[conky]}" | bc -l)
+  printf '%-32s %10.3f %10.2f %10.2f %7.1f %8.1f %8.1f %9.1f %6.2f\n' "$(label "$n")" "${perMinute[$n]}" "$wake" "$preempt" \
+    "$(mb VmRSS)" "$(mb RssAnon)" "$(mb RssFile)" "$(mb RssShmem)" "$ratio"
+done
