@@ -103,68 +103,53 @@ void ProgressView::updateLayers() {
           rightMiddle(*this), value_);
 }
 
-// HorizontalProgressView
+// RadiusProgressBar
 
-HorizontalProgressView::HorizontalProgressView(const platform::Rect& frame)
-    : platform::View(frame), bgLayer_(allocInit<ShapeLayer>()), progressLayer_(allocInit<ShapeLayer>()) {
-  setupLayers();
-}
+RadiusProgressBar::RadiusProgressBar(const platform::Rect& frame)
+    : platform::View(frame), bgLayer_(allocInit<ShapeLayer>()), progressLayer_(allocInit<ShapeLayer>()) {}
 
-void HorizontalProgressView::setValue(double value) {
+void RadiusProgressBar::setValue(double value) {
   value_ = value;
   layout();
 }
-void HorizontalProgressView::setColor(std::optional<Color> color) {
-  color_ = std::move(color);
-  layout();
-}
-void HorizontalProgressView::setCornerRadius(double radius) {
+void RadiusProgressBar::setCornerRadius(double radius) {
   cornerRadius_ = radius;
   layout();
 }
 
-void HorizontalProgressView::setupLayers() { setupBar(*this, bgLayer_, progressLayer_); }
+void RadiusProgressBar::setupLayers() { setupBar(*this, bgLayer_, progressLayer_); }
 
-void HorizontalProgressView::layout() {
+void RadiusProgressBar::layout() {
   platform::View::layout();
   if (layer()) layer()->setCornerRadius(cornerRadius_);
   withoutActions([&] { updateLayers(); });
+}
+
+// HorizontalProgressView
+
+HorizontalProgressView::HorizontalProgressView(const platform::Rect& frame) : RadiusProgressBar(frame) {
+  setupLayers();
+}
+
+void HorizontalProgressView::setColor(std::optional<Color> color) {
+  color_ = std::move(color);
+  layout();
 }
 
 void HorizontalProgressView::updateLayers() {
   const Color track = color_ ? color_->withAlphaReplaced(0.22) : systemColor("quaternaryLabelColor");
   const Color fill = color_ ? *color_ : systemColor("controlAccentColor");
-  drawBar(*this, *bgLayer_, *progressLayer_, track, fill, leftMiddle(*this), rightMiddle(*this), value_);
+  drawBar(*this, *bgLayer(), *progressLayer(), track, fill, leftMiddle(*this), rightMiddle(*this), value());
 }
 
 // VerticalProgressView
 
-VerticalProgressView::VerticalProgressView(const platform::Rect& frame)
-    : platform::View(frame), bgLayer_(allocInit<ShapeLayer>()), progressLayer_(allocInit<ShapeLayer>()) {
-  setupLayers();
-}
-
-void VerticalProgressView::setValue(double value) {
-  value_ = value;
-  layout();
-}
-void VerticalProgressView::setCornerRadius(double radius) {
-  cornerRadius_ = radius;
-  layout();
-}
-
-void VerticalProgressView::setupLayers() { setupBar(*this, bgLayer_, progressLayer_); }
-
-void VerticalProgressView::layout() {
-  platform::View::layout();
-  if (layer()) layer()->setCornerRadius(cornerRadius_);
-  withoutActions([&] { updateLayers(); });
-}
+VerticalProgressView::VerticalProgressView(const platform::Rect& frame) : RadiusProgressBar(frame) { setupLayers(); }
 
 void VerticalProgressView::updateLayers() {
   const platform::Rect b = bounds();
-  drawBar(*this, *bgLayer_, *progressLayer_, systemColor("quaternaryLabelColor"), systemColor("controlAccentColor"),
-          {b.width() / 2, 0}, {b.width() / 2, b.height()}, value_);
+  drawBar(*this, *bgLayer(), *progressLayer(), systemColor("quaternaryLabelColor"), systemColor("controlAccentColor"),
+          {b.width() / 2, 0}, {b.width() / 2, b.height()}, value());
 }
 
 // GradientProgressView

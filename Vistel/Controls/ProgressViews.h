@@ -71,14 +71,12 @@ class ProgressView : public platform::View {
   double value_ = 0;
 };
 
-class HorizontalProgressView : public platform::View {
+// What the horizontal and vertical bars share: value, a fixed corner
+// radius (4) and the two layers; each setter lays the view out at once.
+class RadiusProgressBar : public platform::View {
  public:
-  explicit HorizontalProgressView(const platform::Rect& frame = {});
-
   double value() const { return value_; }
   void setValue(double value);
-  const std::optional<platform::Color>& color() const { return color_; }
-  void setColor(std::optional<platform::Color> color);
   double cornerRadius() const { return cornerRadius_; }
   void setCornerRadius(double radius);
 
@@ -87,37 +85,36 @@ class HorizontalProgressView : public platform::View {
 
   void layout() override;
   virtual void setupLayers();
-  virtual void updateLayers();
+  virtual void updateLayers() = 0;
+
+ protected:
+  explicit RadiusProgressBar(const platform::Rect& frame);
 
  private:
   std::shared_ptr<platform::ShapeLayer> bgLayer_;
   std::shared_ptr<platform::ShapeLayer> progressLayer_;
   double value_ = 0;
-  std::optional<platform::Color> color_;
   double cornerRadius_ = 4;
 };
 
-class VerticalProgressView : public platform::View {
+class HorizontalProgressView : public RadiusProgressBar {
+ public:
+  explicit HorizontalProgressView(const platform::Rect& frame = {});
+
+  const std::optional<platform::Color>& color() const { return color_; }
+  void setColor(std::optional<platform::Color> color);
+
+  void updateLayers() override;
+
+ private:
+  std::optional<platform::Color> color_;
+};
+
+class VerticalProgressView : public RadiusProgressBar {
  public:
   explicit VerticalProgressView(const platform::Rect& frame = {});
 
-  double value() const { return value_; }
-  void setValue(double value);
-  double cornerRadius() const { return cornerRadius_; }
-  void setCornerRadius(double radius);
-
-  const std::shared_ptr<platform::ShapeLayer>& bgLayer() const { return bgLayer_; }
-  const std::shared_ptr<platform::ShapeLayer>& progressLayer() const { return progressLayer_; }
-
-  void layout() override;
-  virtual void setupLayers();
-  virtual void updateLayers();
-
- private:
-  std::shared_ptr<platform::ShapeLayer> bgLayer_;
-  std::shared_ptr<platform::ShapeLayer> progressLayer_;
-  double value_ = 0;
-  double cornerRadius_ = 4;
+  void updateLayers() override;
 };
 
 class GradientProgressView : public platform::View {
