@@ -2,7 +2,8 @@
 // or exit, then the control painted), one frame of the press animation
 // painted at a fixed moment inside it, and how many sublayers a control has
 // after 1,000 hover changes (it must stay what it was: every rebuild
-// detaches and re-adds the same layers).
+// detaches and re-adds the same layers); one frame of the turning spinner
+// and of the sliding stripes.
 
 #include <benchmark/benchmark.h>
 
@@ -13,9 +14,11 @@
 #include <memory>
 
 #include "Baselith/Foundation/Images.h"
+#include "Vistel/Controls/AnimatedGradientProgressView.h"
 #include "Vistel/Controls/ColorButton.h"
 #include "Vistel/Controls/HoverButton.h"
 #include "Vistel/Controls/HoverLabel.h"
+#include "Vistel/Controls/LoadingView.h"
 #include "Vistel/Controls/ToggleButton.h"
 #include "Vistel/Controls/ToolbarButton.h"
 #include "platform/ui/Appearance.h"
@@ -120,6 +123,51 @@ void BM_PressAnimationFrame(benchmark::State& state) {
   loop().advance(1);
 }
 BENCHMARK(BM_PressAnimationFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// One frame of the spinner turning (40 x 40), painted whole at a moment
+// 0.1 s into its turn; each frame 1/60 s later.
+void BM_SpinnerFrame(benchmark::State& state) {
+  LoadingView spinner(Rect::make(0, 0, 40, 40));
+  spinner.start();
+  const double scale = double(state.range(0));
+  QImage image = canvas(spinner, scale);
+  double at = platform::clock().monotonic() + 0.1;
+  for (auto _ : state) {
+    platform::ScopedDrawingAppearance appearance(spinner.effectiveAppearance());
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(0, 40);
+    p.scale(1, -1);
+    platform::LayerRenderer::renderRoot(p, *spinner.layer(), at, true);
+    at += 1.0 / 60;
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  spinner.stop();
+}
+BENCHMARK(BM_SpinnerFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// One frame of the indeterminate stripes sliding over a bar 12 high and
+// range(0) wide, at scale range(1), each frame 1/60 s later.
+void BM_StripesFrame(benchmark::State& state) {
+  const double width = double(state.range(0)), scale = double(state.range(1));
+  AnimatedGradientProgressView bar(Rect::make(0, 0, width, 12));
+  bar.setIndeterminate(true);
+  QImage image = canvas(bar, scale);
+  double at = platform::clock().monotonic() + 0.1;
+  for (auto _ : state) {
+    platform::ScopedDrawingAppearance appearance(bar.effectiveAppearance());
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(0, 12);
+    p.scale(1, -1);
+    platform::LayerRenderer::renderRoot(p, *bar.layer(), at, true);
+    at += 1.0 / 60;
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK(BM_StripesFrame)
+    ->ArgsProduct({{300, 1200, 3840}, {1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 // Sublayers of each hover control before and after 1,000 hover changes.
 template <typename Control>

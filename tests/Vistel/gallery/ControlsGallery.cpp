@@ -11,7 +11,8 @@
 //   shot <path>                           the screen was saved there
 // With the argument "dark" the gallery shows the dark appearance.
 // Standard input, one command a line: "state", "cursor", "shot <path>",
-// "about" (shows the About page and prints "at about-link ..."), "quit".
+// "about" (shows the About page and prints "at about-link ..."),
+// "stop-spinner", "quit".
 
 #include <unistd.h>
 
@@ -28,20 +29,26 @@
 #include <string>
 
 #include "Baselith/Foundation/Images.h"
+#include "Vistel/Controls/AnimatedGradientProgressView.h"
 #include "Vistel/Controls/AnimatedLabel.h"
 #include "Vistel/Controls/CheckBox.h"
 #include "Vistel/Controls/ColorButton.h"
+#include "Vistel/Controls/Gauges.h"
 #include "Vistel/Controls/GradientButton.h"
 #include "Vistel/Controls/HierarchicalButton.h"
 #include "Vistel/Controls/HoverButton.h"
 #include "Vistel/Controls/HoverLabel.h"
 #include "Vistel/Controls/LinkButton.h"
+#include "Vistel/Controls/LoadingView.h"
+#include "Vistel/Controls/ProgressViews.h"
 #include "Vistel/Controls/RoundButton.h"
 #include "Vistel/Controls/TagLabel.h"
 #include "Vistel/Controls/ToggleButton.h"
 #include "Vistel/Controls/ToolbarButton.h"
+#include "Vistel/Controls/UIProgressView.h"
 #include "Vistel/Dialogs/About.h"
 #include "Vistel/Dialogs/GradientDialog.h"
+#include "Vistel/Views/GradientBorderView.h"
 #include "platform/core/Clock.h"
 #include "platform/qt/QtRunLoop.h"
 #include "platform/ui/Appearance.h"
@@ -92,7 +99,7 @@ class Reports : public HoverButtonDelegate,
 };
 
 struct Gallery {
-  platform::Window window{Rect::make(40, 40, 640, 200), platform::Window::Titled};
+  platform::Window window{Rect::make(40, 40, 720, 320), platform::Window::Titled};
   std::map<std::string, platform::View*> controls;
   std::shared_ptr<Reports> reports = std::make_shared<Reports>();
   ColorButton* colour = nullptr;
@@ -101,6 +108,7 @@ struct Gallery {
   ToolbarButton* toolbar = nullptr;
   CheckBox* check = nullptr;
   HoverLabel* hoverLabel = nullptr;
+  LoadingView* spinner = nullptr;
 
   template <typename T>
   T* add(const std::string& name, T* view) {
@@ -113,7 +121,7 @@ struct Gallery {
   }
 
   Gallery() {
-    auto* root = new platform::FlippedView(Rect::make(0, 0, 640, 200));
+    auto* root = new platform::FlippedView(Rect::make(0, 0, 720, 320));
     window.setContentView(root);
     root->setWantsLayer(true);
     root->layer()->setBackgroundColor(platform::Color::system("windowBackgroundColor"));
@@ -139,6 +147,41 @@ struct Gallery {
     tag->setAlignment(platform::TextAlignment::Center);
     tag->setProgress(0.5);
     tag->setStringValue("Tag");
+    addValueViews();
+  }
+
+  // The value-showing and animated views, in two rows below the buttons.
+  void addValueViews() {
+    add("progress", new ProgressView(Rect::make(20, 190, 160, 12)))->setValue(0.6);
+    add("progress-horizontal", new HorizontalProgressView(Rect::make(20, 214, 160, 10)))->setValue(0.4);
+    add("progress-vertical", new VerticalProgressView(Rect::make(200, 190, 12, 60)))->setValue(0.7);
+    auto* gradient = add("progress-gradient", new GradientProgressView(Rect::make(20, 236, 160, 10)));
+    gradient->layout();
+    gradient->setValue(0.75);
+    auto* gauge = add("gauge", new Gauge(Rect::make(230, 180, 70, 70)));
+    gauge->awakeFromLayout();
+    gauge->setColor(platform::Color::system("systemOrangeColor"));
+    gauge->setValue(0.6);
+    add("gauge-view", new GaugeView(Rect::make(310, 180, 70, 70)))->setValue(0.3);
+    auto* ring = add("gauge-gradient", new GradientCircularGauge(Rect::make(390, 180, 70, 70)));
+    ring->awakeFromLayout();
+    ring->setValue(0.8);
+    spinner = add("spinner", new LoadingView(Rect::make(480, 190, 40, 40)));
+    spinner->start();
+    auto* border = add("gradient-border", new GradientBorderView(Rect::make(540, 180, 80, 70)));
+    border->awakeFromLayout();
+    add("segments", new StackedSegmentView(Rect::make(20, 270, 200, 16)))
+        ->setSegments({{0.5, platform::Color::system("systemRedColor")},
+                       {0.2, platform::Color::system("systemGreenColor")},
+                       {0.1, platform::Color::system("systemBlueColor")}});
+    add("line-progress", new UIProgressView(4, 0.5, Rect::make(240, 264, 200, 24)));
+    add("stripes", new AnimatedGradientProgressView(Rect::make(460, 272, 160, 12)))->setIndeterminate(true);
+    auto* gauges = add("double-gauge", new DoubleGauge(Rect::make(630, 180, 70, 70)));
+    gauges->awakeFromLayout();
+    gauges->setColorInner(platform::Color::system("systemPinkColor"));
+    gauges->setColorOuter(platform::Color::system("systemPurpleColor"));
+    gauges->setValue1(0.7);
+    gauges->setValue2(0.4);
   }
 
   void show() {
@@ -157,6 +200,7 @@ struct Gallery {
     say("state toolbar-hover " + std::to_string(toolbar->hover()));
     say("state checkbox " + std::to_string(check->state()));
     say("state hover-label " + std::to_string(hoverLabel->hover()));
+    say("state spinner-active " + std::to_string(spinner->isActive()));
     say("state colour-scale " + std::to_string(colour->layer()->presentedTransform(platform::clock().monotonic()).a));
   }
 
@@ -212,6 +256,9 @@ int main(int argc, char** argv) {
         say("shot " + path);
       } else if (line == "about") {
         gallery.showAbout();
+      } else if (line == "stop-spinner") {
+        gallery.spinner->stop();
+        say("state spinner-active 0");
       } else if (line == "quit") {
         QApplication::quit();
       }

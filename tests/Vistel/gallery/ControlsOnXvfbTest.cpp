@@ -299,3 +299,45 @@ TEST_F(ControlsOnXvfb, AClickOnTheAboutPagesLinkReachesTheUrlOpener) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels of an area that differ between two pictures.
+int differing(const QImage& a, const QImage& b, const QRect& area) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) ++n;
+  return n;
+}
+
+TEST_F(ControlsOnXvfb, TheSpinnerAndStripesMoveOnScreenAndTheSpinnerStandsStillOnceStopped) {
+  ASSERT_TRUE(at_.count("spinner") && at_.count("gauge-view") && at_.count("progress"));
+  const QRect spinner = at_["spinner"];
+  QImage first = shot("spinner-a");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  QImage second = shot("spinner-b");
+  EXPECT_GT(differing(first, second, spinner), 20) << "the arc did not move in 0.3 s";
+  ASSERT_TRUE(at_.count("stripes"));
+  EXPECT_GT(differing(first, second, at_["stripes"]), 20) << "the stripes did not move in 0.3 s";
+  int lit = 0;
+  for (int y = spinner.top(); y <= spinner.bottom(); ++y)
+    for (int x = spinner.left(); x <= spinner.right(); ++x) lit += near(first.pixelColor(x, y), kAccent, 30);
+  EXPECT_GT(lit, 20) << "no accent arc in the spinner's place";
+  // The value views beside it hold still.
+  EXPECT_EQ(differing(first, second, at_["gauge-view"]), 0);
+  EXPECT_TRUE(near(first.pixelColor(at_["progress"].left() + 20, at_["progress"].center().y()), kAccent, 8))
+      << describe(first.pixelColor(at_["progress"].left() + 20, at_["progress"].center().y()));
+
+  ask("stop-spinner", "state spinner-active");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  QImage stopped = shot("spinner-stopped");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  QImage still = shot("spinner-still");
+  EXPECT_EQ(differing(stopped, still, spinner), 0);
+  for (int y = spinner.top(); y <= spinner.bottom(); ++y)
+    for (int x = spinner.left(); x <= spinner.right(); ++x)
+      ASSERT_TRUE(near(still.pixelColor(x, y), kWindow)) << "hidden once stopped, at " << x << ", " << y;
+}
+
+}  // namespace
