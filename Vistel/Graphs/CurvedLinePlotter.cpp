@@ -1,6 +1,7 @@
 #include "Vistel/Graphs/CurvedLinePlotter.h"
 
 #include "Vistel/Graphs/GraphMath.h"
+#include "Vistel/Graphs/PlotterSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,45 +50,23 @@ CurvedLinePlotter::CurvedLinePlotter(std::vector<Color> colours, bool fill) : Cu
   fillArea = fill;
 }
 
-Series CurvedLinePlotter::data() const {
-  std::lock_guard lock(mutex_);
-  return data_;
-}
-
-std::shared_ptr<PlotterDelegate> CurvedLinePlotter::delegate() const {
-  std::lock_guard lock(mutex_);
-  return delegate_;
-}
-
+Series CurvedLinePlotter::data() const { return state_.data(); }
+std::shared_ptr<PlotterDelegate> CurvedLinePlotter::delegate() const { return state_.delegate(); }
 void CurvedLinePlotter::setDelegate(std::shared_ptr<PlotterDelegate> delegate) {
-  std::lock_guard lock(mutex_);
-  delegate_ = std::move(delegate);
+  state_.setDelegate(std::move(delegate));
 }
-
-void CurvedLinePlotter::setData(Series values) {
-  std::shared_ptr<PlotterDelegate> delegate;
-  {
-    std::lock_guard lock(mutex_);
-    data_ = std::move(values);
-    delegate = delegate_;
-  }
-  if (delegate) delegate->dataChanged(*this);
-}
+void CurvedLinePlotter::setData(Series values) { state_.setData(*this, std::move(values)); }
 
 void CurvedLinePlotter::setPoints(std::vector<Point> points) {
   points_ = std::move(points);
-  if (auto d = delegate()) d->redrawPlotter(*this);
+  state_.askRedraw(*this);
 }
 
 void CurvedLinePlotter::remove() {
   if (strokeLayer_) strokeLayer_->remove();
   if (fillLayer_) fillLayer_->remove();
   Baselith::removeAllLayers(markerLayers_);
-  {
-    std::lock_guard lock(mutex_);
-    delegate_.reset();
-    data_.clear();
-  }
+  state_.detach();
   mData_.clear();
   points_.clear();
   calculatedPoints_.clear();
@@ -104,44 +83,12 @@ double CurvedLinePlotter::yPosition(std::optional<double> value, double minValue
 
 void CurvedLinePlotter::applyTruncation(double width) {
   if (truncated_) return;
-  const Series all = data();
-  mData_.clear();
-  // Without a positive distance (or a width it divides into a finite count)
-  // there is nothing to thin by: every value is kept.
-  const double fitting = minimumDistance > 0 ? std::floor(width / minimumDistance) : INFINITY;
-  if (!std::isfinite(fitting)) {
-    mData_ = all;
-    return;
-  }
-  if (fitting <= 0) return;
-  const std::size_t n = all.size();
-  const std::size_t m = fitting >= double(n) ? n : static_cast<std::size_t>(fitting);
-  const std::size_t k = n > m ? n / m : 1;
-  const std::size_t count = n > m ? m : n;
-  mData_.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) mData_.push_back(all[i * k]);
+  mData_ = thinnedSeries(data(), width, minimumDistance);
 }
 
 void CurvedLinePlotter::drawMarkers(const platform::LayerRef& layer, double x, double y) {
   if (!strokeLayer_ || lineJoinMarker != LineJoinMarker::circle || !layer) return;
-  // The colour the line's gradient has at the point, with this draw's frame,
-  // colours and gradient points.
-  auto gradient = platform::GradientLayer::make();
-  gradient->setFrame(strokeLayer_->bounds());
-  gradient->setColors(strokeLayer_->colors());
-  gradient->setStartPoint(strokeStartPoint);
-  gradient->setEndPoint(strokeEndPoint);
-  Color colour = pixelColor(*gradient, x, y);
-
-  auto marker = platform::ShapeLayer::make();
-  marker->setFrame(layer->bounds());
-  marker->setContentsScale(mainScaleFactor());
-  marker->setFillColor(colour);
-  marker->setStrokeColor(std::nullopt);
-  Path circle;
-  circle.moveTo({x, y});
-  circle.appendArc({x, y}, lineJoinMarkerThickness, 0, 360);
-  marker->setPath(cgPath(circle));
+  auto marker = makeJoinMarker(layer, *strokeLayer_, strokeStartPoint, strokeEndPoint, {x, y}, lineJoinMarkerThickness);
   markerLayers_.push_back(marker);
   layer->addSublayer(marker);
 }
@@ -184,36 +131,14 @@ Path CurvedLinePlotter::pointsPath(const platform::LayerRef& layer) const {
   return path;
 }
 
-void CurvedLinePlotter::closeDown(Path& path, const platform::LayerRef& layer, double bottomOffset) const {
-  const platform::Size size = layer->bounds().size;
-  const double baseline = size.height - bottomOffset;
-  path.lineTo({size.width + lineWidth, baseline});
-  path.lineTo({-lineWidth, baseline});
-  path.close();
-}
-
 void CurvedLinePlotter::paintLine(const Path& path) {
-  GradientLayer& line = *strokeLayer_;
-  line.setStrokeColor(strokeColor);
-  line.setFillColor(std::nullopt);
-  line.setPath(path);
-  line.setLineWidth(lineWidth);
-  line.setLineJoin(lineJoin);
-  line.setLineDashPhase(lineDashPhase);
-  line.setLineDashPattern(lineDashPattern);
-  line.setStartPoint(strokeStartPoint);
-  line.setEndPoint(strokeEndPoint);
+  Vistel::paintLine(*strokeLayer_, path,
+                    {strokeColor, lineWidth, lineJoin, lineDashPhase, lineDashPattern, strokeStartPoint, strokeEndPoint});
 }
 
 void CurvedLinePlotter::paintArea(const Path& path) {
-  GradientLayer& area = *fillLayer_;
-  area.setColors(fillColors);
-  area.setPath(path);
-  area.setLineWidth(0);
-  area.setStrokeColor(Color::system("clearColor"));
-  area.setFillColor(Color::system("blackColor"));
-  area.setStartPoint(fillStartPoint);
-  area.setEndPoint(fillEndPoint);
+  fillLayer_->setColors(fillColors);
+  Vistel::paintArea(*fillLayer_, path, fillStartPoint, fillEndPoint);
 }
 
 void CurvedLinePlotter::drawDataLine(const platform::LayerRef& layer, double minValue, double maxValue,
@@ -228,7 +153,7 @@ void CurvedLinePlotter::drawDataFill(const platform::LayerRef& layer, double min
                                      double bottomOffset) {
   if (!layer || !fillLayer_ || mData_.size() < 2) return;
   Path path = dataPath(layer, minValue, maxValue, bottomOffset, lineWidth / 2);
-  closeDown(path, layer, bottomOffset);
+  closeToBaseline(path, layer->bounds().size, lineWidth, bottomOffset);
   paintArea(path);
 }
 
@@ -248,7 +173,7 @@ void CurvedLinePlotter::drawPointsLine(const platform::LayerRef& layer, double m
 void CurvedLinePlotter::drawPointsFill(const platform::LayerRef& layer, double bottomOffset) {
   if (!layer || !fillLayer_ || calculatedPoints_.empty()) return;
   Path path = pointsPath(layer);
-  closeDown(path, layer, bottomOffset);
+  closeToBaseline(path, layer->bounds().size, lineWidth, bottomOffset);
   paintArea(path);
 }
 

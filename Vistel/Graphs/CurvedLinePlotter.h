@@ -12,13 +12,13 @@
 // runs on the main thread.
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Vistel/Graphs/GradientLayer.h"
 #include "Vistel/Graphs/PlotterInterfaces.h"
+#include "Vistel/Graphs/PlotterSupport.h"
 #include "platform/core/Color.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Path.h"
@@ -94,13 +94,10 @@ class CurvedLinePlotter : public IDataPlotter {
   platform::Path dataPath(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset,
                           double startShift);
   platform::Path pointsPath(const platform::LayerRef& layer) const;
-  void closeDown(platform::Path& path, const platform::LayerRef& layer, double bottomOffset) const;
   void paintLine(const platform::Path& path);
   void paintArea(const platform::Path& path);
 
-  mutable std::mutex mutex_;  // guards data_ and delegate_
-  Series data_;
-  std::shared_ptr<PlotterDelegate> delegate_;
+  PlotterState state_;
 
   std::shared_ptr<GradientLayer> strokeLayer_;
   std::shared_ptr<GradientLayer> fillLayer_;

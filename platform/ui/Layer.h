@@ -112,6 +112,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // Drops finished animations that are removed on completion.
   void pruneAnimations(double time);
   bool hasRunningAnimations(double time, bool recursive = true) const;
+  bool hasAnimations() const { return !animations_.empty(); }
 
   // The value of an animatable key path without animations (absent for an
   // unknown key path) and with them at a moment.

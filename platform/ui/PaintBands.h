@@ -1,0 +1,41 @@
+#pragma once
+// Painting helpers shared by the graphics context and the layer renderer.
+//
+// Qt's raster engine hands every translucent span fill of more than about 96
+// pixel rows to its thread pool and waits for it, which costs far more than
+// the fill itself where waking a thread is slow. Painting tall translucent
+// shapes in bands of fewer rows keeps the work on the painting thread with
+// the same pixels. Bands are made only where the device is, so a shape far
+// taller than the picture costs no more than one that fits.
+//
+// Paths made only of separate axis-aligned rectangles (bars, cells of a grid)
+// are filled as rectangles, which skips the path rasterizer.
+
+#include <QPainter>
+#include <QRectF>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/ui/Path.h"
+
+namespace platform {
+
+// Calls paint once when the shape is opaque, short, or the transform turns
+// it; otherwise once per band of device rows that the shape's local bounds
+// cover on the device, with that band clipped (band is the band's rectangle
+// in the painter's local space, null when not banded). Nothing is painted
+// when the bounds miss the device.
+void paintInBands(QPainter& painter, const QRectF& localBounds, bool translucent,
+                  const std::function<void(const QRectF* band)>& paint);
+
+// The rectangles of a path whose every subpath is one axis-aligned rectangle
+// (a move and three lines, or four lines back to the start, closed or not)
+// and no two of them overlap or touch; absent for any other path, an empty
+// one, or one too crowded to check cheaply.
+std::optional<std::vector<QRectF>> separateRectangles(const Path& path);
+
+// Fills the rectangles with the brush, in bands when translucent.
+void fillRectangles(QPainter& painter, const std::vector<QRectF>& rects, const QBrush& brush, bool translucent);
+
+}  // namespace platform
