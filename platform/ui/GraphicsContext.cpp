@@ -25,8 +25,7 @@ void GraphicsContext::fill(const Path& path, const Color& color) {
       return;
     }
   }
-  QPainterPath qpath = toQPainterPath(path);
-  paintInBands(painter_, qpath.boundingRect(), blends, [&](const QRectF*) { painter_.fillPath(qpath, qcolor); });
+  fillPathInBands(painter_, toQPainterPath(path), QBrush(qcolor), blends);
 }
 
 void GraphicsContext::fillRect(const Rect& rect, const Color& color) {
@@ -48,11 +47,7 @@ void GraphicsContext::stroke(const Path& path, const Color& color, const StrokeS
     pen.setDashPattern(dashes);
     pen.setDashOffset(style.dashPhase / unit);
   }
-  QPainterPath qpath = toQPainterPath(path);
-  // Miter joins reach out at most half the miter limit times the width.
-  double margin = style.lineWidth * std::max(1.0, pen.miterLimit()) + 1;
-  paintInBands(painter_, qpath.boundingRect().adjusted(-margin, -margin, margin, margin),
-               translucent(painter_, pen.color()), [&](const QRectF*) { painter_.strokePath(qpath, pen); });
+  strokePathInBands(painter_, toQPainterPath(path), pen, translucent(painter_, pen.color()));
 }
 
 void GraphicsContext::fillLinearGradient(const Path& path, const std::vector<Color>& colors, double angleDegrees) {

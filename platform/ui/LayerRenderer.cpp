@@ -95,7 +95,7 @@ void drawShape(QPainter& p, const ShapeLayer& s, double t, const QBrush* brush =
       if (!p.transform().isRotating()) {
         if (auto rects = separateRectangles(shapePath)) return fillRectangles(p, *rects, b, translucent);
       }
-      paintInBands(p, qpath().boundingRect(), translucent, [&](const QRectF*) { p.fillPath(qpath(), b); });
+      fillPathInBands(p, qpath(), b, translucent);
     });
   }
   if (!s.strokeColor()) return;
@@ -124,10 +124,7 @@ void drawShape(QPainter& p, const ShapeLayer& s, double t, const QBrush* brush =
         pen.setDashOffset(presented<double>(s, "lineDashPhase", t, s.lineDashPhase()) / unit);
       }
     }
-    // Miter joins reach out at most the miter limit times the width.
-    const double margin = std::fabs(width) * std::max(1.0, s.miterLimit()) + 1;
-    paintInBands(p, strokePath.boundingRect().adjusted(-margin, -margin, margin, margin), translucent,
-                 [&](const QRectF*) { p.strokePath(strokePath, pen); });
+    strokePathInBands(p, strokePath, pen, translucent);
   });
 }
 

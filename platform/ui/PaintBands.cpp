@@ -1,6 +1,8 @@
 #include "platform/ui/PaintBands.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -46,36 +48,124 @@ bool separate(const std::vector<QRectF>& rects) {
   return true;
 }
 
+// The device rows a translucent shape is painted in, band by band: absent
+// when it is painted whole (opaque, short, turned by the transform); empty
+// when it misses the device.
+struct Rows {
+  QTransform toDevice;
+  double left = 0, right = 0, top = 0, bottom = 0;
+};
+std::optional<Rows> bandRows(const QPainter& painter, const QRectF& localBounds, bool translucent) {
+  // Rows are counted on the device, where a high-resolution picture has more
+  // of them than points.
+  Rows rows{painter.deviceTransform()};
+  const QRectF shape = rows.toDevice.mapRect(localBounds);
+  if (!translucent || rows.toDevice.isRotating() || !rows.toDevice.isInvertible() || !finite(shape)) {
+    return std::nullopt;
+  }
+  // Only the part of the shape on the device is painted: the device the
+  // engine paints on (a widget rendered into a picture paints on the
+  // picture). A device may give its size in points or in pixels: the larger
+  // reading covers it either way.
+  const QPaintEngine* engine = painter.paintEngine();
+  const QPaintDevice* device = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
+  const double ratio = std::max(1.0, device->devicePixelRatioF());
+  const double width = device->width() * ratio, height = device->height() * ratio;
+  if (shape.right() < 0 || shape.left() > width || shape.bottom() < 0 || shape.top() > height) return rows;
+  rows.left = std::max(shape.left(), 0.0) - 2;
+  rows.right = std::min(shape.right(), width) + 2;
+  rows.top = std::floor(std::max(shape.top(), 0.0));
+  rows.bottom = std::min(shape.bottom(), height);
+  if (rows.bottom - rows.top <= kBandRows) return std::nullopt;
+  return rows;
+}
+
+// The part of a polygon on one side of a horizontal line (Sutherland-Hodgman):
+// y >= line when keepBelow (device y grows downward), else y <= line.
+QPolygonF clipAtRow(const QPolygonF& polygon, double line, bool keepBelow) {
+  QPolygonF out;
+  const int n = int(polygon.size());
+  auto inside = [&](const QPointF& p) { return keepBelow ? p.y() >= line : p.y() <= line; };
+  for (int i = 0; i < n; ++i) {
+    const QPointF& a = polygon[i];
+    const QPointF& b = polygon[(i + 1) % n];
+    const bool ina = inside(a), inb = inside(b);
+    if (ina) out.append(a);
+    if (ina != inb) {
+      const double t = (line - a.y()) / (b.y() - a.y());
+      out.append(QPointF(a.x() + (b.x() - a.x()) * t, line));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void paintInBands(QPainter& painter, const QRectF& localBounds, bool translucent,
                   const std::function<void(const QRectF* band)>& paint) {
-  const QTransform& transform = painter.transform();
-  const QRectF shape = transform.mapRect(localBounds);
-  if (!translucent || transform.isRotating() || !transform.isInvertible() || !finite(shape)) {
+  const std::optional<Rows> rows = bandRows(painter, localBounds, translucent);
+  if (!rows) {
     paint(nullptr);
     return;
   }
-  // Only the part of the shape on the device is painted, band by band.
-  const QPaintDevice* device = painter.device();
-  const double width = device->width(), height = device->height();
-  if (shape.right() < 0 || shape.left() > width || shape.bottom() < 0 || shape.top() > height) return;
-  const double left = std::max(shape.left(), 0.0) - 2;
-  const double right = std::min(shape.right(), width) + 2;
-  const double top = std::max(shape.top(), 0.0);
-  const double bottom = std::min(shape.bottom(), height);
-  if (bottom - top <= kBandRows) {
-    paint(nullptr);
-    return;
-  }
-  const QTransform toLocal = transform.inverted();
-  for (double y = std::floor(top); y < bottom; y += kBandRows) {
+  const QTransform toLocal = rows->toDevice.inverted();
+  for (double y = rows->top; y < rows->bottom; y += kBandRows) {
     painter.save();
-    const QRectF band = toLocal.mapRect(QRectF(left, y, right - left, kBandRows));
+    const QRectF band = toLocal.mapRect(QRectF(rows->left, y, rows->right - rows->left, kBandRows));
     painter.setClipRect(band, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     paint(&band);
     painter.restore();
   }
+}
+
+void fillPathInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush, bool translucent) {
+  // Curves would have to be flattened here other than Qt flattens them:
+  // a path with curves is filled whole.
+  bool curved = false;
+  for (int i = 0; i < path.elementCount() && !curved; ++i) curved = path.elementAt(i).isCurveTo();
+  const std::optional<Rows> rows = curved ? std::nullopt : bandRows(painter, path.controlPointRect(), translucent);
+  if (!rows) {
+    painter.fillPath(path, brush);
+    return;
+  }
+  // The outline is cut at the band edges (whole device rows, so the pieces
+  // meet without a seam): each band rasterizes only its own part.
+  const QList<QPolygonF> polygons = path.toSubpathPolygons(rows->toDevice);
+  std::vector<QRectF> extents;
+  extents.reserve(std::size_t(polygons.size()));
+  for (const QPolygonF& polygon : polygons) extents.push_back(polygon.boundingRect());
+  const QTransform toLocal = rows->toDevice.inverted();
+  for (double y = rows->top; y < rows->bottom; y += kBandRows) {
+    QPainterPath piece;
+    piece.setFillRule(path.fillRule());
+    for (qsizetype i = 0; i < polygons.size(); ++i) {
+      const QRectF& extent = extents[std::size_t(i)];
+      if (extent.bottom() <= y || extent.top() >= y + kBandRows) continue;
+      QPolygonF part = polygons[i];
+      if (extent.top() < y) part = clipAtRow(part, y, true);
+      if (extent.bottom() > y + kBandRows) part = clipAtRow(part, y + kBandRows, false);
+      if (part.size() < 3) continue;
+      piece.addPolygon(toLocal.map(part));
+      piece.closeSubpath();
+    }
+    if (!piece.isEmpty()) painter.fillPath(piece, brush);
+  }
+}
+
+void strokePathInBands(QPainter& painter, const QPainterPath& path, const QPen& pen, bool translucent) {
+  // Miter joins reach out at most the miter limit times the width.
+  const double margin = pen.widthF() * std::max(1.0, pen.miterLimit()) + 1;
+  // A dashed stroke is many small pieces side by side: cut into bands it
+  // costs more than it saves, so it is painted whole.
+  if (!(pen.widthF() > 0) || pen.style() != Qt::SolidLine || !bandRows(painter, path.controlPointRect().adjusted(-margin, -margin, margin, margin),
+                                       translucent)) {
+    painter.strokePath(path, pen);
+    return;
+  }
+  QPainterPathStroker stroker(pen);
+  QPainterPath outline = stroker.createStroke(path);
+  outline.setFillRule(Qt::WindingFill);
+  fillPathInBands(painter, outline, pen.brush(), true);
 }
 
 std::optional<std::vector<QRectF>> separateRectangles(const Path& path) {

@@ -12,6 +12,8 @@
 // are filled as rectangles, which skips the path rasterizer.
 
 #include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 #include <QRectF>
 #include <functional>
 #include <optional>
@@ -28,6 +30,16 @@ namespace platform {
 // when the bounds miss the device.
 void paintInBands(QPainter& painter, const QRectF& localBounds, bool translucent,
                   const std::function<void(const QRectF* band)>& paint);
+
+// Fills the path with the brush. A translucent fill of straight edges taller
+// than a band is cut into bands at whole device rows, the outline split
+// there, so each band rasterizes only its own part; the pixels are those of
+// one fill (up to the rounding of edge coverage). A path with curves is
+// filled whole.
+void fillPathInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush, bool translucent);
+// Strokes the path with the pen; a translucent solid stroke taller than a
+// band is filled as its outline, in bands. Dashed strokes are painted whole.
+void strokePathInBands(QPainter& painter, const QPainterPath& path, const QPen& pen, bool translucent);
 
 // The rectangles of a path whose every subpath is one axis-aligned rectangle
 // (a move and three lines, or four lines back to the start, closed or not)
