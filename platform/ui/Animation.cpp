@@ -72,6 +72,9 @@ thread_local std::vector<Frame> tFrames;
 }  // namespace
 
 AnimValue interpolate(const AnimValue& from, const AnimValue& to, double t) {
+  // The ends as they are (a named colour keeps its name).
+  if (t <= 0) return from;
+  if (t >= 1) return to;
   if (from.index() != to.index()) return t < 0.5 ? from : to;
   return std::visit(
       [&](const auto& a) -> AnimValue {

@@ -20,10 +20,10 @@ namespace platform {
 using AnimValue = std::variant<double, Point, Size, Rect, Color, AffineTransform, Path>;
 
 // Interpolates two values of the same kind; a pair of different kinds gives
-// `to` from the middle on. Named colours blend as they resolve for the
-// current drawing appearance. Paths blend point by point when their elements
-// are of the same kinds in the same order; other pairs of paths switch in the
-// middle.
+// `to` from the middle on, and the ends come back as they are. Named colours
+// blend as they resolve for the current drawing appearance. Paths blend point
+// by point when their elements are of the same kinds in the same order;
+// other pairs of paths switch in the middle.
 AnimValue interpolate(const AnimValue& from, const AnimValue& to, double t);
 
 struct TimingFunction {
