@@ -93,7 +93,8 @@ double Utilities::speedDivisor(std::uint64_t bytesPerSecond, bool bits) {
 }
 
 std::string Utilities::monthLabel(double secondsSince1970) {
-  if (!std::isfinite(secondsSince1970)) return {};
+  // Far beyond the calendar's years there is no month to name.
+  if (!std::isfinite(secondsSince1970) || std::fabs(secondsSince1970) > 1e14) return {};
   // One formatter per thread, made again only when the locale or the time
   // zone in use changes.
   struct Cached {
