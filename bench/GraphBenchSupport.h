@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Baselith/Foundation/Images.h"
@@ -29,6 +30,16 @@ using platform::Color;
 inline testing_support::VirtualTimeEnvironment& loop() {
   static testing_support::VirtualTimeEnvironment environment;
   return environment;
+}
+
+// Download and upload rates of the overview page, 60 samples each.
+inline std::pair<Series, Series> overviewRates() {
+  Series down, up;
+  for (int i = 0; i < 60; ++i) {
+    down.push_back(400000 + 300000 * std::sin(i / 5.0));
+    up.push_back(150000 + 100000 * std::cos(i / 3.0));
+  }
+  return {down, up};
 }
 
 // The overview page's graph: one-pixel dashed 4 x 4 grid without top and
@@ -51,11 +62,7 @@ inline std::unique_ptr<GraphView> overviewGraph() {
     p->lineWidth = 2 * Constants::onePixel();
     g->addPlotter(p);
   }
-  Series down, up;
-  for (int i = 0; i < 60; ++i) {
-    down.push_back(400000 + 300000 * std::sin(i / 5.0));
-    up.push_back(150000 + 100000 * std::cos(i / 3.0));
-  }
+  const auto [down, up] = overviewRates();
   g->firstPlotter()->setData(down);
   g->secondPlotter()->setData(up);
   g->setMaxValue(700000);

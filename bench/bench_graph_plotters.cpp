@@ -84,11 +84,7 @@ void BM_StraightLines(benchmark::State& state) {
     p->lineWidth = 2 * Constants::onePixel();
     g->addPlotter(p);
   }
-  Series down, up;
-  for (int i = 0; i < 60; ++i) {
-    down.push_back(400000 + 300000 * std::sin(i / 5.0));
-    up.push_back(150000 + 100000 * std::cos(i / 3.0));
-  }
+  const auto [down, up] = overviewRates();
   g->secondPlotter()->setData(up);
   feed(*g, *g->firstPlotter(), down, 700000);
   drawLoop(state, *g);

@@ -11,12 +11,6 @@ namespace Vistel {
 using platform::Path;
 using platform::Rect;
 
-Series BarPlotterBase::data() const { return state_.data(); }
-std::shared_ptr<PlotterDelegate> BarPlotterBase::delegate() const { return state_.delegate(); }
-void BarPlotterBase::setDelegate(std::shared_ptr<PlotterDelegate> delegate) {
-  state_.setDelegate(std::move(delegate));
-}
-void BarPlotterBase::setData(Series values) { state_.setData(*this, std::move(values)); }
 
 double BarPlotterBase::slotWidth(const platform::LayerRef& layer) const {
   const double width = layer->frame().width();
@@ -80,7 +74,7 @@ void BarPlotterBase::draw(const platform::LayerRef& layer, double, double maxVal
 
 void BarPlotterBase::remove() {
   removeBars();
-  state_.detach();
+  state().detach();
   drawn_.clear();
 }
 

@@ -37,13 +37,9 @@
 
 namespace Vistel {
 
-class BarPlotterBase : public IDataPlotter, public IAnimatable {
+class BarPlotterBase : public PlotterBase, public IAnimatable {
  public:
   // IDataPlotter.
-  Series data() const override;
-  std::shared_ptr<PlotterDelegate> delegate() const override;
-  void setDelegate(std::shared_ptr<PlotterDelegate> delegate) override;
-  void setData(Series values) override;
   // Replaces the bars; minValue is not used (bars start at the baseline).
   void draw(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset) override;
   void remove() override;
@@ -85,7 +81,6 @@ class BarPlotterBase : public IDataPlotter, public IAnimatable {
   void removeBars();
 
  private:
-  PlotterState state_;
   Series drawn_;
   std::vector<std::optional<Bar>> bars_;
   bool alreadyAnimated_ = false;

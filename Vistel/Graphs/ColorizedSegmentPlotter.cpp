@@ -29,20 +29,14 @@ Series thinnedToWidth(const Series& all, double width) {
 
 ColorizedSegmentPlotter::ColorizedSegmentPlotter(std::vector<ColorRange> ranges, Series values)
     : colorRanges_(std::move(ranges)) {
-  state_.store(std::move(values));
+  state().store(std::move(values));
 }
 
-Series ColorizedSegmentPlotter::data() const { return state_.data(); }
-std::shared_ptr<PlotterDelegate> ColorizedSegmentPlotter::delegate() const { return state_.delegate(); }
-void ColorizedSegmentPlotter::setDelegate(std::shared_ptr<PlotterDelegate> delegate) {
-  state_.setDelegate(std::move(delegate));
-}
-void ColorizedSegmentPlotter::setData(Series values) { state_.setData(*this, std::move(values)); }
 
 void ColorizedSegmentPlotter::remove() {
   Baselith::removeAllLayers(segmentLayers_);
   colorRanges_.clear();
-  state_.detach();
+  state().detach();
   drawn_.clear();
 }
 

@@ -30,15 +30,11 @@
 
 namespace Vistel {
 
-class ColorizedSegmentPlotter : public IDataPlotter {
+class ColorizedSegmentPlotter : public PlotterBase {
  public:
   ColorizedSegmentPlotter(std::vector<ColorRange> colorRanges, Series data);
 
   // IDataPlotter.
-  Series data() const override;
-  std::shared_ptr<PlotterDelegate> delegate() const override;
-  void setDelegate(std::shared_ptr<PlotterDelegate> delegate) override;
-  void setData(Series values) override;
   void draw(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset) override;
   // Also forgets the ranges: drawn again, every segment is unfilled.
   void remove() override;
@@ -55,7 +51,6 @@ class ColorizedSegmentPlotter : public IDataPlotter {
                     double startX, double endX, double bottomOffset);
 
  private:
-  PlotterState state_;
   std::vector<std::shared_ptr<platform::ShapeLayer>> segmentLayers_;
   std::vector<ColorRange> colorRanges_;
   Series drawn_;

@@ -38,38 +38,58 @@ void appendSmoothStep(Path& path, Point from, Point to) {
   path.quadTo(to, {(middle.x + to.x) / 2, controlY(to.y, middle.y)});
 }
 
-CurvedLinePlotter::CurvedLinePlotter()
+LinePlotterBase::LinePlotterBase()
     : colors(Colors::defaultColorPair()),
       fillColors{Colors::accentTeal().withAlpha(0.6), Colors::accentBlue().withAlpha(0.25)},
       lineWidth(Constants::fourPixels()),
       strokeColor(Colors::accentTeal()) {}
 
-CurvedLinePlotter::CurvedLinePlotter(std::vector<Color> colours) : CurvedLinePlotter() { colors = std::move(colours); }
-
-CurvedLinePlotter::CurvedLinePlotter(std::vector<Color> colours, bool fill) : CurvedLinePlotter(std::move(colours)) {
-  fillArea = fill;
-}
-
-Series CurvedLinePlotter::data() const { return state_.data(); }
-std::shared_ptr<PlotterDelegate> CurvedLinePlotter::delegate() const { return state_.delegate(); }
-void CurvedLinePlotter::setDelegate(std::shared_ptr<PlotterDelegate> delegate) {
-  state_.setDelegate(std::move(delegate));
-}
-void CurvedLinePlotter::setData(Series values) { state_.setData(*this, std::move(values)); }
-
-void CurvedLinePlotter::setPoints(std::vector<Point> points) {
+void LinePlotterBase::setPoints(std::vector<Point> points) {
   points_ = std::move(points);
-  state_.askRedraw(*this);
+  state().askRedraw(*this);
 }
 
-void CurvedLinePlotter::remove() {
+void LinePlotterBase::clearDrawing() {
+  calculatedPoints_.clear();
   if (strokeLayer_) strokeLayer_->remove();
   if (fillLayer_) fillLayer_->remove();
   Baselith::removeAllLayers(markerLayers_);
-  state_.detach();
+}
+
+void LinePlotterBase::beginDrawing(const platform::LayerRef& layer) {
+  mData_ = data();
+  strokeLayer_ = std::make_shared<GradientLayer>(layer, colors, layer->bounds());
+  if (fillArea) fillLayer_ = std::make_shared<GradientLayer>(layer, fillColors, layer->bounds());
+}
+
+void LinePlotterBase::remove() {
+  clearDrawing();
+  state().detach();
   mData_.clear();
   points_.clear();
-  calculatedPoints_.clear();
+}
+
+void LinePlotterBase::applyTruncation(double width) {
+  if (truncated_) return;
+  mData_ = thinnedSeries(data(), width, minimumDistance);
+}
+
+void LinePlotterBase::drawMarkers(const platform::LayerRef& layer, double x, double y) {
+  if (!strokeLayer_ || lineJoinMarker != LineJoinMarker::circle || !layer) return;
+  auto marker = makeJoinMarker(layer, *strokeLayer_, strokeStartPoint, strokeEndPoint, {x, y}, lineJoinMarkerThickness);
+  markerLayers_.push_back(marker);
+  layer->addSublayer(marker);
+}
+
+void LinePlotterBase::paintLine(const Path& path) {
+  Vistel::paintLine(*strokeLayer_, path,
+                    {strokeColor, lineWidth, lineJoin, lineDashPhase, lineDashPattern, strokeStartPoint, strokeEndPoint});
+}
+
+CurvedLinePlotter::CurvedLinePlotter(std::vector<Color> colours) { colors = std::move(colours); }
+
+CurvedLinePlotter::CurvedLinePlotter(std::vector<Color> colours, bool fill) : CurvedLinePlotter(std::move(colours)) {
+  fillArea = fill;
 }
 
 double CurvedLinePlotter::yPosition(std::optional<double> value, double minValue, double maxValue, platform::Size size,
@@ -79,18 +99,6 @@ double CurvedLinePlotter::yPosition(std::optional<double> value, double minValue
   if (std::isnan(*value)) return plot - lineWidth;
   // A flat range (maximum equal to the minimum) puts every value at the minimum.
   return plot - boundedFraction(*value - minValue, maxValue - minValue) * plot;
-}
-
-void CurvedLinePlotter::applyTruncation(double width) {
-  if (truncated_) return;
-  mData_ = thinnedSeries(data(), width, minimumDistance);
-}
-
-void CurvedLinePlotter::drawMarkers(const platform::LayerRef& layer, double x, double y) {
-  if (!strokeLayer_ || lineJoinMarker != LineJoinMarker::circle || !layer) return;
-  auto marker = makeJoinMarker(layer, *strokeLayer_, strokeStartPoint, strokeEndPoint, {x, y}, lineJoinMarkerThickness);
-  markerLayers_.push_back(marker);
-  layer->addSublayer(marker);
 }
 
 Path CurvedLinePlotter::dataPath(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset,
@@ -129,11 +137,6 @@ Path CurvedLinePlotter::pointsPath(const platform::LayerRef& layer) const {
     previous = target;
   }
   return path;
-}
-
-void CurvedLinePlotter::paintLine(const Path& path) {
-  Vistel::paintLine(*strokeLayer_, path,
-                    {strokeColor, lineWidth, lineJoin, lineDashPhase, lineDashPattern, strokeStartPoint, strokeEndPoint});
 }
 
 void CurvedLinePlotter::paintArea(const Path& path) {
@@ -178,16 +181,11 @@ void CurvedLinePlotter::drawPointsFill(const platform::LayerRef& layer, double b
 }
 
 void CurvedLinePlotter::draw(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset) {
-  calculatedPoints_.clear();
-  if (strokeLayer_) strokeLayer_->remove();
-  if (fillLayer_) fillLayer_->remove();
-  Baselith::removeAllLayers(markerLayers_);
+  clearDrawing();
   if (!layer) return;
   if (!(maxValue > 0) || !(minValue <= maxValue)) return;
 
-  mData_ = data();
-  strokeLayer_ = std::make_shared<GradientLayer>(layer, colors, layer->bounds());
-  if (fillArea) fillLayer_ = std::make_shared<GradientLayer>(layer, fillColors, layer->bounds());
+  beginDrawing(layer);
   if (!points_.empty()) {
     drawPointsLine(layer, maxValue, bottomOffset);
     if (fillArea) drawPointsFill(layer, bottomOffset);

@@ -10,21 +10,16 @@ namespace Vistel {
 
 PercentageBarPlotter::PercentageBarPlotter(platform::Color c) : color(std::move(c)), lineWidth(Constants::twoPixels()) {}
 
-Series PercentageBarPlotter::data() const { return state_.data(); }
-std::shared_ptr<PlotterDelegate> PercentageBarPlotter::delegate() const { return state_.delegate(); }
-void PercentageBarPlotter::setDelegate(std::shared_ptr<PlotterDelegate> delegate) {
-  state_.setDelegate(std::move(delegate));
-}
 
 void PercentageBarPlotter::setData(Series) {
-  if (auto d = state_.delegate()) d->dataChanged(*this);
+  if (auto d = state().delegate()) d->dataChanged(*this);
 }
 
 void PercentageBarPlotter::draw(const platform::LayerRef& layer, double, double, double) { drawBand(layer); }
 
 void PercentageBarPlotter::remove() {
   barLayer_->removeFromSuperlayer();
-  state_.detach();
+  state().detach();
 }
 
 void PercentageBarPlotter::drawBand(const platform::LayerRef& layer) {

@@ -15,14 +15,11 @@
 
 namespace Vistel {
 
-class PercentageBarPlotter : public IDataPlotter {
+class PercentageBarPlotter : public PlotterBase {
  public:
   explicit PercentageBarPlotter(platform::Color color);
 
   // IDataPlotter.
-  Series data() const override;
-  std::shared_ptr<PlotterDelegate> delegate() const override;
-  void setDelegate(std::shared_ptr<PlotterDelegate> delegate) override;
   // Leaves the data as it is and asks the graph to redraw.
   void setData(Series values) override;
   void draw(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset) override;
@@ -30,7 +27,7 @@ class PercentageBarPlotter : public IDataPlotter {
 
   const std::shared_ptr<platform::ShapeLayer>& barLayer() const { return barLayer_; }
   // The kept data, changed only here.
-  void assignData(Series values) { state_.store(std::move(values)); }
+  void assignData(Series values) { state().store(std::move(values)); }
 
   double minDelta = 0.001;  // narrowest band drawn, as a fraction of the width
   double fillAlpha = 0.75;
@@ -45,7 +42,6 @@ class PercentageBarPlotter : public IDataPlotter {
   void drawBand(const platform::LayerRef& layer);
 
  private:
-  PlotterState state_;
   std::shared_ptr<platform::ShapeLayer> barLayer_ = platform::ShapeLayer::make();
 };
 

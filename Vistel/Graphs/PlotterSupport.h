@@ -61,6 +61,23 @@ class PlotterState {
   std::shared_ptr<PlotterDelegate> delegate_;
 };
 
+// A plotter whose values and delegate live in a PlotterState: the data and
+// delegate accessors and setData (store, then tell the delegate).
+class PlotterBase : public IDataPlotter {
+ public:
+  Series data() const override { return state_.data(); }
+  std::shared_ptr<PlotterDelegate> delegate() const override { return state_.delegate(); }
+  void setDelegate(std::shared_ptr<PlotterDelegate> delegate) override { state_.setDelegate(std::move(delegate)); }
+  void setData(Series values) override { state_.setData(*this, std::move(values)); }
+
+ protected:
+  PlotterState& state() { return state_; }
+  const PlotterState& state() const { return state_; }
+
+ private:
+  PlotterState state_;
+};
+
 // The values kept when a series is thinned to one value per
 // minimumDistance points of the width: with n values and m = width /
 // minimumDistance (whole) places, every (n / m)-th value from the first, m of

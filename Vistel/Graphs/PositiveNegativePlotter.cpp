@@ -20,22 +20,16 @@ PositiveNegativePlotter::PositiveNegativePlotter(Color positiveColor, Color nega
       initialThickness(Constants::twoPixels()),
       initialColor(Color::system("systemGrayColor")) {}
 
-Series PositiveNegativePlotter::data() const { return state_.data(); }
-std::shared_ptr<PlotterDelegate> PositiveNegativePlotter::delegate() const { return state_.delegate(); }
-void PositiveNegativePlotter::setDelegate(std::shared_ptr<PlotterDelegate> delegate) {
-  state_.setDelegate(std::move(delegate));
-}
-void PositiveNegativePlotter::setData(Series values) { state_.setData(*this, std::move(values)); }
 
 void PositiveNegativePlotter::setDrawNilMode(DrawNilMode mode) {
   drawNilMode_ = mode;
-  state_.askRedraw(*this);
+  state().askRedraw(*this);
 }
 
 void PositiveNegativePlotter::remove() {
   if (strokeLayer_) strokeLayer_->remove();
   if (initialLayer_) initialLayer_->remove();
-  state_.detach();
+  state().detach();
   mData_.clear();
   calculatedPoints_.clear();
 }

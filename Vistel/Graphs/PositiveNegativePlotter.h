@@ -26,15 +26,11 @@
 
 namespace Vistel {
 
-class PositiveNegativePlotter : public IDataPlotter {
+class PositiveNegativePlotter : public PlotterBase {
  public:
   PositiveNegativePlotter(platform::Color positive, platform::Color negative);
 
   // IDataPlotter.
-  Series data() const override;
-  std::shared_ptr<PlotterDelegate> delegate() const override;
-  void setDelegate(std::shared_ptr<PlotterDelegate> delegate) override;
-  void setData(Series values) override;
   // Without a layer nothing happens (the previous drawing stays).
   void draw(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset) override;
   void remove() override;
@@ -79,7 +75,6 @@ class PositiveNegativePlotter : public IDataPlotter {
   void drawBaseline(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset);
 
  private:
-  PlotterState state_;
   std::shared_ptr<GradientLayer> strokeLayer_;
   std::shared_ptr<GradientLayer> initialLayer_;
   Series mData_;

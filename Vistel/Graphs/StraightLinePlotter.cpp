@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-#include "Baselith/DataProvider/ArrayHelpers.h"
 #include "Vistel/Graphs/GraphMath.h"
-#include "Vistel/Look/Colors.h"
-#include "Vistel/Look/Constants.h"
 #include "Vistel/Look/DrawingHelpers.h"
 
 namespace Vistel {
@@ -14,46 +11,16 @@ using platform::Color;
 using platform::Path;
 using platform::Point;
 
-StraightLinePlotter::StraightLinePlotter()
-    : colors(Colors::defaultColorPair()),
-      fillColors{Colors::accentTeal().withAlpha(0.6), Colors::accentBlue().withAlpha(0.25)},
-      lineWidth(Constants::fourPixels()),
-      strokeColor(Colors::accentTeal()) {}
+StraightLinePlotter::StraightLinePlotter(std::vector<Color> colours) { colors = std::move(colours); }
 
-StraightLinePlotter::StraightLinePlotter(std::vector<Color> colours) : StraightLinePlotter() {
-  colors = std::move(colours);
-}
-
-StraightLinePlotter::StraightLinePlotter(Color stroke, bool fill) : StraightLinePlotter() {
+StraightLinePlotter::StraightLinePlotter(Color stroke, bool fill) {
   strokeColor = std::move(stroke);
   fillArea = fill;
 }
 
-Series StraightLinePlotter::data() const { return state_.data(); }
-std::shared_ptr<PlotterDelegate> StraightLinePlotter::delegate() const { return state_.delegate(); }
-void StraightLinePlotter::setDelegate(std::shared_ptr<PlotterDelegate> delegate) {
-  state_.setDelegate(std::move(delegate));
-}
-void StraightLinePlotter::setData(Series values) { state_.setData(*this, std::move(values)); }
-
-void StraightLinePlotter::setPoints(std::vector<Point> points) {
-  points_ = std::move(points);
-  state_.askRedraw(*this);
-}
-
 void StraightLinePlotter::setDrawNilMode(DrawNilMode mode) {
   drawNilMode_ = mode;
-  state_.askRedraw(*this);
-}
-
-void StraightLinePlotter::remove() {
-  if (strokeLayer_) strokeLayer_->remove();
-  if (fillLayer_) fillLayer_->remove();
-  Baselith::removeAllLayers(markerLayers_);
-  state_.detach();
-  mData_.clear();
-  points_.clear();
-  calculatedPoints_.clear();
+  state().askRedraw(*this);
 }
 
 double StraightLinePlotter::yPosition(std::optional<double> value, double minValue, double maxValue,
@@ -61,18 +28,6 @@ double StraightLinePlotter::yPosition(std::optional<double> value, double minVal
   const double plot = size.height - bottomOffset - lineWidth;
   if (!value || std::isnan(*value)) return plot;
   return plot - boundedFraction(*value - minValue, maxValue - minValue) * plot;
-}
-
-void StraightLinePlotter::applyTruncation(double width) {
-  if (truncated_) return;
-  mData_ = thinnedSeries(data(), width, minimumDistance);
-}
-
-void StraightLinePlotter::drawMarkers(const platform::LayerRef& layer, double x, double y) {
-  if (!strokeLayer_ || lineJoinMarker != LineJoinMarker::circle || !layer) return;
-  auto marker = makeJoinMarker(layer, *strokeLayer_, strokeStartPoint, strokeEndPoint, {x, y}, lineJoinMarkerThickness);
-  markerLayers_.push_back(marker);
-  layer->addSublayer(marker);
 }
 
 void StraightLinePlotter::drawCircle(const platform::LayerRef& layer, const Color& color, double radius, double x,
@@ -129,8 +84,7 @@ void StraightLinePlotter::drawDataLine(const platform::LayerRef& layer, double m
   if (truncateData && !truncated_) applyTruncation(layer->frame().width());
   auto path = dataPath(layer, minValue, maxValue, bottomOffset, true);
   if (!path) return;
-  paintLine(*strokeLayer_, *path,
-            {strokeColor, lineWidth, lineJoin, lineDashPhase, lineDashPattern, strokeStartPoint, strokeEndPoint});
+  paintLine(*path);
 }
 
 void StraightLinePlotter::drawDataFill(const platform::LayerRef& layer, double minValue, double maxValue,
@@ -175,15 +129,10 @@ void StraightLinePlotter::drawPointsLine(const platform::LayerRef& layer, double
 void StraightLinePlotter::draw(const platform::LayerRef& layer, double minValue, double maxValue,
                                double bottomOffset) {
   if (!layer) return;
-  calculatedPoints_.clear();
-  if (strokeLayer_) strokeLayer_->remove();
-  if (fillLayer_) fillLayer_->remove();
-  Baselith::removeAllLayers(markerLayers_);
+  clearDrawing();
   if (!(maxValue > 0) || !(minValue <= maxValue)) return;
 
-  mData_ = data();
-  strokeLayer_ = std::make_shared<GradientLayer>(layer, colors, layer->bounds());
-  fillLayer_ = fillArea ? std::make_shared<GradientLayer>(layer, fillColors, layer->bounds()) : nullptr;
+  beginDrawing(layer);
   if (!points_.empty()) {
     drawPointsLine(layer, maxValue, bottomOffset);
   } else {

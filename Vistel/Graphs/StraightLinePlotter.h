@@ -33,69 +33,30 @@ namespace Vistel {
 // What a missing value does to a line.
 enum class DrawNilMode { drawMinValue, stop, stopAndHighlightPreviousValue };
 
-class StraightLinePlotter : public IDataPlotter {
+class StraightLinePlotter : public LinePlotterBase {
  public:
-  StraightLinePlotter();
+  StraightLinePlotter() = default;
   explicit StraightLinePlotter(std::vector<platform::Color> colors);
   // colors keeps its default.
   StraightLinePlotter(platform::Color strokeColor, bool fillArea);
 
-  // IDataPlotter.
-  Series data() const override;
-  std::shared_ptr<PlotterDelegate> delegate() const override;
-  void setDelegate(std::shared_ptr<PlotterDelegate> delegate) override;
-  void setData(Series values) override;
-  // Without a layer nothing happens (the previous drawing stays).
+  // IDataPlotter. Without a layer nothing happens (the previous drawing
+  // stays).
   void draw(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset) override;
-  void remove() override;
 
-  // State of the last draw.
-  const std::shared_ptr<GradientLayer>& strokeLayer() const { return strokeLayer_; }
-  const std::shared_ptr<GradientLayer>& fillLayer() const { return fillLayer_; }
-  // Join markers and highlight circles.
-  const std::vector<std::shared_ptr<platform::ShapeLayer>>& markerLayers() const { return markerLayers_; }
-  const Series& drawnData() const { return mData_; }
-  // The points of the last line pass, in both modes.
-  const std::vector<platform::Point>& calculatedPoints() const { return calculatedPoints_; }
-  bool truncated() const { return truncated_; }
-  void resetTruncation() { truncated_ = false; }
-
-  // Settings: stored only, they show at the next draw (points and
-  // drawNilMode ask for a redraw).
-  std::vector<platform::Color> colors;
-  std::vector<platform::Color> fillColors;
-  bool fillArea = true;
-  double lineDashPhase = 0;
-  std::optional<std::vector<double>> lineDashPattern;
-  LineJoinMarker lineJoinMarker = LineJoinMarker::none;
-  double lineJoinMarkerThickness = 3.0;
-  double lineWidth;  // four device pixels at first
-  bool truncateData = false;
-  double minimumDistance = 5.0;
-  std::optional<std::string> unit;  // for the caller
-  double labelFactor = 1.0;         // for the caller
-  platform::ShapeLayer::LineJoin lineJoin = platform::ShapeLayer::LineJoin::Miter;
-  platform::Point strokeStartPoint{0.5, 0.0};
-  platform::Point strokeEndPoint{0.5, 1.0};
-  // The line's mask colour in the value mode, and the highlight colour.
-  platform::Color strokeColor;
-  platform::Point fillStartPoint{0.5, 0.0};
-  platform::Point fillEndPoint{0.5, 1.0};
+  // Settings beside the line plotters' shared ones (markerLayers also holds
+  // the highlight circles; strokeColor is their colour too).
   bool usePointColor = true;  // for the caller
   double innerMarkerRadius = 3.0;
   double outerMarkerRadius = 5.0;
-  double maxX = 100.0;  // the x of `points` at the right edge
 
-  const std::vector<platform::Point>& points() const { return points_; }
-  void setPoints(std::vector<platform::Point> points);
   DrawNilMode drawNilMode() const { return drawNilMode_; }
+  // Stores the mode and asks the delegate for a redraw.
   void setDrawNilMode(DrawNilMode mode);
 
   // The y of a value (absent and NaN: the minimum's height).
   double yPosition(std::optional<double> value, double minValue, double maxValue, platform::Size size,
                    double bottomOffset) const;
-  void applyTruncation(double width);
-  void drawMarkers(const platform::LayerRef& layer, double x, double y);
   void drawCircle(const platform::LayerRef& layer, const platform::Color& color, double radius, double x, double y);
   void drawPointsLine(const platform::LayerRef& layer, double maxValue, double bottomOffset);
   void drawDataLine(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset);
@@ -107,14 +68,6 @@ class StraightLinePlotter : public IDataPlotter {
   std::optional<platform::Path> dataPath(const platform::LayerRef& layer, double minValue, double maxValue,
                                          double bottomOffset, bool record);
 
-  PlotterState state_;
-  std::shared_ptr<GradientLayer> strokeLayer_;
-  std::shared_ptr<GradientLayer> fillLayer_;
-  std::vector<std::shared_ptr<platform::ShapeLayer>> markerLayers_;
-  Series mData_;
-  std::vector<platform::Point> calculatedPoints_;
-  bool truncated_ = false;
-  std::vector<platform::Point> points_;
   DrawNilMode drawNilMode_ = DrawNilMode::drawMinValue;
 };
 

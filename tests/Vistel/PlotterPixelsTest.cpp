@@ -38,7 +38,7 @@ class PlotterPixelsTest : public testing::Test {
     g->setLabelsEnabled(false);
     return g;
   }
-  void feed(GraphView& g, IDataPlotter& plotter, Series values) {
+  void feed(IDataPlotter& plotter, Series values) {
     plotter.setData(std::move(values));
     time_.loop().runPending();
   }
@@ -65,7 +65,7 @@ TEST_F(PlotterPixelsTest, BarsStandOverACentredTextAxisWithTheSelectedLabelLight
   for (int i = 0; i < 31; ++i) values.push_back(10 + 3 * i);
   values[5] = 0;
   values[9] = std::nullopt;
-  feed(*g, *bars, values);
+  feed(*bars, values);
   g->renderToImage(1);  // laid out and drawn
   axis->setSelectedIndex(12);
   time_.advance(0.5);  // the selection's animation has ended
@@ -111,7 +111,7 @@ TEST_F(PlotterPixelsTest, BarsGrowFromFlatToFullOverTheirAnimation) {
   bars->animationDuration = 1.0;
   bars->timingFunction = platform::TimingFunction::Kind::Linear;
   g->addPlotter(bars);
-  feed(*g, *bars, {100, 100, 100, 100});
+  feed(*bars, {100, 100, 100, 100});
   g->renderToImage(1);  // laid out and drawn: flat bars
   g->animate();
   // Bar 1 spans x = 165 .. 285 and rises to the top of the plot (y = 0).
@@ -149,8 +149,8 @@ TEST_F(PlotterPixelsTest, LinesABaselineAndABandOverAPointAxis) {
   g->addPlotter(band);
   g->addPlotter(line);
   g->addPlotter(trend);
-  feed(*g, *line, {80, 80, 80});
-  feed(*g, *trend, {20, 30, 40});  // ends below 50: the negative colour
+  feed(*line, {80, 80, 80});
+  feed(*trend, {20, 30, 40});  // ends below 50: the negative colour
   const QImage img = g->renderToImage(1);
 
   // P = 200 - 24 - 2 = 174: 80 lies at 34.8 + 1, 40 at 104.4 + 1.
@@ -189,7 +189,7 @@ TEST_F(PlotterPixelsTest, TimeAxisTicksSitOnTheBarsLeftEdges) {
   g->setAxisX(axis);
   auto bars = std::make_shared<BarPlotter>(Color::rgba(0, 0, 1));
   g->addPlotter(bars);
-  feed(*g, *bars, Series(12, 100.0));
+  feed(*bars, Series(12, 100.0));
   const QImage img = g->renderToImage(1);
   for (int i = 0; i < 12; ++i) {
     // The bar's first blue column and the tick's column meet.
