@@ -7,7 +7,8 @@
 // - 60 values alternating between two colour ranges (segments);
 // - a time axis with 52 weekly samples, and one with 12 months;
 // - the LED view with 60 values;
-// - one bar 2,000,000 points tall and one 200 points tall in the same graph.
+// - one bar 2,000,000 points tall and one 200 points tall in the same graph;
+// - one month name for a time axis label.
 
 #include <benchmark/benchmark.h>
 
@@ -193,6 +194,17 @@ void BM_TallBar(benchmark::State& state) {
   drawLoop(state, *g);
 }
 BENCHMARK(BM_TallBar)->Args({1, 1})->Args({1, 10000})->Args({2, 1})->Args({2, 10000})->Unit(benchmark::kMicrosecond);
+
+// One month name, as the time axis asks for each label (the formatter is
+// made once per thread and zone).
+void BM_MonthLabel(benchmark::State& state) {
+  double t = kNewYear2024;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Utilities::monthLabel(t));
+    t += 86400 * 7;
+  }
+}
+BENCHMARK(BM_MonthLabel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 namespace platform {
@@ -99,8 +100,9 @@ QPolygonF clipAtRow(const QPolygonF& polygon, double line, bool keepBelow) {
   return out;
 }
 
-}  // namespace
-
+// Calls paint once when the shape is painted whole; otherwise once per band
+// of device rows that the shape covers on the device, with that band clipped
+// (band: its rectangle in the painter's space, null when not banded).
 void paintInBands(QPainter& painter, const QRectF& localBounds, bool translucent,
                   const std::function<void(const QRectF* band)>& paint) {
   const std::optional<Rows> rows = bandRows(painter, localBounds, translucent);
@@ -117,6 +119,8 @@ void paintInBands(QPainter& painter, const QRectF& localBounds, bool translucent
     painter.restore();
   }
 }
+
+}  // namespace
 
 void fillPathInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush, bool translucent) {
   // Curves would have to be flattened here other than Qt flattens them:

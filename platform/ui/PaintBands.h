@@ -1,12 +1,13 @@
 #pragma once
 // Painting helpers shared by the graphics context and the layer renderer.
 //
-// Qt's raster engine hands every translucent span fill of more than about 96
-// pixel rows to its thread pool and waits for it, which costs far more than
-// the fill itself where waking a thread is slow. Painting tall translucent
-// shapes in bands of fewer rows keeps the work on the painting thread with
-// the same pixels. Bands are made only where the device is, so a shape far
-// taller than the picture costs no more than one that fits.
+// Qt's raster engine hands every translucent fill of more than about 96 spans
+// (pixel runs, a few per row) to its thread pool and waits for it, which
+// costs far more than the fill itself where waking a thread is slow.
+// Painting tall translucent shapes in bands of 24 device rows keeps the work
+// on the painting thread with the same pixels. Bands are made only where the
+// device is, so a shape far taller than the picture costs no more than one
+// that fits. Opaque paint is not split (Qt fills it on the painting thread).
 //
 // Paths made only of separate axis-aligned rectangles (bars, cells of a grid)
 // are filled as rectangles, which skips the path rasterizer.
@@ -15,21 +16,12 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QRectF>
-#include <functional>
 #include <optional>
 #include <vector>
 
 #include "platform/ui/Path.h"
 
 namespace platform {
-
-// Calls paint once when the shape is opaque, short, or the transform turns
-// it; otherwise once per band of device rows that the shape's local bounds
-// cover on the device, with that band clipped (band is the band's rectangle
-// in the painter's local space, null when not banded). Nothing is painted
-// when the bounds miss the device.
-void paintInBands(QPainter& painter, const QRectF& localBounds, bool translucent,
-                  const std::function<void(const QRectF* band)>& paint);
 
 // Fills the path with the brush. A translucent fill of straight edges taller
 // than a band is cut into bands at whole device rows, the outline split
