@@ -192,6 +192,18 @@ TEST_F(BarPlottersTest, WithoutATimingFunctionBarsWaitFlatUntilTheAnimationIsSki
   multi.animate(host_, 100, 0);
   EXPECT_TRUE(multi.barLayers()[0]->hasAnimations());
 
+  // No time to grow in: the bars are full at once.
+  for (double duration : {0.0, -1.0, double(NAN), double(INFINITY)}) {
+    BarPlotter instant(Color::rgba(0, 0, 1));
+    instant.animationDuration = duration;
+    instant.timingFunction = platform::TimingFunction::Kind::Linear;
+    instant.setData({100});
+    instant.draw(host_, 0, 100, 0);
+    instant.animate(host_, 100, 0);
+    EXPECT_EQ(instant.barLayers()[0]->path().bounds().height(), 100) << duration;
+    EXPECT_FALSE(instant.barLayers()[0]->hasAnimations());
+  }
+
   // The animation grows the bars of the last draw, whatever the data says now.
   BarPlotter late(Color::rgba(0, 0, 1));
   late.animationDuration = 1.0;
