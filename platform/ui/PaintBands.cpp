@@ -5,7 +5,6 @@
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <numeric>
 
 namespace platform {
@@ -100,26 +99,6 @@ QPolygonF clipAtRow(const QPolygonF& polygon, double line, bool keepBelow) {
   return out;
 }
 
-// Calls paint once when the shape is painted whole; otherwise once per band
-// of device rows that the shape covers on the device, with that band clipped
-// (band: its rectangle in the painter's space, null when not banded).
-void paintInBands(QPainter& painter, const QRectF& localBounds, bool translucent,
-                  const std::function<void(const QRectF* band)>& paint) {
-  const std::optional<Rows> rows = bandRows(painter, localBounds, translucent);
-  if (!rows) {
-    paint(nullptr);
-    return;
-  }
-  const QTransform toLocal = rows->toDevice.inverted();
-  for (double y = rows->top; y < rows->bottom; y += kBandRows) {
-    painter.save();
-    const QRectF band = toLocal.mapRect(QRectF(rows->left, y, rows->right - rows->left, kBandRows));
-    painter.setClipRect(band, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-    paint(&band);
-    painter.restore();
-  }
-}
-
 }  // namespace
 
 void fillPathInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush, bool translucent) {
@@ -195,13 +174,20 @@ std::optional<std::vector<QRectF>> separateRectangles(const Path& path) {
 }
 
 void fillRectangles(QPainter& painter, const std::vector<QRectF>& rects, const QBrush& brush, bool translucent) {
-  QRectF all;
-  for (const QRectF& r : rects) all = all.united(r);
-  paintInBands(painter, all, translucent, [&](const QRectF* band) {
-    for (const QRectF& r : rects) {
-      if (!band || r.intersects(*band)) painter.fillRect(r, brush);
+  for (const QRectF& r : rects) {
+    const std::optional<Rows> rows = bandRows(painter, r, translucent);
+    if (!rows) {
+      painter.fillRect(r, brush);
+      continue;
     }
-  });
+    // Pieces cut at whole device rows meet without a seam; no clip needed.
+    const QTransform toLocal = rows->toDevice.inverted();
+    const QRectF device = rows->toDevice.mapRect(r);
+    for (double y = rows->top; y < rows->bottom; y += kBandRows) {
+      const double top = std::max(y, device.top()), bottom = std::min(y + kBandRows, device.bottom());
+      if (bottom > top) painter.fillRect(toLocal.mapRect(QRectF(device.left(), top, device.width(), bottom - top)), brush);
+    }
+  }
 }
 
 }  // namespace platform
