@@ -14,6 +14,7 @@
 #include "platform/core/Calendar.h"
 #include "platform/core/Locale.h"
 #include "platform/ui/Appearance.h"
+#include "tests/Vistel/GraphScenes.h"
 #include "tests/Vistel/GraphTestSupport.h"
 #include "tests/support/VirtualRunLoop.h"
 #include "tests/support/ui/QtTestApp.h"
@@ -26,18 +27,8 @@ using platform::Rect;
 
 class PlotterPixelsTest : public testing::Test {
  protected:
-  // A 600 x 200 graph with its range fixed at 0..100, no value labels and no
-  // inner grid lines.
-  std::unique_ptr<GraphView> graph() {
-    auto g = std::make_unique<GraphView>(Rect::make(0, 0, 600, 200));
-    g->setScaleMode(ScaleMode::none);
-    g->setMaxValue(100);
-    g->gridOptions().horizontalSegments = 0;
-    g->gridOptions().verticalSegments = 0;
-    g->gridOptions().drawTopLine = false;
-    g->setLabelsEnabled(false);
-    return g;
-  }
+  // A 600 x 200 graph with its range fixed at 0..100.
+  std::unique_ptr<GraphView> graph() { return graph_scenes::fixedRangeGraph(Rect::make(0, 0, 600, 200)); }
   void feed(IDataPlotter& plotter, Series values) {
     plotter.setData(std::move(values));
     time_.loop().runPending();
@@ -54,18 +45,11 @@ class PlotterPixelsTest : public testing::Test {
 
 TEST_F(PlotterPixelsTest, BarsStandOverACentredTextAxisWithTheSelectedLabelLightOnDark) {
   auto g = graph();
-  auto axis = std::make_shared<TextAxis>();
-  axis->alignMode = TextAlignMode::centered;
-  axis->fillLabel = true;
-  for (int i = 1; i <= 31; ++i) axis->texts.push_back(std::to_string(i));
+  auto axis = graph_scenes::dayAxis();
   g->setAxisX(axis);
   auto bars = std::make_shared<BarPlotter>(Color::rgba(0, 0, 1));
   g->addPlotter(bars);
-  Series values;
-  for (int i = 0; i < 31; ++i) values.push_back(10 + 3 * i);
-  values[5] = 0;
-  values[9] = std::nullopt;
-  feed(*bars, values);
+  feed(*bars, graph_scenes::dayValues());
   g->renderToImage(1);  // laid out and drawn
   axis->setSelectedIndex(12);
   time_.advance(0.5);  // the selection's animation has ended
@@ -133,24 +117,9 @@ TEST_F(PlotterPixelsTest, BarsGrowFromFlatToFullOverTheirAnimation) {
 
 TEST_F(PlotterPixelsTest, LinesABaselineAndABandOverAPointAxis) {
   auto g = graph();
-  g->setAxisX(std::make_shared<PointAxis>(
-      std::vector<std::shared_ptr<AxisPoint>>{std::make_shared<AxisPoint>(25, "Q1"),
-                                              std::make_shared<AxisPoint>(75, "Q3")},
-      100));
-  auto band = std::make_shared<PercentageBarPlotter>(Color::rgba(0, 0.6, 0));
-  band->start = 0.5;
-  band->end = 0.7;
-  auto line = std::make_shared<StraightLinePlotter>(std::vector<Color>{Color::rgba(1, 0, 0), Color::rgba(1, 0, 0)});
-  line->fillArea = false;
-  line->lineWidth = 2;
-  auto trend = std::make_shared<PositiveNegativePlotter>(Color::rgba(0, 0, 1), Color::rgba(1, 0.5, 0));
-  trend->initial = 50;
-  trend->lineWidth = 2;
-  g->addPlotter(band);
-  g->addPlotter(line);
-  g->addPlotter(trend);
-  feed(*line, {80, 80, 80});
-  feed(*trend, {20, 30, 40});  // ends below 50: the negative colour
+  const auto lines = graph_scenes::addLines(*g);
+  feed(*lines.line, {80, 80, 80});
+  feed(*lines.trend, {20, 30, 40});  // ends below 50: the negative colour
   const QImage img = g->renderToImage(1);
 
   // P = 200 - 24 - 2 = 174: 80 lies at 34.8 + 1, 40 at 104.4 + 1.

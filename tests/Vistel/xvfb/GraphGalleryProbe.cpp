@@ -22,15 +22,11 @@
 #include "Vistel/Graphs/GraphView.h"
 #include "Vistel/Graphs/HistoryView.h"
 #include "Vistel/Graphs/MultiColorBarPlotter.h"
-#include "Vistel/Graphs/PercentageBarPlotter.h"
-#include "Vistel/Graphs/PointAndValueAxes.h"
-#include "Vistel/Graphs/PositiveNegativePlotter.h"
-#include "Vistel/Graphs/StraightLinePlotter.h"
-#include "Vistel/Graphs/TextAxis.h"
 #include "Vistel/Graphs/TimeAxis.h"
-#include "platform/ui/Appearance.h"
 #include "platform/qt/QtRunLoop.h"
+#include "platform/ui/Appearance.h"
 #include "platform/ui/Window.h"
+#include "tests/Vistel/GraphScenes.h"
 
 namespace {
 
@@ -47,17 +43,7 @@ void pump(int milliseconds) {
   }
 }
 
-// A graph with its range fixed at 0..100, no value labels, no inner grid.
-GraphView* graph(const Rect& frame) {
-  auto* g = new GraphView(frame);
-  g->setScaleMode(ScaleMode::none);
-  g->setMaxValue(100);
-  g->gridOptions().horizontalSegments = 0;
-  g->gridOptions().verticalSegments = 0;
-  g->gridOptions().drawTopLine = false;
-  g->setLabelsEnabled(false);
-  return g;
-}
+GraphView* graph(const Rect& frame) { return graph_scenes::fixedRangeGraph(frame).release(); }
 
 Series ramp(int n, double from, double step) {
   Series values;
@@ -83,42 +69,21 @@ int main(int argc, char** argv) {
 
   // Bars over a centred text axis with a selection; they grow once shown.
   GraphView* bars = graph(Rect::make(10, 10, 600, 200));
-  auto textAxis = std::make_shared<TextAxis>();
-  textAxis->alignMode = TextAlignMode::centered;
-  textAxis->fillLabel = true;
-  for (int i = 1; i <= 31; ++i) textAxis->texts.push_back(std::to_string(i));
+  auto textAxis = graph_scenes::dayAxis();
   bars->setAxisX(textAxis);
   auto barPlotter = std::make_shared<BarPlotter>(Color::rgba(0, 0, 1));
   barPlotter->animationDuration = 0.4;
   barPlotter->timingFunction = platform::TimingFunction::Kind::EaseInEaseOut;
   bars->addPlotter(barPlotter);
-  Series barValues = ramp(31, 10, 3);
-  barValues[5] = 0;
-  barValues[9] = std::nullopt;
-  barPlotter->setData(barValues);
+  barPlotter->setData(graph_scenes::dayValues());
   shown.emplace_back("bars", bars);
 
   // A straight line, a positive/negative line with its baseline and a band
   // over a point axis. The line's values come from a worker thread.
   GraphView* lines = graph(Rect::make(620, 10, 590, 200));
-  lines->setAxisX(std::make_shared<PointAxis>(
-      std::vector<std::shared_ptr<AxisPoint>>{std::make_shared<AxisPoint>(25, "Q1"),
-                                              std::make_shared<AxisPoint>(75, "Q3")},
-      100));
-  auto band = std::make_shared<PercentageBarPlotter>(Color::rgba(0, 0.6, 0));
-  band->start = 0.5;
-  band->end = 0.7;
-  auto line = std::make_shared<StraightLinePlotter>(std::vector<Color>{Color::rgba(1, 0, 0), Color::rgba(1, 0, 0)});
-  line->fillArea = false;
-  line->lineWidth = 2;
-  auto trend = std::make_shared<PositiveNegativePlotter>(Color::rgba(0, 0.7, 0), Color::rgba(1, 0.5, 0));
-  trend->initial = 50;
-  trend->lineWidth = 2;
-  lines->addPlotter(band);
-  lines->addPlotter(line);
-  lines->addPlotter(trend);
-  trend->setData({20, 35, 30, 45, 40});  // ends below 50: the negative colour
-  std::thread worker([line] {
+  const auto scene = graph_scenes::addLines(*lines);
+  scene.trend->setData({20, 35, 30, 45, 40});  // ends below 50: the negative colour
+  std::thread worker([line = scene.line] {
     Series values;
     for (int i = 0; i < 60; ++i) values.push_back(60 + 20 * std::sin(i / 6.0));
     line->setData(values);
