@@ -78,6 +78,19 @@ platform::Size measureText(const std::string& text, const platform::Font& font, 
   return {std::min(size.width, box.width), std::min(size.height, box.height)};
 }
 
+platform::Size LabelSizes::operator()(const std::string& text, const platform::Font& font, platform::Size box) {
+  const platform::TextMeasurer* measurer = &platform::textMeasurer();
+  if (measurer != measurer_ || !(font == font_) || !(box == box_) || sizes_.size() >= 4096) {
+    sizes_.clear();
+    measurer_ = measurer;
+    font_ = font;
+    box_ = box;
+  }
+  auto [at, added] = sizes_.try_emplace(text);
+  if (added) at->second = measureText(text, font, box);
+  return at->second;
+}
+
 std::shared_ptr<platform::TextLayer> makeLabel(const std::string& text, const platform::Font& font,
                                                const platform::Color& color, const platform::Rect& frame,
                                                platform::TextLayer::Alignment alignment) {

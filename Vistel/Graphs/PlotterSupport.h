@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Vistel/Graphs/GradientLayer.h"
@@ -120,6 +121,21 @@ std::shared_ptr<platform::ShapeLayer> makeJoinMarker(const platform::LayerRef& h
 // The size of a line of text in the font, no wider than the box (lines
 // break at spaces) and no higher than it.
 platform::Size measureText(const std::string& text, const platform::Font& font, platform::Size box);
+
+// measureText with the sizes kept between the draws of one axis: measuring
+// shapes the text, which costs more than painting it. Everything is
+// forgotten when the font, the box or the text measurer changes, and when
+// more texts than an axis shows have piled up. Main thread only.
+class LabelSizes {
+ public:
+  platform::Size operator()(const std::string& text, const platform::Font& font, platform::Size box);
+
+ private:
+  const platform::TextMeasurer* measurer_ = nullptr;
+  platform::Font font_;
+  platform::Size box_;
+  std::unordered_map<std::string, platform::Size> sizes_;
+};
 
 // A text label: the font at its size, the colour, the frame, the alignment,
 // the main screen's scale, one line.

@@ -87,7 +87,7 @@ void TextAxis::layoutEvenly(const platform::LayerRef& layer, double gridLineWidt
   const std::size_t stride = labelStride(n, frame.width);
   for (std::size_t i = 0; i < n; ++i) {
     if (texts[i].empty() || (i % stride != 0 && i != n - 1)) continue;
-    const platform::Size size = measureText(texts[i], font, frame);
+    const platform::Size size = labelSizes_(texts[i], font, frame);
     const double y = centreLine - size.height / 2;
     Rect rect = Rect::make(2, y, size.width, size.height);
     Alignment alignment = Alignment::Left;
@@ -130,11 +130,11 @@ void TextAxis::layoutCentered(const platform::LayerRef& layer) {
     const Color colour = fillLabel && selected ? selectedTextColor : secondaryLabel();
     const double left = o > 0 ? segmentEnd(int(o) - 1, bounds) : 0;
     const double right = segmentEnd(int(o), bounds);
-    const platform::Size size = measureText(texts[o], font, frame);
+    const platform::Size size = labelSizes_(texts[o], font, frame);
     const double top = withDetails ? frame.height - band + 2 : centreLine - size.height / 2;
     Label& record = labels_[o];
     if (withDetails && details[o]) {
-      const double height = measureText(*details[o], font, frame).height;
+      const double height = labelSizes_(*details[o], font, frame).height;
       record.detail = makeLabel(*details[o], detailFont, colour,
                                 Rect::make(left, frame.height - band + 2 + size.height + 2, right - left, height),
                                 Alignment::Center);

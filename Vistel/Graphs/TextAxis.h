@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Vistel/Graphs/PlotterInterfaces.h"
+#include "Vistel/Graphs/PlotterSupport.h"
 #include "Vistel/Look/Modes.h"
 #include "platform/core/Color.h"
 #include "platform/ui/Font.h"
@@ -84,6 +85,7 @@ class TextAxis : public IAxis {
 
   std::vector<Label> labels_;
   std::optional<int> selectedIndex_;
+  LabelSizes labelSizes_;
 };
 
 }  // namespace Vistel

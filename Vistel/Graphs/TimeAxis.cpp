@@ -73,7 +73,7 @@ void TimeAxis::drawLabels(const platform::LayerRef& layer, double band) {
     const std::optional<double> month = startOfMonth(timestamps[k]);
     const std::string text = Utilities::monthLabel(timestamps[k]);
     if (!text.empty() && !(month && month == previousMonth)) {
-      const double w = measureText(text, labelFont(), {32, band - 4}).width;
+      const double w = labelSizes_(text, labelFont(), {32, band - 4}).width;
       const double limit = width - w / 2 - 4;
       const double distance = std::min(limit, weeklyOffset(layer, timestamps[k]));
       addWeeklyLabel(layer, text, platform::TextLayer::Alignment::Center, distance, band);
@@ -99,7 +99,7 @@ void TimeAxis::addMonthLabel(const platform::LayerRef& layer, std::size_t index,
 void TimeAxis::addWeeklyLabel(const platform::LayerRef& layer, const std::string& text,
                               platform::TextLayer::Alignment alignment, double distance, double band) {
   const double width = layer->frame().width();
-  const double w = measureText(text, labelFont(), {32, band - 4}).width;
+  const double w = labelSizes_(text, labelFont(), {32, band - 4}).width;
   const double left = width - distance - w / 2;
   const Rect candidate = Rect::make(left, layer->bounds().height() - band + 4, w, band - 4);
   for (const auto& placed : layers_) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Vistel/Graphs/PlotterInterfaces.h"
+#include "Vistel/Graphs/PlotterSupport.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/Color.h"
 #include "platform/ui/Font.h"
@@ -69,6 +70,7 @@ class TimeAxis : public IAxis {
   std::shared_ptr<platform::ShapeLayer> tickLayer_ = platform::ShapeLayer::make();
   std::vector<platform::LayerRef> layers_;
   std::optional<platform::Calendar> calendar_;  // for the draw under way
+  LabelSizes labelSizes_;
 };
 
 }  // namespace Vistel

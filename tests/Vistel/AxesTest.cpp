@@ -385,4 +385,29 @@ TEST_F(AxesTest, WeeklyLabelsGoBackFourSamplesAtATimeUntilOneReachesTheLeftEdge)
   EXPECT_EQ(axis.startOfMonth(lateJanuary), 1706713200);  // 1 February, 00:00 in Tokyo
 }
 
+// Label sizes kept between draws follow a change of measurer, font or box.
+TEST_F(AxesTest, KeptLabelSizesFollowTheMeasurerTheFontAndTheBox) {
+  class Tall final : public platform::TextMeasurer {
+   public:
+    platform::FontMetrics metrics(const platform::Font& font) const override { return {3 * font.pointSize}; }
+    platform::Size lineSize(const std::string& utf8, const platform::Font& font) const override {
+      return {double(utf8.size()), 3 * font.pointSize};
+    }
+  };
+  LabelSizes sizes;
+  auto expect = [](platform::Size size, double width, double height) {
+    EXPECT_NEAR(size.width, width, 1e-9);
+    EXPECT_NEAR(size.height, height, 1e-9);
+  };
+  const platform::Font font = platform::Font::system(12);
+  expect(sizes("abcd", font, {100, 100}), 24, 12);
+  expect(sizes("abcd", platform::Font::system(20), {100, 100}), 40, 20);
+  expect(sizes("abcd", platform::Font::system(20), {30, 100}), 30, 20);
+  {
+    platform::ScopedTextMeasurer tall(std::make_shared<Tall>());
+    expect(sizes("abcd", platform::Font::system(20), {30, 100}), 4, 60);
+  }
+  expect(sizes("abcd", font, {100, 100}), 24, 12);
+}
+
 }  // namespace
