@@ -1,6 +1,7 @@
 #include "Vistel/Graphs/CurvedLinePlotter.h"
 
 #include "Vistel/Graphs/GraphMath.h"
+#include "Vistel/Graphs/PlotterSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,60 +38,58 @@ void appendSmoothStep(Path& path, Point from, Point to) {
   path.quadTo(to, {(middle.x + to.x) / 2, controlY(to.y, middle.y)});
 }
 
-CurvedLinePlotter::CurvedLinePlotter()
+LinePlotterBase::LinePlotterBase()
     : colors(Colors::defaultColorPair()),
       fillColors{Colors::accentTeal().withAlpha(0.6), Colors::accentBlue().withAlpha(0.25)},
       lineWidth(Constants::fourPixels()),
       strokeColor(Colors::accentTeal()) {}
 
-CurvedLinePlotter::CurvedLinePlotter(std::vector<Color> colours) : CurvedLinePlotter() { colors = std::move(colours); }
-
-CurvedLinePlotter::CurvedLinePlotter(std::vector<Color> colours, bool fill) : CurvedLinePlotter(std::move(colours)) {
-  fillArea = fill;
-}
-
-Series CurvedLinePlotter::data() const {
-  std::lock_guard lock(mutex_);
-  return data_;
-}
-
-std::shared_ptr<PlotterDelegate> CurvedLinePlotter::delegate() const {
-  std::lock_guard lock(mutex_);
-  return delegate_;
-}
-
-void CurvedLinePlotter::setDelegate(std::shared_ptr<PlotterDelegate> delegate) {
-  std::lock_guard lock(mutex_);
-  delegate_ = std::move(delegate);
-}
-
-void CurvedLinePlotter::setData(Series values) {
-  std::shared_ptr<PlotterDelegate> delegate;
-  {
-    std::lock_guard lock(mutex_);
-    data_ = std::move(values);
-    delegate = delegate_;
-  }
-  if (delegate) delegate->dataChanged(*this);
-}
-
-void CurvedLinePlotter::setPoints(std::vector<Point> points) {
+void LinePlotterBase::setPoints(std::vector<Point> points) {
   points_ = std::move(points);
-  if (auto d = delegate()) d->redrawPlotter(*this);
+  state().askRedraw(*this);
 }
 
-void CurvedLinePlotter::remove() {
+void LinePlotterBase::clearDrawing() {
+  calculatedPoints_.clear();
   if (strokeLayer_) strokeLayer_->remove();
   if (fillLayer_) fillLayer_->remove();
   Baselith::removeAllLayers(markerLayers_);
-  {
-    std::lock_guard lock(mutex_);
-    delegate_.reset();
-    data_.clear();
-  }
+}
+
+void LinePlotterBase::beginDrawing(const platform::LayerRef& layer) {
+  mData_ = data();
+  strokeLayer_ = std::make_shared<GradientLayer>(layer, colors, layer->bounds());
+  if (fillArea) fillLayer_ = std::make_shared<GradientLayer>(layer, fillColors, layer->bounds());
+}
+
+void LinePlotterBase::remove() {
+  clearDrawing();
+  state().detach();
   mData_.clear();
   points_.clear();
-  calculatedPoints_.clear();
+}
+
+void LinePlotterBase::applyTruncation(double width) {
+  if (truncated_) return;
+  mData_ = thinnedSeries(data(), width, minimumDistance);
+}
+
+void LinePlotterBase::drawMarkers(const platform::LayerRef& layer, double x, double y) {
+  if (!strokeLayer_ || lineJoinMarker != LineJoinMarker::circle || !layer) return;
+  auto marker = makeJoinMarker(layer, *strokeLayer_, strokeStartPoint, strokeEndPoint, {x, y}, lineJoinMarkerThickness);
+  markerLayers_.push_back(marker);
+  layer->addSublayer(marker);
+}
+
+void LinePlotterBase::paintLine(const Path& path) {
+  Vistel::paintLine(*strokeLayer_, path,
+                    {strokeColor, lineWidth, lineJoin, lineDashPhase, lineDashPattern, strokeStartPoint, strokeEndPoint});
+}
+
+CurvedLinePlotter::CurvedLinePlotter(std::vector<Color> colours) { colors = std::move(colours); }
+
+CurvedLinePlotter::CurvedLinePlotter(std::vector<Color> colours, bool fill) : CurvedLinePlotter(std::move(colours)) {
+  fillArea = fill;
 }
 
 double CurvedLinePlotter::yPosition(std::optional<double> value, double minValue, double maxValue, platform::Size size,
@@ -100,50 +99,6 @@ double CurvedLinePlotter::yPosition(std::optional<double> value, double minValue
   if (std::isnan(*value)) return plot - lineWidth;
   // A flat range (maximum equal to the minimum) puts every value at the minimum.
   return plot - boundedFraction(*value - minValue, maxValue - minValue) * plot;
-}
-
-void CurvedLinePlotter::applyTruncation(double width) {
-  if (truncated_) return;
-  const Series all = data();
-  mData_.clear();
-  // Without a positive distance (or a width it divides into a finite count)
-  // there is nothing to thin by: every value is kept.
-  const double fitting = minimumDistance > 0 ? std::floor(width / minimumDistance) : INFINITY;
-  if (!std::isfinite(fitting)) {
-    mData_ = all;
-    return;
-  }
-  if (fitting <= 0) return;
-  const std::size_t n = all.size();
-  const std::size_t m = fitting >= double(n) ? n : static_cast<std::size_t>(fitting);
-  const std::size_t k = n > m ? n / m : 1;
-  const std::size_t count = n > m ? m : n;
-  mData_.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) mData_.push_back(all[i * k]);
-}
-
-void CurvedLinePlotter::drawMarkers(const platform::LayerRef& layer, double x, double y) {
-  if (!strokeLayer_ || lineJoinMarker != LineJoinMarker::circle || !layer) return;
-  // The colour the line's gradient has at the point, with this draw's frame,
-  // colours and gradient points.
-  auto gradient = platform::GradientLayer::make();
-  gradient->setFrame(strokeLayer_->bounds());
-  gradient->setColors(strokeLayer_->colors());
-  gradient->setStartPoint(strokeStartPoint);
-  gradient->setEndPoint(strokeEndPoint);
-  Color colour = pixelColor(*gradient, x, y);
-
-  auto marker = platform::ShapeLayer::make();
-  marker->setFrame(layer->bounds());
-  marker->setContentsScale(mainScaleFactor());
-  marker->setFillColor(colour);
-  marker->setStrokeColor(std::nullopt);
-  Path circle;
-  circle.moveTo({x, y});
-  circle.appendArc({x, y}, lineJoinMarkerThickness, 0, 360);
-  marker->setPath(cgPath(circle));
-  markerLayers_.push_back(marker);
-  layer->addSublayer(marker);
 }
 
 Path CurvedLinePlotter::dataPath(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset,
@@ -184,36 +139,9 @@ Path CurvedLinePlotter::pointsPath(const platform::LayerRef& layer) const {
   return path;
 }
 
-void CurvedLinePlotter::closeDown(Path& path, const platform::LayerRef& layer, double bottomOffset) const {
-  const platform::Size size = layer->bounds().size;
-  const double baseline = size.height - bottomOffset;
-  path.lineTo({size.width + lineWidth, baseline});
-  path.lineTo({-lineWidth, baseline});
-  path.close();
-}
-
-void CurvedLinePlotter::paintLine(const Path& path) {
-  GradientLayer& line = *strokeLayer_;
-  line.setStrokeColor(strokeColor);
-  line.setFillColor(std::nullopt);
-  line.setPath(path);
-  line.setLineWidth(lineWidth);
-  line.setLineJoin(lineJoin);
-  line.setLineDashPhase(lineDashPhase);
-  line.setLineDashPattern(lineDashPattern);
-  line.setStartPoint(strokeStartPoint);
-  line.setEndPoint(strokeEndPoint);
-}
-
 void CurvedLinePlotter::paintArea(const Path& path) {
-  GradientLayer& area = *fillLayer_;
-  area.setColors(fillColors);
-  area.setPath(path);
-  area.setLineWidth(0);
-  area.setStrokeColor(Color::system("clearColor"));
-  area.setFillColor(Color::system("blackColor"));
-  area.setStartPoint(fillStartPoint);
-  area.setEndPoint(fillEndPoint);
+  fillLayer_->setColors(fillColors);
+  Vistel::paintArea(*fillLayer_, path, fillStartPoint, fillEndPoint);
 }
 
 void CurvedLinePlotter::drawDataLine(const platform::LayerRef& layer, double minValue, double maxValue,
@@ -228,7 +156,7 @@ void CurvedLinePlotter::drawDataFill(const platform::LayerRef& layer, double min
                                      double bottomOffset) {
   if (!layer || !fillLayer_ || mData_.size() < 2) return;
   Path path = dataPath(layer, minValue, maxValue, bottomOffset, lineWidth / 2);
-  closeDown(path, layer, bottomOffset);
+  closeToBaseline(path, layer->bounds().size, lineWidth, bottomOffset);
   paintArea(path);
 }
 
@@ -248,21 +176,16 @@ void CurvedLinePlotter::drawPointsLine(const platform::LayerRef& layer, double m
 void CurvedLinePlotter::drawPointsFill(const platform::LayerRef& layer, double bottomOffset) {
   if (!layer || !fillLayer_ || calculatedPoints_.empty()) return;
   Path path = pointsPath(layer);
-  closeDown(path, layer, bottomOffset);
+  closeToBaseline(path, layer->bounds().size, lineWidth, bottomOffset);
   paintArea(path);
 }
 
 void CurvedLinePlotter::draw(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset) {
-  calculatedPoints_.clear();
-  if (strokeLayer_) strokeLayer_->remove();
-  if (fillLayer_) fillLayer_->remove();
-  Baselith::removeAllLayers(markerLayers_);
+  clearDrawing();
   if (!layer) return;
   if (!(maxValue > 0) || !(minValue <= maxValue)) return;
 
-  mData_ = data();
-  strokeLayer_ = std::make_shared<GradientLayer>(layer, colors, layer->bounds());
-  if (fillArea) fillLayer_ = std::make_shared<GradientLayer>(layer, fillColors, layer->bounds());
+  beginDrawing(layer);
   if (!points_.empty()) {
     drawPointsLine(layer, maxValue, bottomOffset);
     if (fillArea) drawPointsFill(layer, bottomOffset);

@@ -12,13 +12,13 @@
 // runs on the main thread.
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Vistel/Graphs/GradientLayer.h"
 #include "Vistel/Graphs/PlotterInterfaces.h"
+#include "Vistel/Graphs/PlotterSupport.h"
 #include "platform/core/Color.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Path.h"
@@ -27,18 +27,13 @@ namespace Vistel {
 
 enum class LineJoinMarker { none, circle };
 
-class CurvedLinePlotter : public IDataPlotter {
+// What the curved and the straight line plotter share: the line and area
+// gradients of the last draw, the join markers, thinning, explicit points and
+// the settings of line and area.
+class LinePlotterBase : public PlotterBase {
  public:
-  explicit CurvedLinePlotter(std::vector<platform::Color> colors);
-  CurvedLinePlotter(std::vector<platform::Color> colors, bool fillArea);
-  CurvedLinePlotter();
-
-  // IDataPlotter.
-  Series data() const override;
-  std::shared_ptr<PlotterDelegate> delegate() const override;
-  void setDelegate(std::shared_ptr<PlotterDelegate> delegate) override;
-  void setData(Series values) override;
-  void draw(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset) override;
+  // Takes the gradients and markers away, clears the delegate, the data, the
+  // points and what the last draw computed.
   void remove() override;
 
   // State of the last draw.
@@ -77,13 +72,43 @@ class CurvedLinePlotter : public IDataPlotter {
   const std::vector<platform::Point>& points() const { return points_; }
   void setPoints(std::vector<platform::Point> points);
 
+  // Rebuilds the drawn values from the data for the width (thinnedSeries).
+  void applyTruncation(double width);
+  // A circle marker at a join, in the colour of the line's gradient there.
+  void drawMarkers(const platform::LayerRef& layer, double x, double y);
+
+ protected:
+  LinePlotterBase();
+  // Takes the last draw's gradients and markers away and forgets its points.
+  void clearDrawing();
+  // This draw's gradients for the host (nothing is added to it yet) and a
+  // snapshot of the data.
+  void beginDrawing(const platform::LayerRef& layer);
+  // Strokes the path through the line's gradient, with this plotter's look.
+  void paintLine(const platform::Path& path);
+
+  std::shared_ptr<GradientLayer> strokeLayer_;
+  std::shared_ptr<GradientLayer> fillLayer_;
+  std::vector<std::shared_ptr<platform::ShapeLayer>> markerLayers_;
+  Series mData_;
+  std::vector<platform::Point> calculatedPoints_;
+  bool truncated_ = false;
+  std::vector<platform::Point> points_;
+};
+
+class CurvedLinePlotter : public LinePlotterBase {
+ public:
+  explicit CurvedLinePlotter(std::vector<platform::Color> colors);
+  CurvedLinePlotter(std::vector<platform::Color> colors, bool fillArea);
+  CurvedLinePlotter() = default;
+
+  // IDataPlotter.
+  void draw(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset) override;
+
   // The y of a value in a host of that height (absent: the minimum's height;
   // NaN: a line width above it).
   double yPosition(std::optional<double> value, double minValue, double maxValue, platform::Size size,
                    double bottomOffset) const;
-  // Rebuilds the drawn values from the data for the width.
-  void applyTruncation(double width);
-  void drawMarkers(const platform::LayerRef& layer, double x, double y);
   void drawPointsLine(const platform::LayerRef& layer, double maxValue, double bottomOffset);
   void drawPointsFill(const platform::LayerRef& layer, double bottomOffset);
   void drawDataLine(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset);
@@ -94,21 +119,7 @@ class CurvedLinePlotter : public IDataPlotter {
   platform::Path dataPath(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset,
                           double startShift);
   platform::Path pointsPath(const platform::LayerRef& layer) const;
-  void closeDown(platform::Path& path, const platform::LayerRef& layer, double bottomOffset) const;
-  void paintLine(const platform::Path& path);
   void paintArea(const platform::Path& path);
-
-  mutable std::mutex mutex_;  // guards data_ and delegate_
-  Series data_;
-  std::shared_ptr<PlotterDelegate> delegate_;
-
-  std::shared_ptr<GradientLayer> strokeLayer_;
-  std::shared_ptr<GradientLayer> fillLayer_;
-  std::vector<std::shared_ptr<platform::ShapeLayer>> markerLayers_;
-  Series mData_;
-  std::vector<platform::Point> calculatedPoints_;
-  bool truncated_ = false;
-  std::vector<platform::Point> points_;
 };
 
 // Appends the smooth step from `from` to `to`: two quadratic curves through

@@ -1,15 +1,14 @@
 #include "Vistel/Look/Modes.h"
 
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/unistr.h>
-
 #include <array>
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 
 #include "Vistel/Look/Constants.h"
+#include "platform/core/Calendar.h"
 #include "platform/core/Locale.h"
 #include "platform/core/Saturating.h"
 
@@ -94,15 +93,25 @@ double Utilities::speedDivisor(std::uint64_t bytesPerSecond, bool bits) {
 }
 
 std::string Utilities::monthLabel(double secondsSince1970) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale locale(platform::currentLocaleId().c_str());
-  icu::SimpleDateFormat format(icu::UnicodeString("LLL"), locale, status);
-  if (U_FAILURE(status)) return Constants::dash();
-  icu::UnicodeString out;
-  format.format(secondsSince1970 * 1000.0, out);
-  std::string text;
-  out.toUTF8String(text);
-  return text;
+  // Far beyond the calendar's years there is no month to name.
+  if (!std::isfinite(secondsSince1970) || std::fabs(secondsSince1970) > 1e14) return {};
+  // One formatter per thread, made again only when the locale or the time
+  // zone in use changes.
+  struct Cached {
+    std::string locale;
+    std::string zone;
+    std::unique_ptr<platform::DateFormatter> format;
+  };
+  thread_local Cached cached;
+  std::string locale = platform::currentLocaleId();
+  std::string zone = platform::currentTimeZoneId();
+  if (!cached.format || cached.locale != locale || cached.zone != zone) {
+    cached.format = std::make_unique<platform::DateFormatter>(locale, zone);
+    cached.format->setPattern("LLL");
+    cached.locale = std::move(locale);
+    cached.zone = std::move(zone);
+  }
+  return cached.format->string(secondsSince1970);
 }
 
 }  // namespace Vistel

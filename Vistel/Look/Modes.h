@@ -60,7 +60,8 @@ class Utilities {
   static std::string speedUnit(std::uint64_t bytesPerSecond, bool bits);
   static double speedDivisor(std::uint64_t bytesPerSecond, bool bits);
   // The stand-alone abbreviated month name ("LLL") of a time stamp, in the
-  // current locale and the local time zone.
+  // current locale and the time zone in use (platform::currentTimeZoneId);
+  // empty for a time that is not finite or millions of years away.
   static std::string monthLabel(double secondsSince1970);
 };
 

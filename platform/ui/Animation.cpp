@@ -5,11 +5,42 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/ui/SystemColors.h"
 
 namespace platform {
 namespace {
 
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
+
+// Point by point when both paths have the same kinds of elements in order.
+std::optional<Path> blendPaths(const Path& a, const Path& b, double t) {
+  if (a.elementCount() != b.elementCount()) return std::nullopt;
+  Path out;
+  out.setWindingRule(a.windingRule());
+  auto at = [&](const Path::Element& x, const Path::Element& y, int k) {
+    return Point{lerp(x.points[k].x, y.points[k].x, t), lerp(x.points[k].y, y.points[k].y, t)};
+  };
+  for (int i = 0; i < a.elementCount(); ++i) {
+    const Path::Element& x = a.element(i);
+    const Path::Element& y = b.element(i);
+    if (x.type != y.type) return std::nullopt;
+    switch (x.type) {
+      case Path::ElementType::MoveTo:
+        out.moveTo(at(x, y, 0));
+        break;
+      case Path::ElementType::LineTo:
+        out.lineTo(at(x, y, 0));
+        break;
+      case Path::ElementType::CurveTo:
+        out.curveTo(at(x, y, 2), at(x, y, 0), at(x, y, 1));
+        break;
+      case Path::ElementType::ClosePath:
+        out.close();
+        break;
+    }
+  }
+  return out;
+}
 
 // y of a cubic timing curve through (0,0), (x1,y1), (x2,y2), (1,1) at x.
 double cubicTiming(double x1, double y1, double x2, double y2, double x) {
@@ -41,6 +72,9 @@ thread_local std::vector<Frame> tFrames;
 }  // namespace
 
 AnimValue interpolate(const AnimValue& from, const AnimValue& to, double t) {
+  // The ends as they are (a named colour keeps its name).
+  if (t <= 0) return from;
+  if (t >= 1) return to;
   if (from.index() != to.index()) return t < 0.5 ? from : to;
   return std::visit(
       [&](const auto& a) -> AnimValue {
@@ -56,9 +90,12 @@ AnimValue interpolate(const AnimValue& from, const AnimValue& to, double t) {
           return Rect::make(lerp(a.origin.x, b.origin.x, t), lerp(a.origin.y, b.origin.y, t),
                             lerp(a.size.width, b.size.width, t), lerp(a.size.height, b.size.height, t));
         } else if constexpr (std::is_same_v<T, Color>) {
-          if (a.isSystem() || b.isSystem()) return t < 0.5 ? a : b;
-          return Color::rgba(lerp(a.red, b.red, t), lerp(a.green, b.green, t), lerp(a.blue, b.blue, t),
-                             lerp(a.alpha, b.alpha, t));
+          const Color x = resolveColor(a), y = resolveColor(b);
+          return Color::rgba(lerp(x.red, y.red, t), lerp(x.green, y.green, t), lerp(x.blue, y.blue, t),
+                             lerp(x.alpha, y.alpha, t));
+        } else if constexpr (std::is_same_v<T, Path>) {
+          if (auto blended = blendPaths(a, b, t)) return *blended;
+          return t < 0.5 ? a : b;
         } else {
           return AffineTransform{lerp(a.a, b.a, t), lerp(a.b, b.b, t),   lerp(a.c, b.c, t),
                                  lerp(a.d, b.d, t), lerp(a.tx, b.tx, t), lerp(a.ty, b.ty, t)};

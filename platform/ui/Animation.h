@@ -13,13 +13,17 @@
 
 #include "platform/core/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Path.h"
 
 namespace platform {
 
-using AnimValue = std::variant<double, Point, Size, Rect, Color, AffineTransform>;
+using AnimValue = std::variant<double, Point, Size, Rect, Color, AffineTransform, Path>;
 
 // Interpolates two values of the same kind; a pair of different kinds gives
-// `to` from the middle on.
+// `to` from the middle on, and the ends come back as they are. Named colours
+// blend as they resolve for the current drawing appearance. Paths blend point
+// by point when their elements are of the same kinds in the same order;
+// other pairs of paths switch in the middle.
 AnimValue interpolate(const AnimValue& from, const AnimValue& to, double t);
 
 struct TimingFunction {
@@ -80,7 +84,9 @@ class BasicAnimation final : public Animation {
     return a;
   }
   std::shared_ptr<Animation> clone() const override { return std::make_shared<BasicAnimation>(*this); }
-  // Absent ends take the model value.
+  // Without a start value the animation starts from what the layer shows
+  // when it is added (the layer fills it in); an absent end takes the model
+  // value.
   std::optional<AnimValue> fromValue;
   std::optional<AnimValue> toValue;
   std::optional<AnimValue> valueAt(const std::string& keyPath, double time, const AnimValue& model) const override;

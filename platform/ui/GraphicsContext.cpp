@@ -6,69 +6,26 @@
 #include <optional>
 
 #include "platform/ui/ImageRendering.h"
+#include "platform/ui/PaintBands.h"
 #include "platform/ui/QtConvert.h"
 
 namespace platform {
 
 namespace {
-// Qt's raster engine hands every span fill of more than about 96 pixel rows
-// to its thread pool and waits for it, which costs far more than the fill
-// itself on a machine with slow thread wake-ups. Painting tall shapes in
-// bands of fewer rows keeps the work on the painting thread; the pixels are
-// the same.
-template <typename Paint>
-void paintInBands(QPainter& painter, const QRectF& localBounds, Paint paint) {
-  constexpr int kBandRows = 24;
-  const QTransform& transform = painter.transform();
-  QRectF device = transform.mapRect(localBounds);
-  if (device.height() <= kBandRows || transform.isRotating() || !transform.isInvertible() ||
-      !std::isfinite(device.height())) {
-    paint();
-    return;
-  }
-  QTransform toLocal = transform.inverted();
-  for (double top = std::floor(device.top()); top < device.bottom(); top += kBandRows) {
-    painter.save();
-    QRectF band(device.left() - 2, top, device.width() + 4, kBandRows);
-    painter.setClipRect(toLocal.mapRect(band), painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-    paint();
-    painter.restore();
-  }
-}
-}  // namespace
-
-namespace {
-// The rectangle a path outlines when it is one axis-aligned rectangle (closed
-// or open on one side, as bars are drawn), so it can take the cheaper
-// rectangle fill.
-std::optional<QRectF> axisAlignedRect(const QPainterPath& path) {
-  int n = path.elementCount();
-  if (n < 4 || n > 5) return std::nullopt;
-  for (int i = 1; i < n; ++i) {
-    if (path.elementAt(i).type != QPainterPath::LineToElement) return std::nullopt;
-  }
-  QPointF p[5];
-  for (int i = 0; i < n; ++i) p[i] = path.elementAt(i);
-  if (n == 5 && p[4] != p[0]) return std::nullopt;
-  for (int i = 0; i < 4; ++i) {
-    const QPointF& a = p[i];
-    const QPointF& b = p[(i + 1) % 4];
-    if (a.x() != b.x() && a.y() != b.y()) return std::nullopt;
-  }
-  QRectF r = QRectF(p[0], p[2]).normalized();
-  if (r.isEmpty()) return std::nullopt;
-  return r;
-}
+// Whether painting the colour blends with what is below it.
+bool translucent(const QPainter& painter, const QColor& color) { return color.alphaF() < 1 || painter.opacity() < 1; }
 }  // namespace
 
 void GraphicsContext::fill(const Path& path, const Color& color) {
-  QPainterPath qpath = toQPainterPath(path);
   QColor qcolor = toQColor(color);
-  if (auto rect = axisAlignedRect(qpath); rect && !painter_.transform().isRotating()) {
-    paintInBands(painter_, *rect, [&] { painter_.fillRect(*rect, qcolor); });
-    return;
+  const bool blends = translucent(painter_, qcolor);
+  if (!painter_.transform().isRotating()) {
+    if (auto rects = separateRectangles(path)) {
+      fillRectangles(painter_, *rects, QBrush(qcolor), blends);
+      return;
+    }
   }
-  paintInBands(painter_, qpath.boundingRect(), [&] { painter_.fillPath(qpath, qcolor); });
+  fillPathInBands(painter_, toQPainterPath(path), QBrush(qcolor), blends);
 }
 
 void GraphicsContext::fillRect(const Rect& rect, const Color& color) {
@@ -90,11 +47,7 @@ void GraphicsContext::stroke(const Path& path, const Color& color, const StrokeS
     pen.setDashPattern(dashes);
     pen.setDashOffset(style.dashPhase / unit);
   }
-  QPainterPath qpath = toQPainterPath(path);
-  // Miter joins reach out at most half the miter limit times the width.
-  double margin = style.lineWidth * std::max(1.0, pen.miterLimit()) + 1;
-  paintInBands(painter_, qpath.boundingRect().adjusted(-margin, -margin, margin, margin),
-               [&] { painter_.strokePath(qpath, pen); });
+  strokePathInBands(painter_, toQPainterPath(path), pen, translucent(painter_, pen.color()));
 }
 
 void GraphicsContext::fillLinearGradient(const Path& path, const std::vector<Color>& colors, double angleDegrees) {

@@ -127,6 +127,11 @@ void removeAllLayers(std::vector<LayerRef>& layers) {
 
 void Layer::addAnimation(const Animation& animation, const std::string& key0) {
   AnimationRef copy = animation.clone();
+  // Without a start value an animation starts from what the layer shows now
+  // (with the animation it replaces), not from the model value.
+  if (auto* basic = dynamic_cast<BasicAnimation*>(copy.get()); basic && !basic->fromValue && basic->toValue) {
+    basic->fromValue = presentedValue(basic->keyPath, clock().monotonic());
+  }
   if (copy->beginTime == 0) copy->beginTime = clock().monotonic();
   if (copy->duration < 0 && std::isfinite(copy->duration)) copy->duration = Transaction::animationDuration();
   std::string key = key0.empty() ? fmt::format("__anim{}", nextAnimationKey_++) : key0;
@@ -255,6 +260,7 @@ AffineTransform Layer::presentedTransform(double time) const {
 }
 
 std::optional<AnimValue> ShapeLayer::modelValue(const std::string& k) const {
+  if (k == "path") return path_;
   if (k == "strokeStart") return strokeStart_;
   if (k == "strokeEnd") return strokeEnd_;
   if (k == "lineWidth") return lineWidth_;

@@ -153,6 +153,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // Drops finished animations that are removed on completion.
   void pruneAnimations(double time);
   bool hasRunningAnimations(double time, bool recursive = true) const;
+  bool hasAnimations() const { return !animations_.empty(); }
   // The progress (0..1, after timing) of the latest transition running at
   // that moment, if any.
   std::optional<double> transitionProgress(double time) const;

@@ -8,6 +8,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/ui/ImageRendering.h"
+#include "platform/ui/PaintBands.h"
 #include "platform/ui/QtConvert.h"
 
 namespace platform {
@@ -53,32 +54,59 @@ QRectF gravityRect(Layer::ContentsGravity g, const QRectF& bounds, double w, dou
   return bounds;
 }
 
+// The path a shape shows at a moment: its own, or an animation's.
+const Path& presentedPath(const ShapeLayer& s, double t, std::optional<Path>& animated) {
+  if (s.hasAnimations()) {
+    if (auto v = s.presentedValue("path", t); v && std::holds_alternative<Path>(*v)) {
+      animated = std::get<Path>(std::move(*v));
+      return *animated;
+    }
+  }
+  return s.path();
+}
+
 // Fills and strokes the shape's path: with its own colours, or, when a brush
-// is given, with that brush at the alpha of the shape's colours.
-void drawShape(QPainter& p, const ShapeLayer& s, double t, const QBrush* brush = nullptr) {
-  QPainterPath path = toQPainterPath(s.path());
-  path.setFillRule(s.fillRule() == Path::WindingRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+// is given, with that brush at the alpha of the shape's colours (brushOpaque:
+// the brush itself covers fully). Translucent paint goes in bands on this
+// thread; a path of separate rectangles is filled as rectangles.
+void drawShape(QPainter& p, const ShapeLayer& s, double t, const QBrush* brush = nullptr, bool brushOpaque = true) {
+  std::optional<Path> animated;
+  const Path& shapePath = presentedPath(s, t, animated);
+  std::optional<QPainterPath> converted;
+  auto qpath = [&]() -> const QPainterPath& {
+    if (!converted) {
+      converted = toQPainterPath(shapePath);
+      converted->setFillRule(s.fillRule() == Path::WindingRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+    }
+    return *converted;
+  };
+  // Calls op with the brush to paint with and whether it blends.
   auto paint = [&](const Color& colour, auto&& op) {
     QColor c = toQColor(colour);
-    if (!brush) return op(QBrush(c));
-    if (c.alphaF() <= 0) return;
+    if (!(c.alphaF() > 0)) return;
+    if (!brush) return op(QBrush(c), c.alphaF() < 1 || p.opacity() < 1);
     p.save();
     p.setOpacity(p.opacity() * c.alphaF());
-    op(*brush);
+    op(*brush, !brushOpaque || p.opacity() < 1);
     p.restore();
   };
   if (s.fillColor()) {
-    paint(presented<Color>(s, "fillColor", t, *s.fillColor()), [&](const QBrush& b) { p.fillPath(path, b); });
+    paint(presented<Color>(s, "fillColor", t, *s.fillColor()), [&](const QBrush& b, bool translucent) {
+      if (!p.transform().isRotating()) {
+        if (auto rects = separateRectangles(shapePath)) return fillRectangles(p, *rects, b, translucent);
+      }
+      fillPathInBands(p, qpath(), b, translucent);
+    });
   }
   if (!s.strokeColor()) return;
   double start = presented<double>(s, "strokeStart", t, s.strokeStart());
   double end = presented<double>(s, "strokeEnd", t, s.strokeEnd());
   double width = presented<double>(s, "lineWidth", t, s.lineWidth());
   if (end <= start) return;
-  QPainterPath strokePath = (start > 0 || end < 1) ? toQPainterPath(s.path().trimmed(start, end)) : path;
   static constexpr Qt::PenCapStyle caps[] = {Qt::FlatCap, Qt::RoundCap, Qt::SquareCap};
   static constexpr Qt::PenJoinStyle joins[] = {Qt::MiterJoin, Qt::RoundJoin, Qt::BevelJoin};
-  paint(presented<Color>(s, "strokeColor", t, *s.strokeColor()), [&](const QBrush& b) {
+  paint(presented<Color>(s, "strokeColor", t, *s.strokeColor()), [&](const QBrush& b, bool translucent) {
+    QPainterPath strokePath = (start > 0 || end < 1) ? toQPainterPath(shapePath.trimmed(start, end)) : qpath();
     QPen pen(b, width);
     pen.setCapStyle(caps[static_cast<int>(s.lineCap())]);
     pen.setJoinStyle(joins[static_cast<int>(s.lineJoin())]);
@@ -96,7 +124,7 @@ void drawShape(QPainter& p, const ShapeLayer& s, double t, const QBrush* brush =
         pen.setDashOffset(presented<double>(s, "lineDashPhase", t, s.lineDashPhase()) / unit);
       }
     }
-    p.strokePath(strokePath, pen);
+    strokePathInBands(p, strokePath, pen, translucent);
   });
 }
 
@@ -123,14 +151,14 @@ void drawGradient(QPainter& p, const GradientLayer& g, const Rect& b, double t) 
   if (auto lg = linearGradient(g, b, t)) p.fillRect(toQRectF(b), *lg);
 }
 
-void drawText(QPainter& p, const TextLayer& tl, const Rect& b) {
+void drawText(QPainter& p, const TextLayer& tl, const Rect& b, double t) {
   if (tl.string().empty() || !tl.foregroundColor()) return;
   QRectF r = toQRectF(b.standardized());
   p.save();
   uprightFor(p, r);
   QFont font = toQFont(tl.effectiveFont(), p.device()->logicalDpiY());
   p.setFont(font);
-  p.setPen(toQColor(*tl.foregroundColor()));
+  p.setPen(toQColor(presented<Color>(tl, "foregroundColor", t, *tl.foregroundColor())));
   int flags = Qt::AlignTop;
   switch (tl.alignmentMode()) {
     case TextLayer::Alignment::Natural:
@@ -183,7 +211,7 @@ void drawContents(QPainter& p, const Layer& l, double t, const ContentHook* hook
   }
   if (auto* shape = dynamic_cast<const ShapeLayer*>(&l)) drawShape(p, *shape, t);
   if (auto* gradient = dynamic_cast<const GradientLayer*>(&l)) drawGradient(p, *gradient, b, t);
-  if (auto* text = dynamic_cast<const TextLayer*>(&l)) drawText(p, *text, b);
+  if (auto* text = dynamic_cast<const TextLayer*>(&l)) drawText(p, *text, b, t);
   if (hook && *hook) {
     p.save();
     (*hook)(p);
@@ -241,9 +269,11 @@ bool drawGradientThroughShape(QPainter& p, const Layer& l, double t, const Conte
   QTransform toMaskSpace = toQTransform(presentedToSuperlayer(*shape, t));
   QBrush brush(*lg);
   brush.setTransform(toMaskSpace.inverted());
+  bool opaque = true;
+  for (const QGradientStop& stop : lg->stops()) opaque = opaque && stop.second.alphaF() >= 1;
   p.save();
   p.setTransform(toMaskSpace, true);
-  drawShape(p, *shape, t, &brush);
+  drawShape(p, *shape, t, &brush, opaque);
   p.restore();
   return true;
 }

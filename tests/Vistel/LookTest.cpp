@@ -12,6 +12,7 @@
 #include "Vistel/Look/Gradients.h"
 #include "Vistel/Look/Modes.h"
 #include "Vistel/Look/SharedValues.h"
+#include "platform/core/Calendar.h"
 #include "platform/core/Locale.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/LayerRenderer.h"
@@ -101,12 +102,20 @@ TEST(ModesTest, RateUnitsAndDivisorsAgree) {
   }
 }
 
-TEST(ModesTest, MonthLabelsFollowTheLocale) {
+TEST(ModesTest, MonthLabelsFollowTheLocaleAndTheTimeZoneInUse) {
   platform::ScopedLocale english("en_US");
-  setenv("TZ", "UTC", 1);
-  tzset();
+  platform::ScopedTimeZone utc("UTC");
   EXPECT_EQ(Utilities::monthLabel(0), "Jan");
   EXPECT_EQ(Utilities::monthLabel(86400.0 * 40), "Feb");
+  // 31 January 2024, 23:30 UTC is already February in Tokyo.
+  EXPECT_EQ(Utilities::monthLabel(1706743800), "Jan");
+  {
+    platform::ScopedTimeZone tokyo("Asia/Tokyo");
+    EXPECT_EQ(Utilities::monthLabel(1706743800), "Feb");
+  }
+  EXPECT_EQ(Utilities::monthLabel(1706743800), "Jan");
+  // No label for a time that is not finite or beyond the calendar.
+  for (double t : {double(NAN), double(INFINITY), -double(INFINITY), 1e308}) EXPECT_EQ(Utilities::monthLabel(t), "");
   platform::ScopedLocale german("de_DE");
   EXPECT_EQ(Utilities::monthLabel(86400.0 * 70), "M\xC3\xA4r");
 }

@@ -4,6 +4,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/SystemColors.h"
 #include "tests/support/VirtualRunLoop.h"
 #include "tests/support/ui/Printers.h"
 
@@ -123,6 +124,66 @@ TEST_F(AnimationTest, TransactionsCarryTheActionFlagAndRunTheirCompletion) {
                std::runtime_error);
   EXPECT_EQ(Transaction::depth(), 0);
   EXPECT_EQ(Transaction::withoutActions([] { return 7; }), 7);
+}
+
+
+TEST_F(AnimationTest, PathsBlendPointByPointWhenTheirElementsMatch) {
+  auto bar = ShapeLayer::make();
+  bar->setPath(Path::rect(Rect::make(0, 99, 10, 1)));
+  auto grow = BasicAnimation::make("path");
+  grow->toValue = Path::rect(Rect::make(0, 0, 10, 100));
+  grow->duration = 1;
+  bar->addAnimation(*grow, "path");
+  auto shown = [&](double t) { return std::get<Path>(*bar->presentedValue("path", now() + t)); };
+  EXPECT_EQ(shown(0), bar->path());
+  EXPECT_EQ(shown(0.25).bounds(), Rect::make(0, 74.25, 10, 25.75));
+  EXPECT_EQ(shown(1.5), bar->path());  // removed on completion: the model again
+
+  // Paths of other elements switch half way.
+  auto round = BasicAnimation::make("path");
+  round->toValue = Path::oval(Rect::make(0, 0, 10, 10));
+  round->duration = 1;
+  bar->addAnimation(*round, "path");
+  EXPECT_EQ(shown(0.4), bar->path());
+  EXPECT_EQ(shown(0.6), Path::oval(Rect::make(0, 0, 10, 10)));
+  // Between two values of another kind nothing is blended either.
+  EXPECT_EQ(std::get<double>(interpolate(AnimValue(1.0), AnimValue(Path()), 0.4)), 1.0);
+}
+
+TEST_F(AnimationTest, WithoutAStartValueAnAnimationStartsFromWhatIsShown) {
+  auto layer = Layer::make();
+  auto in = BasicAnimation::make("opacity");
+  in->fromValue = 0.0;
+  in->toValue = 1.0;
+  in->duration = 1;
+  in->fillMode = FillMode::Forwards;
+  in->removedOnCompletion = false;
+  layer->addAnimation(*in, "fade");
+  env_.advance(0.5);  // half way in: 0.5 shows
+  auto out = BasicAnimation::make("opacity");
+  out->toValue = 0.2;
+  out->duration = 1;
+  layer->addAnimation(*out, "fade");  // replaces the first
+  EXPECT_DOUBLE_EQ(layer->presentedDouble("opacity", now()), 0.5);
+  EXPECT_DOUBLE_EQ(layer->presentedDouble("opacity", now() + 0.5), 0.35);
+  // A given start value stays as it is.
+  auto from = BasicAnimation::make("opacity");
+  from->fromValue = 0.9;
+  from->toValue = 0.1;
+  layer->addAnimation(*from, "other");
+  EXPECT_EQ(std::get<double>(*std::static_pointer_cast<BasicAnimation>(layer->animationForKey("other"))->fromValue),
+            0.9);
+}
+
+TEST_F(AnimationTest, NamedColoursBlendAsTheyResolveAndKeepTheirNamesAtTheEnds) {
+  const Color grey = Color::system("separatorColor"), black = Color::system("blackColor");
+  EXPECT_EQ(std::get<Color>(interpolate(grey, black, 0)), grey);
+  EXPECT_EQ(std::get<Color>(interpolate(grey, black, 1)), black);
+  const Color middle = std::get<Color>(interpolate(grey, black, 0.5));
+  EXPECT_FALSE(middle.isSystem());
+  const Color from = resolveColor(grey), to = resolveColor(black);
+  EXPECT_NEAR(middle.alpha, (from.alpha + to.alpha) / 2, 1e-9);
+  EXPECT_NEAR(middle.red, (from.red + to.red) / 2, 1e-9);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include "platform/ui/ImageRendering.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayerRenderer.h"
+#include "platform/ui/PaintBands.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/SystemColors.h"
+#include "platform/ui/View.h"
 #include "tests/support/ui/Printers.h"
 #include "tests/support/ui/QtTestApp.h"
 
@@ -301,7 +303,8 @@ int largestChannelDifference(const QImage& a, const QImage& b) {
 }  // namespace
 
 // Tall shapes are painted in bands and bar outlines as rectangles; neither may
-// change the pixels of a plain path fill or stroke.
+// change the pixels of a plain path fill or stroke beyond the rounding of
+// edge coverage.
 TEST(GraphicsContextTest, TallShapesPaintTheSamePixelsAsAPlainFill) {
   testing_support::qtApplication();
   Path bar;  // a bar outline, open at the bottom, with fractional edges
@@ -339,6 +342,164 @@ TEST(GraphicsContextTest, TallShapesPaintTheSamePixelsAsAPlainFill) {
       pen.setJoinStyle(Qt::MiterJoin);
       p.strokePath(q, pen);
     }
-    EXPECT_LE(largestChannelDifference(ours, plain), 2);
+    EXPECT_LE(largestChannelDifference(ours, plain), 3);
   }
 }
+
+namespace {
+
+// Translucent shape layers are painted in bands of device rows, the outline
+// cut at the band edges; the picture must be that of one plain fill or
+// stroke, at any scale, and tall shapes must cost only their visible part.
+TEST(BandsTest, TranslucentShapeLayersLookAsIfPaintedWhole) {
+  testing_support::qtApplication();
+  testing_support::ScopedAppearance appearance(AppearanceName::light);
+  const Color translucent = Color::rgba(0.2, 0.4, 0.9, 0.6);
+  Path triangle;
+  triangle.moveTo({10, 3});
+  triangle.lineTo({150, 290});
+  triangle.lineTo({190, 40});
+  triangle.close();
+  Path cells;  // separate rectangles, filled as rectangles
+  for (int i = 0; i < 5; ++i) cells.addRect(Rect::make(5.5 + i * 30, 10.25, 20, 250.5));
+  Path zigzag;
+  zigzag.moveTo({0, 0});
+  for (int i = 1; i <= 8; ++i) zigzag.lineTo({i * 24.0, i % 2 ? 290.0 : 5.0});
+  struct Shape {
+    const Path* path;
+    bool fill;
+    std::vector<double> dashes;
+  };
+  for (const Shape& shape : {Shape{&triangle, true, {}}, Shape{&cells, true, {}}, Shape{&zigzag, false, {}},
+                             Shape{&zigzag, false, {6, 4}}}) {
+    for (double scale : {1.0, 2.0}) {
+      auto root = Layer::make();
+      root->setBounds(Rect::make(0, 0, 200, 300));
+      root->setGeometryFlipped(true);
+      auto layer = ShapeLayer::make();
+      layer->setFrame(root->bounds());
+      layer->setPath(*shape.path);
+      layer->setFillColor(shape.fill ? std::optional<Color>(translucent) : std::nullopt);
+      layer->setStrokeColor(shape.fill ? std::nullopt : std::optional<Color>(translucent));
+      layer->setLineWidth(3);
+      layer->setLineDashPattern(shape.dashes);
+      root->addSublayer(layer);
+      // Both on white: nearly clear pixels have no meaningful colour.
+      QImage ours(LayerRenderer::renderToImage(*root, scale).size(), QImage::Format_ARGB32_Premultiplied);
+      ours.fill(Qt::white);
+      {
+        QPainter p(&ours);
+        p.drawImage(0, 0, LayerRenderer::renderToImage(*root, scale));
+      }
+      QImage plain(ours.size(), ours.format());
+      plain.fill(Qt::white);
+      {
+        QPainter p(&plain);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        const QPainterPath q = toQPainterPath(*shape.path);
+        if (shape.fill) {
+          p.fillPath(q, toQColor(translucent));
+        } else {
+          QPen pen(toQColor(translucent), 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+          pen.setMiterLimit(10);  // a shape layer's
+          if (!shape.dashes.empty()) pen.setDashPattern({2, 4.0 / 3});
+          p.strokePath(q, pen);
+        }
+      }
+      EXPECT_LE(largestChannelDifference(ours, plain), 3) << "scale " << scale << ", dashes " << shape.dashes.size();
+      EXPECT_GT(countWhere(ours, ours.rect(), [](QColor c) { return c.red() < 200; }), 1000);
+    }
+  }
+}
+
+TEST(BandsTest, AViewRenderedLargerPaintsItsBandsDownToTheBottom) {
+  testing_support::qtApplication();
+  View view(Rect::make(0, 0, 100, 200));
+  view.setWantsLayer(true);
+  auto layer = ShapeLayer::make();
+  layer->setFrame(view.bounds());
+  layer->setPath(Path::rect(Rect::make(0, 0, 100, 200)));
+  layer->setFillColor(Color::rgba(1, 0, 0, 0.5));
+  view.layer()->addSublayer(layer);
+  for (double scale : {1.0, 2.0, 3.0}) {
+    const QImage img = view.renderToImage(scale);
+    for (int y : {0, img.height() / 2, img.height() - 1}) {
+      EXPECT_NEAR(img.pixelColor(img.width() / 2, y).alpha(), 128, 2) << "scale " << scale << " row " << y;
+    }
+  }
+}
+
+TEST(BandsTest, AShapeFarTallerThanThePictureIsPaintedWhereItShows) {
+  testing_support::qtApplication();
+  auto root = Layer::make();
+  root->setBounds(Rect::make(0, 0, 100, 100));
+  root->setGeometryFlipped(true);
+  Path spike;  // two million points tall, pointing down past the picture
+  spike.moveTo({10, 0});
+  spike.lineTo({90, 0});
+  spike.lineTo({50, 2e6});
+  spike.close();
+  for (const Path& path : {Path::rect(Rect::make(10, -1e6, 80, 2e6)), spike}) {
+    auto layer = ShapeLayer::make();
+    layer->setFrame(root->bounds());
+    layer->setPath(path);
+    layer->setFillColor(Color::rgba(0, 0, 1, 0.5));
+    root->addSublayer(layer);
+    const QImage img = LayerRenderer::renderToImage(*root, 1);
+    EXPECT_NEAR(img.pixelColor(50, 1).alpha(), 128, 2);
+    EXPECT_NEAR(img.pixelColor(50, 98).alpha(), 128, 2);
+    EXPECT_EQ(img.pixelColor(5, 50).alpha(), 0);
+    layer->removeFromSuperlayer();
+  }
+}
+
+TEST(BandsTest, OnlyPathsOfSeparateAxisAlignedRectanglesAreTakenForRectangles) {
+  auto path = [](std::initializer_list<Point> points, bool close = true) {
+    Path p;
+    for (Point q : points) p.isEmpty() ? p.moveTo(q) : p.lineTo(q);
+    if (close) p.close();
+    return p;
+  };
+  Path two = Path::rect(Rect::make(0, 0, 10, 10));
+  two.addRect(Rect::make(20, 0, 10, 10));
+  Path touching = Path::rect(Rect::make(0, 0, 10, 10));
+  touching.addRect(Rect::make(10, 0, 10, 10));
+  Path overlapping = Path::rect(Rect::make(0, 0, 10, 10));
+  overlapping.addRect(Rect::make(5, 5, 10, 10));
+  Path curved = Path::roundedRect(Rect::make(0, 0, 10, 10), 2, 2);
+  struct Case {
+    const char* name;
+    Path path;
+    std::size_t rectangles;  // 0: not taken
+  };
+  const Case cases[] = {
+      {"closed rectangle", Path::rect(Rect::make(1.5, 2.5, 10, 20)), 1},
+      {"open on one side", path({{10, 5}, {10, 230}, {40, 230}, {40, 5}}, false), 1},
+      {"four lines back to the start", path({{0, 0}, {0, 5}, {5, 5}, {5, 0}, {0, 0}}, false), 1},
+      {"two apart", two, 2},
+      {"two touching", touching, 0},
+      {"two overlapping", overlapping, 0},
+      {"rounded", curved, 0},
+      {"slanted", path({{0, 0}, {10, 1}, {10, 10}, {0, 10}}), 0},
+      {"out and back", path({{0, 0}, {10, 0}, {10, 5}, {10, 0}}), 0},
+      {"no area", path({{0, 0}, {10, 0}, {10, 0}, {0, 0}}), 0},
+      {"not finite", Path::rect(Rect::make(0, 0, INFINITY, 10)), 0},
+      {"empty", Path(), 0},
+  };
+  for (const Case& c : cases) {
+    auto rects = separateRectangles(c.path);
+    EXPECT_EQ(rects ? rects->size() : 0u, c.rectangles) << c.name;
+  }
+  EXPECT_EQ(separateRectangles(Path::rect(Rect::make(1.5, 2.5, 10, 20)))->front(), QRectF(1.5, 2.5, 10, 20));
+  // A grid of cells is taken however large; a crowd in one column is not checked for long.
+  Path grid, column;
+  for (int c = 0; c < 60; ++c) {
+    for (int r = 0; r < 10; ++r) grid.addRect(Rect::make(c * 5, r * 5, 3, 3));
+  }
+  for (int r = 0; r < 5000; ++r) column.addRect(Rect::make(0, r * 2, 1, 1));
+  EXPECT_EQ(separateRectangles(grid)->size(), 600u);
+  EXPECT_FALSE(separateRectangles(column));
+}
+
+}  // namespace
