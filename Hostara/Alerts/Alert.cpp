@@ -23,6 +23,7 @@ QString localized(const char* key) { return QString::fromStdString(bundle().loca
 std::unique_ptr<QMessageBox> makeBox(QMessageBox::Icon icon, const std::string& message, const std::string& information,
                                      std::initializer_list<QString> titles, QWidget* parent = nullptr) {
   auto box = std::make_unique<QMessageBox>(parent);
+  QList<QObject*> buttons;
   box->setIcon(icon);
   box->setText(QString::fromStdString(message));
   box->setInformativeText(QString::fromStdString(information));
@@ -31,17 +32,23 @@ std::unique_ptr<QMessageBox> makeBox(QMessageBox::Icon icon, const std::string& 
     // The roles keep the order added on every desktop's button layout.
     auto* button = box->addButton(title, n == 0 ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
     button->setObjectName(QStringLiteral("alertButton%1").arg(n));
+    buttons.append(button);
     if (n == 0) {
       box->setDefaultButton(button);
       box->setEscapeButton(button);
     }
     ++n;
   }
+  box->setProperty("alertButtons", QVariant::fromValue(buttons));
   return box;
 }
 
-QAbstractButton* buttonAt(QMessageBox& box, int n) {
-  return box.findChild<QAbstractButton*>(QStringLiteral("alertButton%1").arg(n));
+// The n-th button of a box, in the order added (kept by the box).
+QAbstractButton* buttonAt(const QMessageBox& box, int n) {
+  const QVariant v = box.property("alertButtons");
+  const auto list = v.value<QList<QObject*>>();
+  if (n < 0 || n >= list.size()) return nullptr;
+  return static_cast<QPushButton*>(list[n]);
 }
 
 bool answeredWith(QMessageBox& box, int n) {
@@ -51,6 +58,8 @@ bool answeredWith(QMessageBox& box, int n) {
 }  // namespace
 
 QMessageBox* Alert::current() { return shown.data(); }
+
+QAbstractButton* Alert::currentButton(int n) { return shown ? buttonAt(*shown, n) : nullptr; }
 
 void Alert::showInformation(const std::string& message, const std::string& information) {
   auto box = makeBox(QMessageBox::Warning, message, information, {QStringLiteral("OK")});
@@ -97,6 +106,7 @@ void Alert::requestText(const std::string& message, const std::string& informati
   // "OK" answers with the text: its role is the accepting one here.
   auto* field = new QLineEdit(QString::fromStdString(defaultText.value_or("")));
   field->setObjectName(QStringLiteral("alertTextField"));
+  box->setProperty("alertTextField", QVariant::fromValue<QObject*>(field));
   field->setFixedSize(192, 21);
   field->setFrame(true);
   field->setAttribute(Qt::WA_MacShowFocusRect, false);

@@ -8,8 +8,8 @@
 //   literal text.
 // - The first button added is the default (and the Escape answer): "NO" of
 //   the questions, "OK" of the text request. The buttons are named
-//   "alertButton0", "alertButton1" in the order added, so a test or an
-//   accessibility client can find them by order.
+//   "alertButton0", "alertButton1" in the order added (and the text field
+//   "alertTextField"), so a test or an accessibility client can find them.
 // - Only the "YES" button answers true; closing the box any other way
 //   answers false.
 // Main thread only.
@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+class QAbstractButton;
 class QMessageBox;
 
 namespace Hostara {
@@ -45,8 +46,10 @@ class Alert {
                           const std::optional<std::string>& defaultText,
                           const std::function<void(const std::string&, bool)>& completion);
 
-  // The message box on screen now, if any (the last one shown).
+  // The message box on screen now, if any (the last one shown), and its n-th
+  // button in the order added.
   static QMessageBox* current();
+  static QAbstractButton* currentButton(int n);
 };
 
 }  // namespace Hostara

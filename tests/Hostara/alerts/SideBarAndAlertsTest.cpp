@@ -1,5 +1,7 @@
 // The sidebar model (identity, order, shared items) and the alerts answered
-// through their real message boxes on the offscreen platform.
+// through their real message boxes on the offscreen platform. A program of
+// its own: the alerts run nested event loops, which must not meet call-backs
+// other tests left queued.
 
 #include <gtest/gtest.h>
 
@@ -57,17 +59,27 @@ TEST(SideBarTest, ItemsAreToldApartByIdentityAndKeepTheirOrder) {
   EXPECT_EQ(group.items.size(), 2u);
 }
 
-// Answers the next message box on screen by pressing its n-th button (in the
-// order added), typing `text` first when it has a field.
+// What the next message box on screen is answered with: its n-th button
+// (in the order added), after typing the text when there is one.
+struct Answer {
+  int button = 0;
+  std::optional<QString> text;
+};
+Answer nextAnswer;
+
+void answerNext() {
+  QMessageBox* box = Alert::current();
+  ASSERT_NE(box, nullptr);
+  if (nextAnswer.text)
+    qobject_cast<QLineEdit*>(box->property("alertTextField").value<QObject*>())->setText(*nextAnswer.text);
+  auto* button = Alert::currentButton(nextAnswer.button);
+  ASSERT_NE(button, nullptr);
+  button->click();
+}
+
 void answerNextWith(int n, std::optional<QString> text = std::nullopt) {
-  QTimer::singleShot(0, [n, text] {
-    QMessageBox* box = Alert::current();
-    ASSERT_NE(box, nullptr);
-    if (text) box->findChild<QLineEdit*>("alertTextField")->setText(*text);
-    auto* button = box->findChild<QAbstractButton*>(QStringLiteral("alertButton%1").arg(n));
-    ASSERT_NE(button, nullptr);
-    button->click();
-  });
+  nextAnswer = {n, std::move(text)};
+  QTimer::singleShot(0, &answerNext);
 }
 
 TEST(AlertTest, QuestionsAnswerTrueOnlyForTheSecondButton) {
@@ -91,12 +103,12 @@ TEST(AlertTest, TheQuestionsShowNoThenYesAndTheTextRequestAnswersBeforeReturning
   testing_support::qtApplication();
   QTimer::singleShot(0, [] {
     QMessageBox* box = Alert::current();
-    EXPECT_EQ(box->findChild<QAbstractButton*>("alertButton0")->text(), "No");
-    EXPECT_EQ(box->findChild<QAbstractButton*>("alertButton1")->text(), "Yes");
-    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->findChild<QAbstractButton*>("alertButton0"));
+    EXPECT_EQ(Alert::currentButton(0)->text(), "No");
+    EXPECT_EQ(Alert::currentButton(1)->text(), "Yes");
+    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), Alert::currentButton(0));
     EXPECT_EQ(box->text(), "Reset?");
     EXPECT_EQ(box->informativeText(), "All of it");
-    box->findChild<QAbstractButton*>("alertButton0")->click();
+    Alert::currentButton(0)->click();
   });
   Alert::confirm("Reset?", "All of it");
 
@@ -140,7 +152,7 @@ TEST(AlertTest, ASheetAnswersOnceAfterItEndsAndFalseWhenItsWindowGoes) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     if (c.button >= 0) {
-      box->findChild<QAbstractButton*>(QStringLiteral("alertButton%1").arg(c.button))->click();
+      Alert::currentButton(c.button)->click();
       EXPECT_EQ(calls, 0) << c.what;  // delivered from the loop
     }
     window.reset();
