@@ -4,13 +4,8 @@
 // store it shares with Ostravo (see Core/HelperService.h). SIGTERM, SIGINT
 // and SIGHUP end it as "TerminateHelper" does.
 
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +15,9 @@
 #include "helper/Core/HelperService.h"
 #include "helper/Core/TrafficMeter.h"
 #include "platform/core/Log.h"
+#include "platform/kernel/proc/TerminationSignals.h"
 #include "platform/qt/DistributedNotificationCenter.h"
+#include "platform/qt/QtRunLoop.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -30,42 +27,27 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The ending signals arrive through a descriptor the event loop watches.
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
-  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-  int signalFd = ::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
-
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName("SentrelAgent");
+  platform::installQtMainRunLoop();
+  platform::kernel::TerminationSignals::install([](int) { QCoreApplication::exit(0); });
 
   auto connection = QDBusConnection::sessionBus();
   if (!connection.isConnected()) {
-    platform::logError("helper", "no session bus; the helper cannot run");
+    platform::logError("helper/app", "no session bus; the helper cannot run");
+    platform::kernel::TerminationSignals::uninstall();
     return 1;
   }
   auto store = std::make_shared<Auxilo::HelperDataModel>();
   if (!store->userDefaults()) {
-    platform::logError("helper", "no runtime folder (XDG_RUNTIME_DIR) for the store shared with Ostravo");
+    platform::logError("helper/app", "no runtime folder (XDG_RUNTIME_DIR) for the store shared with Ostravo");
+    platform::kernel::TerminationSignals::uninstall();
     return 1;
   }
   auto meter = std::make_shared<Helper::TrafficMeter>();
   Helper::HelperService service(
-      connection, platform::DistributedNotificationCenter::defaultCenter(), store,
-      [meter] { return meter->sample(); },
+      connection, platform::DistributedNotificationCenter::defaultCenter(), store, [meter] { return meter->sample(); },
       [] { QCoreApplication::exit(0); });
-
-  std::unique_ptr<QSocketNotifier> notifier;
-  if (signalFd >= 0) {
-    notifier = std::make_unique<QSocketNotifier>(signalFd, QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [signalFd] {
-      signalfd_siginfo info;
-      while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-      }
-      QCoreApplication::exit(0);
-    });
-  }
 
   int status = 0;
   QTimer::singleShot(0, [&] {
@@ -73,7 +55,6 @@ int main(int argc, char** argv) {
   });
   status = QCoreApplication::exec();
   service.stop();
-  notifier.reset();
-  if (signalFd >= 0) ::close(signalFd);
+  platform::kernel::TerminationSignals::uninstall();
   return status;
 }

@@ -1,12 +1,12 @@
 #include "Auxilo/Shared/Records.h"
 
 #include <algorithm>
-#include <limits>
 #include <variant>
 
 #include "Auxilo/Sensors/SensorType.h"
 #include "Auxilo/Shared/Resources.h"
 #include "Baselith/Foundation/Images.h"
+#include "platform/core/Saturating.h"
 
 namespace Auxilo {
 
@@ -65,10 +65,7 @@ CodingNode codedUnsigned(std::uint64_t value) {
 
 // ---- ProcessTrafficInfo ----
 
-std::uint64_t ProcessTrafficInfo::total() const {
-  std::uint64_t sum;
-  return __builtin_add_overflow(sent, received, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
-}
+std::uint64_t ProcessTrafficInfo::total() const { return platform::saturatingAdd(sent, received); }
 
 CodingNode ProcessTrafficInfo::encoded() const {
   return CodingNode{CodingNode::Object{{"pid", codedUnsigned(pid)},
@@ -129,8 +126,8 @@ Fan::Fan(std::string identifier, std::string name, std::int64_t rpm, std::int64_
 
 float Fan::fillFraction() const {
   if (max <= min) return 0;
-  double fraction = (static_cast<double>(rpm) - static_cast<double>(min)) /
-                    (static_cast<double>(max) - static_cast<double>(min));
+  double fraction =
+      (static_cast<double>(rpm) - static_cast<double>(min)) / (static_cast<double>(max) - static_cast<double>(min));
   return static_cast<float>(std::clamp(fraction, 0.0, 1.0));
 }
 

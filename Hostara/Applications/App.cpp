@@ -1,21 +1,12 @@
 #include "Hostara/Applications/App.h"
 
-#include <limits>
-
 #include "Hostara/Applications/FileIconManager.h"
 #include "Hostara/Files/Directory.h"
 #include "Hostara/Files/Path.h"
+#include "platform/core/Saturating.h"
 #include "platform/qt/ApplicationEntries.h"
 
 namespace Hostara {
-
-namespace {
-
-std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
-}  // namespace
 
 App::App(std::string appName, std::string appIdentifier)
     : name(std::move(appName)), identifier(std::move(appIdentifier)) {
@@ -44,14 +35,14 @@ std::uint64_t App::savedStateSize() const { return sizeOf(savedState); }
 
 std::uint64_t App::cachesSize() const {
   std::uint64_t total = 0;
-  for (const auto& location : caches) total = saturatingAdd(total, sizeOf(location));
+  for (const auto& location : caches) total = platform::saturatingAdd(total, sizeOf(location));
   return total;
 }
 
 std::uint64_t App::totalSize() const {
   std::uint64_t total = binaryFileSize();
   for (std::uint64_t part : {containerSize(), preferencesSize(), savedStateSize(), cachesSize()}) {
-    total = saturatingAdd(total, part);
+    total = platform::saturatingAdd(total, part);
   }
   return total;
 }

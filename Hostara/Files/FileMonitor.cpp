@@ -5,7 +5,6 @@
 #include "Baselith/Foundation/DirectoryObserver.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Utf8.h"
-#include "platform/kernel/Utf8.h"
 #include "platform/kernel/fs/ReadOnlyFile.h"
 
 namespace Hostara {
@@ -40,12 +39,12 @@ struct FileMonitor::State : std::enable_shared_from_this<State> {
     if (!bytes || bytes->empty()) return;
     offset += bytes->size();
     std::string data = heldBack.empty() ? std::move(*bytes) : heldBack + *bytes;
-    std::size_t tail = platform::kernel::incompleteUtf8Tail(data);
+    std::size_t tail = platform::incompleteUtf8Tail(data);
     heldBack = data.substr(data.size() - tail);
     data.resize(data.size() - tail);
     if (offset < *size) schedule();
     if (data.empty()) return;
-    if (!platform::isValidUtf8(data)) data = platform::kernel::toValidUtf8(data);
+    if (!platform::isValidUtf8(data)) data = platform::toValidUtf8(data);
     if (auto receiver = delegate.lock()) receiver->didAppend(data);
   }
 };

@@ -17,7 +17,6 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Utf8.h"
 #include "platform/kernel/FileReader.h"
-#include "platform/kernel/Utf8.h"
 #include "platform/kernel/cpu/ProcessorRegistry.h"
 #include "platform/kernel/machine/Dmi.h"
 #include "platform/kernel/machine/HostIdentity.h"
@@ -79,10 +78,9 @@ std::optional<std::string> x86Maker(std::string_view vendor) {
 // The maker of an ARM processor by its implementer code (MIDR bits 31-24).
 std::optional<std::string> armMaker(std::string_view implementer) {
   static const std::pair<unsigned, std::string_view> kImplementers[] = {
-      {0x41, "ARM"},       {0x42, "Broadcom"},      {0x43, "Cavium"},   {0x46, "Fujitsu"},
-      {0x48, "HiSilicon"}, {0x4e, "NVIDIA"},        {0x50, "Applied Micro"}, {0x51, "Qualcomm"},
-      {0x53, "Samsung"},   {0x61, "Apple"},         {0x69, "Intel"},    {0x6d, "Microsoft"},
-      {0xc0, "Ampere"},
+      {0x41, "ARM"},    {0x42, "Broadcom"},      {0x43, "Cavium"},   {0x46, "Fujitsu"}, {0x48, "HiSilicon"},
+      {0x4e, "NVIDIA"}, {0x50, "Applied Micro"}, {0x51, "Qualcomm"}, {0x53, "Samsung"}, {0x61, "Apple"},
+      {0x69, "Intel"},  {0x6d, "Microsoft"},     {0xc0, "Ampere"},
   };
   std::string text = trimmed(implementer);
   unsigned code = 0;
@@ -117,8 +115,10 @@ std::optional<AppleHardwareDetails> AppleHardwareDetails::decode(std::string_vie
   auto json = nlohmann::json::parse(text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   AppleHardwareDetails details;
-  for (auto [key, field] : {std::pair{"processor", &details.processor}, {"description", &details.description},
-                            {"marketingModel", &details.marketingModel}, {"model", &details.model}}) {
+  for (auto [key, field] : {std::pair{"processor", &details.processor},
+                            {"description", &details.description},
+                            {"marketingModel", &details.marketingModel},
+                            {"model", &details.model}}) {
     auto it = json.find(key);
     if (it == json.end() || !it->is_string()) return std::nullopt;
     *field = it->get<std::string>();
@@ -184,7 +184,7 @@ std::string MachineFacts::marketingName() const {
 
 std::string MachineFacts::computerName() const {
   if (auto info = kernel::SystemConfigReader(root_).machineInfo()) {
-    if (auto name = info->nonEmpty("PRETTY_HOSTNAME")) return kernel::toValidUtf8(*name);
+    if (auto name = info->nonEmpty("PRETTY_HOSTNAME")) return platform::toValidUtf8(*name);
   }
   if (auto id = kernel::HostReader(root_).identity(); id && !id->nodeName.empty() && id->nodeName != "(none)") {
     return id->nodeName;
@@ -194,7 +194,8 @@ std::string MachineFacts::computerName() const {
 
 std::string MachineFacts::model() const {
   if (auto dmi = kernel::DmiReader(root_).read(); dmi && dmi->productName) return *dmi->productName;
-  if (auto node = kernel::Registry(root_).deviceTreeNode()) return orPlaceholder(firstName(node->property("compatible")));
+  if (auto node = kernel::Registry(root_).deviceTreeNode())
+    return orPlaceholder(firstName(node->property("compatible")));
   return kPlaceholder;
 }
 
@@ -236,15 +237,8 @@ std::string MachineFacts::architecture() const {
 bool MachineFacts::isAppleSilicon() const {
   if (!isArm64(architecture())) return false;
   if (auto node = kernel::Registry(root_).deviceTreeNode()) {
-    if (auto names = node->property("compatible")) {
-      std::string_view list = *names;
-      while (!list.empty()) {
-        size_t end = list.find('\0');
-        if (list.substr(0, end).substr(0, 6) == "apple,") return true;
-        if (end == std::string_view::npos) break;
-        list.remove_prefix(end + 1);
-      }
-    }
+    auto names = node->property("compatible");
+    if (names && kernel::ProcessorRegistry::namesAppleBoard(*names)) return true;
   }
   auto info = kernel::ProcessorReader(root_).cpuInfo();
   auto implementer = info ? info->first("CPU implementer") : std::nullopt;
@@ -302,8 +296,8 @@ ThermalState MachineFacts::thermalState() const {
     if (!zone.enabled || !zone.milliCelsius) continue;
     for (const auto& trip : zone.trips) {
       if (*zone.milliCelsius < trip.milliCelsius) continue;
-      ThermalState reached = trip.type == "critical" ? ThermalState::critical
-                             : trip.type == "hot"    ? ThermalState::serious
+      ThermalState reached = trip.type == "critical"  ? ThermalState::critical
+                             : trip.type == "hot"     ? ThermalState::serious
                              : trip.type == "passive" ? ThermalState::fair
                                                       : ThermalState::nominal;
       state = std::max(state, reached);
@@ -351,7 +345,7 @@ std::string MachineFacts::currentReleaseName() const {
   auto release = kernel::SystemConfigReader(root_).osRelease();
   if (!release) return unknownVersionText();
   // os-release's own default for a file without a name.
-  return kernel::toValidUtf8(release->nonEmpty("NAME").value_or("Linux"));
+  return platform::toValidUtf8(release->nonEmpty("NAME").value_or("Linux"));
 }
 
 std::string MachineFacts::versionDescription() const { return currentReleaseName() + " " + versionText(); }
@@ -376,8 +370,7 @@ std::string MachineFacts::timeSinceBoot() const {
 
 std::string MachineFacts::sysctlText(std::string_view name) const {
   // Names of dot-separated words; "kernel.hostname" is proc/sys/kernel/hostname.
-  if (name.empty() || name.front() == '.' || name.back() == '.' || name.find("..") != std::string_view::npos)
-    return {};
+  if (name.empty() || name.front() == '.' || name.back() == '.' || name.find("..") != std::string_view::npos) return {};
   std::string path = "proc/sys/";
   for (char c : name) {
     if (c == '.') {
@@ -443,10 +436,10 @@ class Kept {
   std::optional<T> value_;
 };
 
-#define HOSTARA_KEPT(name, type)                                                      \
-  Kept<type>& kept_##name() {                                                         \
-    static Kept<type> fact([](const MachineFacts& facts) { return facts.name(); });   \
-    return fact;                                                                      \
+#define HOSTARA_KEPT(name, type)                                                    \
+  Kept<type>& kept_##name() {                                                       \
+    static Kept<type> fact([](const MachineFacts& facts) { return facts.name(); }); \
+    return fact;                                                                    \
   }
 
 HOSTARA_KEPT(serialNumber, std::string)
@@ -470,8 +463,8 @@ const MachineFacts& live() {
 
 }  // namespace
 
-#define HOSTARA_KEPT_ACCESSORS(name, setter, type)               \
-  type MacSystem::name() { return kept_##name().get(); }         \
+#define HOSTARA_KEPT_ACCESSORS(name, setter, type)       \
+  type MacSystem::name() { return kept_##name().get(); } \
   void MacSystem::setter(type value) { kept_##name().set(std::move(value)); }
 
 HOSTARA_KEPT_ACCESSORS(serialNumber, setSerialNumber, std::string)
@@ -510,7 +503,7 @@ std::uint64_t MacSystem::sysctlNumber(std::string_view name) { return live().sys
 std::uint32_t MacSystem::registryCoreCount(std::string_view coreName) { return live().registryCoreCount(coreName); }
 
 std::string MacSystem::cString(std::string_view bytes) {
-  return kernel::toValidUtf8(bytes.substr(0, bytes.find('\0')));
+  return platform::toValidUtf8(bytes.substr(0, bytes.find('\0')));
 }
 
 std::optional<int> MacSystem::majorVersion(std::string_view versionText) {

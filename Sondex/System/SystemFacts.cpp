@@ -31,16 +31,7 @@ std::optional<platform::Number> IOKitHelper::number(const platform::kernel::Proc
 
 bool System::isAppleSilicon(std::string_view machine, const std::optional<std::string>& machineCompatible) {
   if (machine != "arm64" && machine != "aarch64") return false;
-  if (!machineCompatible) return false;
-  // Names separated by zero bytes: "apple,j293\0apple,t8103\0apple,arm-platform\0".
-  std::string_view names = *machineCompatible;
-  while (!names.empty()) {
-    auto end = names.find('\0');
-    if (names.substr(0, end).substr(0, 6) == "apple,") return true;
-    if (end == std::string_view::npos) break;
-    names.remove_prefix(end + 1);
-  }
-  return false;
+  return machineCompatible && platform::kernel::ProcessorRegistry::namesAppleBoard(*machineCompatible);
 }
 
 bool System::isAppleSilicon(const std::string& root) {

@@ -9,7 +9,7 @@
 namespace Helper {
 
 namespace {
-constexpr const char* kCategory = "helper";
+constexpr const char* kCategory = "helper/service";
 }
 
 using Auxilo::HelperNotifications;

@@ -1,16 +1,12 @@
 #include "helper/Core/TrafficLedger.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "platform/core/Saturating.h"
 
 namespace Helper {
 
 namespace {
-
-std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t sum;
-  return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
-}
 
 // What a counter moved since it was booked; nothing when it went down.
 std::uint64_t moved(std::uint64_t now, std::uint64_t booked) { return now > booked ? now - booked : 0; }
@@ -72,8 +68,8 @@ void TrafficLedger::update(const std::vector<SocketSample>& sockets, const Proce
     }
     if (socket.owner == 0) continue;  // its bytes wait for an owner
     Process& process = processes_[socket.owner];
-    process.sent = saturatingAdd(process.sent, moved(sample.sent, socket.bookedSent));
-    process.received = saturatingAdd(process.received, moved(sample.received, socket.bookedReceived));
+    process.sent = platform::saturatingAdd(process.sent, moved(sample.sent, socket.bookedSent));
+    process.received = platform::saturatingAdd(process.received, moved(sample.received, socket.bookedReceived));
     socket.bookedSent = std::max(socket.bookedSent, sample.sent);
     socket.bookedReceived = std::max(socket.bookedReceived, sample.received);
   }

@@ -1,6 +1,6 @@
 #include "helper/Core/TrafficMeter.h"
 
-#include "platform/kernel/Utf8.h"
+#include "platform/core/Utf8.h"
 #include "platform/kernel/proc/ProcessSockets.h"
 #include "platform/kernel/proc/ProcessTable.h"
 #include "platform/kernel/sock/SocketTable.h"
@@ -47,7 +47,7 @@ std::vector<Auxilo::ProcessTrafficInfo> TrafficMeter::sample() {
   source.describe = [&](std::int32_t pid) -> std::optional<ProcessSample> {
     auto stat = table.read(pid);
     if (!stat || stat->isZombie()) return std::nullopt;
-    return ProcessSample{stat->pid, stat->startTicks, toValidUtf8(stat->name)};
+    return ProcessSample{stat->pid, stat->startTicks, platform::toValidUtf8(stat->name)};
   };
   source.findOwners = [&](const std::unordered_set<std::uint64_t>& wanted, const std::vector<std::int32_t>& likely,
                           const std::vector<std::int32_t>& live) {

@@ -31,7 +31,7 @@ std::shared_ptr<GlobalShortcuts> desktopShortcuts() {
   if (wayland) {
     auto portal = PortalShortcuts::connect();
     if (portal) {
-      logInfo("hotkeys", "Global shortcuts through the desktop portal");
+      logInfo("platform/hotkeys", "Global shortcuts through the desktop portal");
       return portal;
     }
     return std::make_shared<UnavailableShortcuts>(
@@ -59,7 +59,7 @@ void setGlobalShortcuts(std::shared_ptr<GlobalShortcuts> shortcuts) {
 }
 
 UnavailableShortcuts::UnavailableShortcuts(std::string why) : why_(std::move(why)) {
-  logWarning("hotkeys", "Global shortcuts are unavailable: {}", why_);
+  logWarning("platform/hotkeys", "Global shortcuts are unavailable: {}", why_);
 }
 
 Registration UnavailableShortcuts::add(const KeyCombination&, const std::string&, Handler, Handler, Settled) {

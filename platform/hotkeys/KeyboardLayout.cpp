@@ -38,7 +38,7 @@ void logXkb(xkb_context*, xkb_log_level level, const char* format, va_list argum
   std::string_view line = text;
   while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   if (level <= XKB_LOG_LEVEL_ERROR) {
-    logDebug("hotkeys", "xkbcommon: {}", line);
+    logDebug("platform/hotkeys", "xkbcommon: {}", line);
   }
 }
 
@@ -58,8 +58,8 @@ bool isLatinLetter(xkb_keysym_t sym) {
 // The spacing accent a dead key stands for.
 std::optional<std::string> deadKeyAccent(xkb_keysym_t sym) {
   static const std::pair<xkb_keysym_t, const char*> kAccents[] = {
-      {XKB_KEY_dead_grave, "`"},       {XKB_KEY_dead_acute, "\u00b4"},      {XKB_KEY_dead_circumflex, "^"},
-      {XKB_KEY_dead_tilde, "~"},       {XKB_KEY_dead_diaeresis, "\u00a8"},  {XKB_KEY_dead_abovering, "\u02da"},
+      {XKB_KEY_dead_grave, "`"},        {XKB_KEY_dead_acute, "\u00b4"},     {XKB_KEY_dead_circumflex, "^"},
+      {XKB_KEY_dead_tilde, "~"},        {XKB_KEY_dead_diaeresis, "\u00a8"}, {XKB_KEY_dead_abovering, "\u02da"},
       {XKB_KEY_dead_cedilla, "\u00b8"}, {XKB_KEY_dead_macron, "\u00af"},    {XKB_KEY_dead_caron, "\u02c7"},
       {XKB_KEY_dead_breve, "\u02d8"},   {XKB_KEY_dead_abovedot, "\u02d9"},  {XKB_KEY_dead_doubleacute, "\u02dd"},
       {XKB_KEY_dead_ogonek, "\u02db"},

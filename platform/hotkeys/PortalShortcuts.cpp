@@ -81,7 +81,7 @@ std::shared_ptr<PortalShortcuts> PortalShortcuts::connect(QDBusConnection bus) {
   get << kInterface << QStringLiteral("version");
   QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
   if (reply.type() != QDBusMessage::ReplyMessage) {
-    logInfo("hotkeys", "No GlobalShortcuts portal: {}", reply.errorMessage().toStdString());
+    logInfo("platform/hotkeys", "No GlobalShortcuts portal: {}", reply.errorMessage().toStdString());
     return nullptr;
   }
   auto shortcuts = std::shared_ptr<PortalShortcuts>(new PortalShortcuts(bus));
@@ -92,7 +92,8 @@ std::shared_ptr<PortalShortcuts> PortalShortcuts::connect(QDBusConnection bus) {
                    bus.connect(kService, kPath, kInterface, QStringLiteral("Deactivated"), shortcuts.get(),
                                SLOT(onDeactivated(QDBusMessage)));
   if (!listening) {
-    logWarning("hotkeys", "Cannot listen to the GlobalShortcuts portal: {}", bus.lastError().message().toStdString());
+    logWarning("platform/hotkeys", "Cannot listen to the GlobalShortcuts portal: {}",
+               bus.lastError().message().toStdString());
     return nullptr;
   }
   return shortcuts;
@@ -131,7 +132,7 @@ void PortalShortcuts::createSession() {
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
     w->deleteLater();
     if (w->isError()) {
-      logWarning("hotkeys", "The portal refused a shortcut session: {}", w->error().message().toStdString());
+      logWarning("platform/hotkeys", "The portal refused a shortcut session: {}", w->error().message().toStdString());
       creating_ = false;
       failed_ = true;
       sessionCreated(2, {});
@@ -146,7 +147,8 @@ void PortalShortcuts::bindSoon() {
     return;
   }
   if (binding_) return;
-  QMetaObject::invokeMethod(this, [this] { bind(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { bind(); }, Qt::QueuedConnection);
 }
 
 void PortalShortcuts::bind() {
@@ -169,7 +171,7 @@ void PortalShortcuts::bind() {
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, asked](QDBusPendingCallWatcher* w) {
     w->deleteLater();
     if (w->isError()) {
-      logWarning("hotkeys", "The portal refused to bind shortcuts: {}", w->error().message().toStdString());
+      logWarning("platform/hotkeys", "The portal refused to bind shortcuts: {}", w->error().message().toStdString());
       bound(2, {}, asked);
     }
   });
@@ -197,7 +199,8 @@ void PortalShortcuts::sessionCreated(uint code, const QVariantMap& results) {
   QString session = handle.canConvert<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path() : handle.toString();
   if (code != 0 || session.isEmpty()) {
     failed_ = true;
-    logWarning("hotkeys", "Global shortcuts are unavailable: the portal gave no shortcut session (answer {})", code);
+    logWarning("platform/hotkeys", "Global shortcuts are unavailable: the portal gave no shortcut session (answer {})",
+               code);
     // Everything waiting is refused.
     std::vector<std::uint64_t> ids;
     for (auto& [id, entry] : entries_) ids.push_back(id);
@@ -211,7 +214,9 @@ void PortalShortcuts::sessionCreated(uint code, const QVariantMap& results) {
     return;
   }
   session_ = session;
-  if (dirty_) QMetaObject::invokeMethod(this, [this] { bind(); }, Qt::QueuedConnection);
+  if (dirty_)
+    QMetaObject::invokeMethod(
+        this, [this] { bind(); }, Qt::QueuedConnection);
 }
 
 void PortalShortcuts::bound(uint code, const QVariantMap& results, const std::vector<KeyCombination>& asked) {
@@ -227,7 +232,7 @@ void PortalShortcuts::bound(uint code, const QVariantMap& results, const std::ve
     }
     for (const auto& shortcut : list) boundIds.insert(shortcut.id);
   } else {
-    logWarning("hotkeys", "The portal did not bind the shortcuts (answer {})", code);
+    logWarning("platform/hotkeys", "The portal did not bind the shortcuts (answer {})", code);
   }
   std::vector<std::pair<std::uint64_t, bool>> settledIds;
   for (const auto& combination : asked) {
@@ -247,7 +252,9 @@ void PortalShortcuts::bound(uint code, const QVariantMap& results, const std::ve
     if (!accepted) drop(id, false);  // the portal has not bound it: nothing to tell
     if (settled) settled(accepted);
   }
-  if (dirty_) QMetaObject::invokeMethod(this, [this] { bind(); }, Qt::QueuedConnection);
+  if (dirty_)
+    QMetaObject::invokeMethod(
+        this, [this] { bind(); }, Qt::QueuedConnection);
 }
 
 Registration PortalShortcuts::add(const KeyCombination& combination, const std::string& description, Handler pressed,

@@ -9,19 +9,23 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <QMetaObject>
-#include <QSocketNotifier>
+#include <QObject>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/kernel/io/DescriptorWatch.h"
 
 namespace platform::hotkeys {
 
 namespace {
 
 constexpr int kEvdevOffset = 8;  // X key codes are the kernel's plus 8
-constexpr std::uint16_t kModifierMask =
-    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+constexpr std::uint16_t kModifierMask = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
 std::uint16_t toX(unsigned modifiers) {
   std::uint16_t mask = 0;
@@ -73,8 +77,17 @@ struct X11Shortcuts::Impl {
   xcb_window_t root = 0;
   std::uint16_t numLock = XCB_MOD_MASK_2;
   int minKeycode = 8, maxKeycode = 255;
-  std::unique_ptr<QSocketNotifier> notifier;
-  bool broken = false;
+  // Events are read on the main thread only. The watch's worker wakes when
+  // the server sent something, posts a drain to the main thread (through
+  // context, so none runs once this is gone) and waits for it before it
+  // waits on the descriptor again.
+  QObject context;
+  platform::kernel::DescriptorWatch watch;
+  std::mutex drainMutex;
+  std::condition_variable drained;
+  bool drainPending = false;
+  bool closing = false;
+  std::atomic<bool> broken{false};
 
   struct Grab {
     int registrations = 0;
@@ -90,7 +103,12 @@ struct X11Shortcuts::Impl {
   std::uint64_t nextId = 1;
 
   ~Impl() {
-    notifier.reset();
+    {
+      std::lock_guard lock(drainMutex);
+      closing = true;
+    }
+    drained.notify_all();
+    watch.stop();
     if (!connection) return;
     for (auto& [combination, grab] : grabs) ungrab(combination);
     xcb_flush(connection);
@@ -106,8 +124,8 @@ struct X11Shortcuts::Impl {
     std::uint16_t modifiers = toX(combination.modifiers);
     std::vector<xcb_void_cookie_t> cookies;
     for (auto lock : lockVariants()) {
-      cookies.push_back(xcb_grab_key_checked(connection, 1, root, modifiers | lock, key, XCB_GRAB_MODE_ASYNC,
-                                             XCB_GRAB_MODE_ASYNC));
+      cookies.push_back(
+          xcb_grab_key_checked(connection, 1, root, modifiers | lock, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     }
     bool refused = false;
     for (auto cookie : cookies) {
@@ -171,15 +189,36 @@ struct X11Shortcuts::Impl {
     }
     if (xcb_connection_has_error(connection)) {
       broken = true;
-      if (notifier) notifier->setEnabled(false);
-      logError("hotkeys", "The X connection of the global shortcuts was lost; they stop working");
+      logError("platform/hotkeys", "The X connection of the global shortcuts was lost; they stop working");
     }
   }
 
   // Events may already sit in the connection's queue after a round trip,
-  // where the socket notifier does not see them.
+  // where waiting on the descriptor does not see them.
   void drainSoon() {
-    if (notifier) QMetaObject::invokeMethod(notifier.get(), [this] { drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [this] { drain(); }, Qt::QueuedConnection);
+  }
+
+  // On the watch's worker: the descriptor is readable.
+  platform::kernel::DescriptorWatch::Next onReadable() {
+    std::unique_lock lock(drainMutex);
+    if (closing) return platform::kernel::DescriptorWatch::Next::stop;
+    drainPending = true;
+    QMetaObject::invokeMethod(
+        &context,
+        [this] {
+          drain();
+          {
+            std::lock_guard done(drainMutex);
+            drainPending = false;
+          }
+          drained.notify_all();
+        },
+        Qt::QueuedConnection);
+    drained.wait(lock, [this] { return !drainPending || closing; });
+    return closing || broken ? platform::kernel::DescriptorWatch::Next::stop
+                             : platform::kernel::DescriptorWatch::Next::keepWatching;
   }
 };
 
@@ -210,8 +249,8 @@ std::shared_ptr<X11Shortcuts> X11Shortcuts::connect(const std::string& display, 
   }
   constexpr std::uint32_t repeat = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
   auto* flags = xcb_xkb_per_client_flags_reply(
-      impl->connection,
-      xcb_xkb_per_client_flags(impl->connection, XCB_XKB_ID_USE_CORE_KBD, repeat, repeat, 0, 0, 0), nullptr);
+      impl->connection, xcb_xkb_per_client_flags(impl->connection, XCB_XKB_ID_USE_CORE_KBD, repeat, repeat, 0, 0, 0),
+      nullptr);
   bool detectable = flags && (flags->supported & repeat);
   std::free(flags);
   if (!detectable) return fail("the X display " + display + " cannot report held keys (detectable auto-repeat)");
@@ -228,9 +267,11 @@ std::shared_ptr<X11Shortcuts> X11Shortcuts::connect(const std::string& display, 
   }
 
   Impl* raw = impl.get();
-  impl->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(impl->connection), QSocketNotifier::Read);
-  QObject::connect(impl->notifier.get(), &QSocketNotifier::activated, impl->notifier.get(), [raw] { raw->drain(); });
-  logInfo("hotkeys", "Global shortcuts through key grabs on the X display {}", display);
+  if (!impl->watch.start(xcb_get_file_descriptor(impl->connection), "platform/hotkeys",
+                         [raw] { return raw->onReadable(); })) {
+    return fail("cannot wait for the X display " + display + ": " + std::strerror(impl->watch.error()));
+  }
+  logInfo("platform/hotkeys", "Global shortcuts through key grabs on the X display {}", display);
   return std::shared_ptr<X11Shortcuts>(new X11Shortcuts(std::move(impl)));
 }
 
@@ -241,8 +282,8 @@ bool X11Shortcuts::available() const { return !impl_->broken; }
 
 void X11Shortcuts::processEvents() { impl_->drain(); }
 
-Registration X11Shortcuts::add(const KeyCombination& combination, const std::string&, Handler pressed,
-                               Handler released, Settled) {
+Registration X11Shortcuts::add(const KeyCombination& combination, const std::string&, Handler pressed, Handler released,
+                               Settled) {
   int key = combination.keyCode + kEvdevOffset;
   if (impl_->broken || combination.keyCode <= 0 || key < impl_->minKeycode || key > impl_->maxKeycode) {
     return {0, Outcome::refused};

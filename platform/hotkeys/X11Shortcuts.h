@@ -7,8 +7,9 @@
 // asks the keyboard extension for detectable auto-repeat: a held key then
 // sends repeated presses without releases in between, and a press of a
 // combination that is already down is dropped. A grab that another program
-// holds is refused at once (the server answers BadAccess). Events are read
-// on the main thread from the Qt event loop.
+// holds is refused at once (the server answers BadAccess). A DescriptorWatch
+// wakes when the server sent something; the events are then read on the
+// thread that connected (the main thread) from its Qt event loop.
 
 #include <map>
 #include <memory>
@@ -25,8 +26,8 @@ class X11Shortcuts final : public GlobalShortcuts {
   static std::shared_ptr<X11Shortcuts> connect(const std::string& display, std::string* why = nullptr);
   ~X11Shortcuts() override;
 
-  Registration add(const KeyCombination& combination, const std::string& description, Handler pressed,
-                   Handler released, Settled settled = {}) override;
+  Registration add(const KeyCombination& combination, const std::string& description, Handler pressed, Handler released,
+                   Settled settled = {}) override;
   void remove(std::uint64_t id) override;
   bool available() const override;
 

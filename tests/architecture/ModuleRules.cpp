@@ -12,7 +12,7 @@ namespace {
 // The layers of the modules, earliest first.
 const std::map<std::string, int> kModuleLayer = {
     {"platform", 0}, {"Baselith", 1}, {"Sondex", 2},      {"Hostara", 2},  {"Vistel", 2},
-    {"Bluvia", 3},   {"Auxilo", 4},   {"Ostravo_Pro", 5}, {"launcher", 5},
+    {"Bluvia", 3},   {"Auxilo", 4},   {"Ostravo_Pro", 5}, {"launcher", 5}, {"helper", 5},
 };
 
 // What each part of platform may include of the others.
@@ -22,6 +22,7 @@ const std::map<std::string, std::set<std::string>> kPlatformUses = {
     {"qt", {"core", "kernel"}},
     {"ui", {"core", "kernel", "qt"}},
     {"bluetooth", {"core", "kernel", "qt"}},
+    {"hotkeys", {"core", "kernel"}},
 };
 
 // The folders of the application, lowest first.
@@ -60,7 +61,7 @@ bool isSystemHeader(const std::string& header) {
 
 bool isProgramMain(const std::vector<std::string>& parts) {
   return (parts.size() >= 2 && parts[0] == "Ostravo_Pro" && parts[1] == "main") ||
-         (parts.size() == 2 && parts[0] == "launcher" && parts[1] == "main.cpp");
+         (parts.size() == 2 && (parts[0] == "launcher" || parts[0] == "helper") && parts[1] == "main.cpp");
 }
 
 }  // namespace
@@ -97,7 +98,7 @@ std::vector<Include> logCategoriesOf(const std::string& text) {
 
 bool isLogCategory(const std::string& category) {
   static const std::regex scheme(
-      R"(^(platform|Baselith|Sondex|Hostara|Vistel|Bluvia|Auxilo|Ostravo|launcher)/[a-z][a-z-]*$)");
+      R"(^(platform|Baselith|Sondex|Hostara|Vistel|Bluvia|Auxilo|Ostravo|launcher|helper)/[a-z][a-z-]*$)");
   return std::regex_match(category, scheme);
 }
 

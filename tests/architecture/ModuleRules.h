@@ -1,15 +1,15 @@
 #pragma once
 // The layer rules of the code, read from the include lines of the sources:
 // - modules: platform -> Baselith -> Sondex, Hostara, Vistel -> Bluvia ->
-//   Auxilo -> Ostravo_Pro, launcher; a module includes only modules of the
+//   Auxilo -> Ostravo_Pro, launcher, helper; a module includes only modules of the
 //   layers before its own (never one of its own layer, never one after);
 // - inside platform: core uses nothing else of platform; kernel uses core;
-//   qt uses core and kernel; ui and bluetooth use core, kernel and qt; core
-//   and kernel include no Qt header;
+//   qt uses core and kernel; ui and bluetooth use core, kernel and qt;
+//   hotkeys uses core and kernel; core and kernel include no Qt header;
 // - inside Ostravo_Pro: main over App over Windows over MenuBar over Core
 //   over Database; a folder includes only its own and those below it;
 // - no system header of Linux or POSIX outside platform/ and the programs'
-//   main (Ostravo_Pro/main/, launcher/main.cpp);
+//   main (Ostravo_Pro/main/, launcher/main.cpp, helper/main.cpp);
 // - no Qt Gui or Widgets header, and nothing of platform/ui, in Baselith or
 //   Sondex.
 // - every log category is "<module>/<area>" (platform/core/Log.h).

@@ -35,8 +35,8 @@ TEST(ModuleRules, EverySourceOfTheModulesKeepsTheLayers) {
   const fs::path root = OSTRAVO_SOURCE_DIR;
   std::vector<std::string> found;
   int files = 0;
-  for (const char* module :
-       {"platform", "Baselith", "Sondex", "Hostara", "Vistel", "Bluvia", "Auxilo", "Ostravo_Pro", "launcher"}) {
+  for (const char* module : {"platform", "Baselith", "Sondex", "Hostara", "Vistel", "Bluvia", "Auxilo", "Ostravo_Pro",
+                             "launcher", "helper"}) {
     if (!fs::is_directory(root / module)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / module)) {
       const auto extension = entry.path().extension();
@@ -65,6 +65,9 @@ TEST(ModuleRules, TheCheckerCatchesEveryKindOfFault) {
       {"Auxilo/X.cpp", "#include \"Bluvia/Model/BatteryDevice.h\"", false},
       {"Bluvia/X.cpp", "#include \"Auxilo/Agent/SentrelAgent.h\"", true},
       {"launcher/Delegate/X.cpp", "#include \"Ostravo_Pro/Core/Settings.h\"", true},
+      {"helper/Core/X.cpp", "#include \"Auxilo/Shared/Records.h\"", false},
+      {"helper/Core/X.cpp", "#include \"Ostravo_Pro/Core/Settings.h\"", true},
+      {"helper/Core/X.cpp", "#include <sys/signalfd.h>", true},
       {"platform/core/X.cpp", "#include \"Baselith/Foundation/String.h\"", true},
       {"Sondex/X.cpp", "#include \"tests/support/TempFolder.h\"", true},
       // Inside platform.
@@ -72,6 +75,8 @@ TEST(ModuleRules, TheCheckerCatchesEveryKindOfFault) {
       {"platform/core/X.cpp", "#include \"platform/kernel/FileReader.h\"", true},
       {"platform/qt/X.cpp", "#include \"platform/ui/View.h\"", true},
       {"platform/ui/X.cpp", "#include \"platform/qt/QtRunLoop.h\"", false},
+      {"platform/hotkeys/X.cpp", "#include \"platform/kernel/io/DescriptorWatch.h\"", false},
+      {"platform/hotkeys/X.cpp", "#include \"platform/ui/View.h\"", true},
       {"platform/kernel/X.cpp", "#include <QString>", true},
       {"platform/qt/X.cpp", "#include <QString>", false},
       // Inside the application.

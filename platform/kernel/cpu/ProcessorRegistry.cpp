@@ -90,6 +90,16 @@ std::optional<std::string> ProcessorRegistry::machineCompatible() const {
   return FileReader(root_).read("sys/firmware/devicetree/base/compatible", 4096);
 }
 
+bool ProcessorRegistry::namesAppleBoard(std::string_view compatibleNames) {
+  while (!compatibleNames.empty()) {
+    auto end = compatibleNames.find('\0');
+    if (compatibleNames.substr(0, end).substr(0, 6) == "apple,") return true;
+    if (end == std::string_view::npos) break;
+    compatibleNames.remove_prefix(end + 1);
+  }
+  return false;
+}
+
 std::string ProcessorRegistry::machine() {
   utsname names{};
   if (::uname(&names) != 0) return {};

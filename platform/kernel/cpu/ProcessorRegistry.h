@@ -35,6 +35,9 @@ class ProcessorRegistry {
   std::optional<int> onlineCount() const;
   // The machine's own "compatible" names (root node of the device tree), or absent.
   std::optional<std::string> machineCompatible() const;
+  // True when one of the "compatible" names (separated by zero bytes, as in
+  // "apple,j293\0apple,t8103\0apple,arm-platform\0") names an Apple board.
+  static bool namesAppleBoard(std::string_view compatibleNames);
   // The hardware name of the running kernel (uname's machine field).
   static std::string machine();
   // The processors online as the C library counts them; 0 when unknown.

@@ -4,8 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "platform/core/Utf8.h"
 #include "platform/kernel/TextFields.h"
-#include "platform/kernel/Utf8.h"
 #include "platform/kernel/registry/RegistryEntry.h"
 
 namespace platform::kernel {

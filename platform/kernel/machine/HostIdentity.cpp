@@ -4,8 +4,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/core/Utf8.h"
 #include "platform/kernel/FileReader.h"
-#include "platform/kernel/Utf8.h"
 #include "platform/kernel/machine/Processors.h"
 
 namespace platform::kernel {
@@ -24,7 +24,9 @@ std::optional<KernelIdentity> HostReader::identity() const {
     return id;
   }
   FileReader files(root_);
-  auto line = [&](const char* name) { return toValidUtf8(files.readLine(std::string("proc/sys/kernel/") + name).value_or("")); };
+  auto line = [&](const char* name) {
+    return toValidUtf8(files.readLine(std::string("proc/sys/kernel/") + name).value_or(""));
+  };
   id = {line("ostype"), line("hostname"), line("osrelease"), line("version"), line("arch")};
   if (id.system.empty() && id.nodeName.empty() && id.release.empty() && id.machine.empty()) return std::nullopt;
   return id;

@@ -4,9 +4,9 @@
 #include <set>
 #include <utility>
 
+#include "platform/core/Utf8.h"
 #include "platform/kernel/FileReader.h"
 #include "platform/kernel/TextFields.h"
-#include "platform/kernel/Utf8.h"
 
 namespace platform::kernel {
 

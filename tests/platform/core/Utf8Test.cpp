@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/core/Utf8.h"
 
 TEST(Utf8, TellsWellFormedText) {
@@ -41,5 +44,30 @@ TEST(Utf8, ReplacesInvalidSequences) {
     bool valid = !c.valid;
     EXPECT_EQ(platform::toValidUtf8(c.in, &valid), c.out);
     EXPECT_EQ(valid, c.valid);
+  }
+}
+
+TEST(Utf8Pieces, TheStartOfACutCharacterIsHeldBack) {
+  struct Case {
+    std::string bytes;
+    std::size_t tail;
+  };
+  for (const auto& [bytes, tail] : std::vector<Case>{
+           {"", 0},
+           {"abc", 0},
+           {"a\xC3", 1},
+           {"a\xC3\xA9", 0},
+           {"\xE2\x82", 2},
+           {"\xE2", 1},
+           {"\xE2\x82\xAC", 0},
+           {"\xF0\x9F\x98", 3},
+           {"\xF0\x9F\x98\x80", 0},
+           {"\xE0\x80", 0},  // never a valid start (overlong)
+           {"\xED\xA0", 0},  // a surrogate
+           {"\xF4\x90", 0},  // above U+10FFFF
+           {"\xFF", 0},
+           {"\x80\x80", 0},
+       }) {
+    EXPECT_EQ(platform::incompleteUtf8Tail(bytes), tail) << testing::PrintToString(bytes);
   }
 }

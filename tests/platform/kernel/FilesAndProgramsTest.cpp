@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/kernel/Utf8.h"
 #include "platform/kernel/fs/FileFacts.h"
 #include "platform/kernel/fs/ReadOnlyFile.h"
 #include "platform/kernel/process/Confinement.h"
@@ -17,31 +16,6 @@
 
 namespace fs = std::filesystem;
 namespace kernel = platform::kernel;
-
-TEST(Utf8Pieces, TheStartOfACutCharacterIsHeldBack) {
-  struct Case {
-    std::string bytes;
-    std::size_t tail;
-  };
-  for (const auto& [bytes, tail] : std::vector<Case>{
-           {"", 0},
-           {"abc", 0},
-           {"a\xC3", 1},
-           {"a\xC3\xA9", 0},
-           {"\xE2\x82", 2},
-           {"\xE2", 1},
-           {"\xE2\x82\xAC", 0},
-           {"\xF0\x9F\x98", 3},
-           {"\xF0\x9F\x98\x80", 0},
-           {"\xE0\x80", 0},  // never a valid start (overlong)
-           {"\xED\xA0", 0},  // a surrogate
-           {"\xF4\x90", 0},  // above U+10FFFF
-           {"\xFF", 0},
-           {"\x80\x80", 0},
-       }) {
-    EXPECT_EQ(kernel::incompleteUtf8Tail(bytes), tail) << testing::PrintToString(bytes);
-  }
-}
 
 TEST(FileFacts, IdentityBirthAndAccess) {
   testing_support::TempFolder folder;
