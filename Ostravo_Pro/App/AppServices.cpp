@@ -15,7 +15,7 @@ constexpr const char* kCategory = "Ostravo/app";
 }  // namespace
 
 AppServices AppServices::programDefaults() {
-  return {std::make_shared<UnavailableMainWindow>(),
+  return {std::make_shared<MainWindow>(),
           std::make_shared<OverlayWindow>(),
           std::make_shared<FirstStartDialog>(),
           std::make_shared<AboutWindow>(),

@@ -40,10 +40,10 @@ struct AppServices {
   std::shared_ptr<IHelperApplication> helperApplication;
   std::shared_ptr<IDistributedNotifications> distributedNotifications;
 
-  // The program's own: the overlay (Windows/OverlayViewController.h), the
-  // first-start dialog (Windows/FirstStartViewController.h), the About
-  // window, the session bus for notifications; the main window and the
-  // helper application are not available yet.
+  // The program's own: the main window (Windows/MainWindow.h), the overlay
+  // (Windows/OverlayViewController.h), the first-start dialog
+  // (Windows/FirstStartViewController.h), the About window, the session bus
+  // for notifications; the helper application is not available yet.
   static AppServices programDefaults();
   // Every service left empty becomes the program's own.
   AppServices completed() const;

@@ -101,6 +101,10 @@ void Controller::addObserver(Baselith::Observer* observer) { observers_.push_bac
 
 void Controller::removeObserver(Baselith::Observer* observer) { std::erase(observers_, observer); }
 
+void Controller::trafficHistoryChanged() {
+  if (countersRegistered_) seedTrafficCounters();
+}
+
 // ---- Traffic counters ----
 
 void Controller::registerTrafficCounters() {

@@ -57,6 +57,11 @@ class IController : public IDataSource {
   virtual Sondex::IConnectionsController& connections() const = 0;
   virtual IHelperBridge& helper() const = 0;
   virtual Sondex::IProcessorController& processor() const = 0;
+  // The traffic history the counters are seeded from.
+  virtual Database& database() const = 0;
+  // Sets today's, this month's and the all-time counters from the history
+  // again at once (after a part of the history was set to zero).
+  virtual void trafficHistoryChanged() = 0;
 };
 
 class Controller final : public IController,
@@ -107,8 +112,12 @@ class Controller final : public IController,
   void addObserver(Baselith::Observer* observer) override;
   void removeObserver(Baselith::Observer* observer) override;
 
+  // How many observers are registered now (a page that forgot to remove
+  // itself shows here).
+  std::size_t observerCount() const { return observers_.size(); }
   IAutoStartController& autoStart() const { return *autoStart_; }
-  Database& database() const { return *database_; }
+  Database& database() const override { return *database_; }
+  void trafficHistoryChanged() override;
 
   // The tick, called by the container after every refresh.
   void containerDidRefresh(double elapsed) override;

@@ -1,6 +1,8 @@
 #include "Ostravo_Pro/Core/DisplayText.h"
 
 #include "Baselith/Foundation/DiskUtilities.h"
+#include "Baselith/Foundation/String.h"
+#include "Hostara/Text/TextUtilities.h"
 #include "Ostravo_Pro/Core/Settings.h"
 #include "Sondex/Network/NetworkController.h"
 
@@ -19,6 +21,15 @@ std::string of(const Baselith::Identifier& identifier) {
     if (auto number = identifier.rawValue()) return rate(number->unsignedLongLongValue());
   }
   return identifier.description();
+}
+
+std::string publicAddress() {
+  const std::string& none = Baselith::String::placeholder();
+  auto country = Settings::countryCode();
+  auto address = Settings::externalIp();
+  if (country && address && *country != none && *address != none)
+    return Hostara::TextUtilities::flag(*country) + " " + *address;
+  return none;
 }
 
 }  // namespace Ostravo::DisplayText

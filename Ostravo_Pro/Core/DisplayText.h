@@ -19,6 +19,10 @@ std::string rate(std::uint64_t bytesPerSecond);
 // True for the keys whose numbers are rates ("N_S_UL", "N_S_DL").
 bool isRate(const std::string& key);
 
+// The public address after its country's flag, or "-" while the lookup has
+// not found both (the stored placeholder "-" counts as not found).
+std::string publicAddress();
+
 // What a line shows for an identifier: a rate in the current unit from its
 // number (its own text while it has none yet), every other identifier's own
 // display string.

@@ -35,9 +35,12 @@ TrafficTotals DatabaseCache::total(const std::string& identifier) const {
 }
 
 TrafficTotals DatabaseCache::monthTotal(const std::string& identifier, std::int32_t month, std::int32_t year) const {
+  // At most 31 lookups, however long the history is.
   TrafficTotals sum;
-  for (const auto& [key, totals] : data_) {
-    if (key.month == month && key.year == year && key.identifier == identifier) sum.add(totals.download, totals.upload);
+  CacheData key{identifier, 0, month, year};
+  for (key.day = 1; key.day <= 31; ++key.day) {
+    auto it = data_.find(key);
+    if (it != data_.end()) sum.add(it->second.download, it->second.upload);
   }
   return sum;
 }

@@ -53,7 +53,8 @@ class DatabaseCache {
 
   // Sums over every day of the interface.
   TrafficTotals total(const std::string& identifier) const;
-  // Sums over the interface's days of that month.
+  // Sums over the interface's days 1 to 31 of that month (one lookup per
+  // day: the cost does not grow with the history).
   TrafficTotals monthTotal(const std::string& identifier, std::int32_t month, std::int32_t year) const;
   // The day's entry; (0, 0) without one.
   TrafficTotals dayTotal(const std::string& identifier, std::int32_t day, std::int32_t month, std::int32_t year) const;

@@ -1,11 +1,376 @@
 #include "Ostravo_Pro/Windows/MainWindow.h"
 
+#include <QHeaderView>
+#include <QIcon>
+#include <QPixmap>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "Baselith/Foundation/Images.h"
+#include "Baselith/Foundation/Notifications.h"
+#include "Ostravo_Pro/Core/Controller.h"
+#include "Ostravo_Pro/Core/Settings.h"
+#include "Ostravo_Pro/Windows/MainWindowPages.h"
 #include "platform/core/Log.h"
+#include "platform/core/Resources.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/HostingView.h"
+#include "platform/ui/ImageRendering.h"
 
 namespace Ostravo {
+namespace {
 
-void UnavailableMainWindow::open(const std::shared_ptr<IController>&) {
-  platform::logInfo("Ostravo/windows", "The main window is not available yet");
+constexpr const char* kCategory = "Ostravo/windows";
+using platform::Rect;
+
+std::string localized(const char* key) { return platform::mainBundle().localizedString(key); }
+
+QIcon iconOf(const platform::ImageRef& image) {
+  if (!image) return {};
+  QIcon icon;
+  for (double scale : {1.0, 2.0}) {
+    QImage picture = platform::renderImage(*image, {16, 16}, scale, platform::Color::system("controlAccentColor"));
+    if (picture.isNull()) continue;
+    picture.setDevicePixelRatio(scale);
+    icon.addPixmap(QPixmap::fromImage(picture));
+  }
+  return icon;
+}
+
+// The page table: sidebar title to the page's storyboard or period.
+struct PageRow {
+  std::string title;
+  const char* storyboard;
+  TrafficDataMode mode;
+};
+
+std::vector<PageRow> pageTable() {
+  return {
+      {PageTitles::overview(), MainWindowPages::overview, TrafficDataMode::none},
+      {PageTitles::processes(), MainWindowPages::processes, TrafficDataMode::none},
+      {PageTitles::connections(), MainWindowPages::connections, TrafficDataMode::none},
+      {PageTitles::trafficOverview(), MainWindowPages::trafficOverview, TrafficDataMode::none},
+      {localized("CURRENT_WEEK"), nullptr, TrafficDataMode::currentWeek},
+      {localized("PREVIOUS_WEEK"), nullptr, TrafficDataMode::previousWeek},
+      {localized("CURRENT_MONTH"), nullptr, TrafficDataMode::currentMonth},
+      {localized("PREVIOUS_MONTH"), nullptr, TrafficDataMode::previousMonth},
+      {localized("LAST_YEAR"), nullptr, TrafficDataMode::lastYear},
+  };
+}
+
+constexpr int kTitleRole = Qt::UserRole + 1;
+
+}  // namespace
+
+std::string PageTitles::overview() { return localized("OVERVIEW"); }
+std::string PageTitles::processes() { return localized("PROCESSES"); }
+std::string PageTitles::connections() { return localized("CONNECTIONS"); }
+std::string PageTitles::trafficOverview() { return localized("TRAFFIC_OVERVIEW"); }
+
+// ---- Sidebar ----
+
+SideBarViewController::~SideBarViewController() { delegate = nullptr; }
+
+void SideBarViewController::loadView() {
+  auto* tree = new QTreeWidget;
+  tree->setObjectName(QStringLiteral("sideBar"));
+  tree->setHeaderHidden(true);
+  tree->setColumnCount(1);
+  tree->setRootIsDecorated(false);
+  tree->setItemsExpandable(false);
+  tree->setIndentation(8);
+  tree->setUniformRowHeights(true);
+  tree->setIconSize(QSize(16, 16));
+  tree->setFrameShape(QFrame::NoFrame);
+  tree->setSelectionMode(QAbstractItemView::SingleSelection);
+  tree->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(int(rowHeight)));
+  outlineView = tree;
+  QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this] { selectionChanged(); });
+
+  auto* panel = new QWidget;
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 6);
+  layout->setSpacing(4);
+  layout->addWidget(tree, 1);
+  auto* settings = new QToolButton;
+  settings->setObjectName(QStringLiteral("settingsButton"));
+  settings->setText(QString::fromStdString(localized("SETTINGS")));
+  settings->setAutoRaise(true);
+  QObject::connect(settings, &QToolButton::clicked, settings, [this] { preferencesClicked(); });
+  layout->addWidget(settings, 0, Qt::AlignLeft);
+  setView(new platform::HostingView(panel, Rect::make(0, 0, SplitViewController::sideBarWidth, 400)));
+}
+
+void SideBarViewController::viewDidLoad() { initSideBar(); }
+
+void SideBarViewController::viewWillAppear() {
+  observations_.removeAll();
+  observations_.observe(Settings::Names::didChangeProcessSettings, [this] { initSideBar(); });
+}
+
+void SideBarViewController::viewWillDisappear() { observations_.removeAll(); }
+
+void SideBarViewController::initSideBar() {
+  const std::string shown = markedTitle();
+  groups.clear();
+  auto overview = std::make_shared<Hostara::SideBarGroup>(localized("OVERVIEW"));
+  overview->addItem(PageTitles::overview(), Baselith::Images::symbol("house"));
+  if (!Settings::disableProcesses())
+    overview->addItem(PageTitles::processes(), Baselith::Images::symbol("list.bullet.rectangle"));
+  overview->addItem(PageTitles::connections(), Baselith::Images::symbol("network"));
+  auto traffic = std::make_shared<Hostara::SideBarGroup>(localized("TRAFFIC"));
+  traffic->addItem(PageTitles::trafficOverview(), Baselith::Images::symbol("chart.bar.xaxis"));
+  for (const char* key : {"CURRENT_WEEK", "PREVIOUS_WEEK", "CURRENT_MONTH", "PREVIOUS_MONTH", "LAST_YEAR"})
+    traffic->addItem(localized(key), Baselith::Images::symbol("calendar"));
+  groups = {overview, traffic};
+
+  if (!outlineView) return;
+  marking_ = true;
+  outlineView->clear();
+  for (const auto& group : groups) {
+    auto* header = new QTreeWidgetItem(outlineView, {QString::fromStdString(group->title)});
+    header->setFlags(Qt::ItemIsEnabled);
+    QFont font = header->font(0);
+    font.setBold(true);
+    header->setFont(0, font);
+    for (const auto& item : group->items) {
+      auto* row = new QTreeWidgetItem(header, {QString::fromStdString(item->title)});
+      row->setData(0, kTitleRole, QString::fromStdString(item->title));
+      row->setIcon(0, iconOf(item->icon));
+      row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+  }
+  outlineView->expandAll();
+  marking_ = false;
+  if (shown.empty() || mark(shown)) {
+    if (shown.empty()) mark(PageTitles::overview());
+    return;
+  }
+  // The page shown lost its entry: the overview takes its place.
+  select(PageTitles::overview());
+}
+
+QTreeWidgetItem* SideBarViewController::itemWithTitle(const std::string& title) const {
+  if (!outlineView) return nullptr;
+  const QString wanted = QString::fromStdString(title);
+  for (int g = 0; g < outlineView->topLevelItemCount(); ++g) {
+    QTreeWidgetItem* header = outlineView->topLevelItem(g);
+    for (int i = 0; i < header->childCount(); ++i)
+      if (header->child(i)->data(0, kTitleRole).toString() == wanted) return header->child(i);
+  }
+  return nullptr;
+}
+
+bool SideBarViewController::mark(const std::string& title) {
+  QTreeWidgetItem* item = itemWithTitle(title);
+  if (!item) return false;
+  marking_ = true;
+  outlineView->setCurrentItem(item);
+  item->setSelected(true);
+  marking_ = false;
+  return true;
+}
+
+bool SideBarViewController::select(const std::string& title) {
+  if (!itemWithTitle(title)) return false;
+  if (delegate) delegate->didSelect(title);
+  return mark(title);
+}
+
+std::string SideBarViewController::markedTitle() const {
+  if (!outlineView) return {};
+  const auto selected = outlineView->selectedItems();
+  if (selected.isEmpty()) return {};
+  return selected.front()->data(0, kTitleRole).toString().toStdString();
+}
+
+std::vector<std::string> SideBarViewController::entryTitles() const {
+  std::vector<std::string> out;
+  for (const auto& group : groups)
+    for (const auto& item : group->items) out.push_back(item->title);
+  return out;
+}
+
+void SideBarViewController::selectionChanged() {
+  if (marking_) return;
+  const std::string title = markedTitle();
+  if (!title.empty() && delegate) delegate->didSelect(title);
+}
+
+void SideBarViewController::preferencesClicked() {
+  Baselith::Notifications::post(MainWindowNotifications::didClickPreferences);
+}
+
+// ---- Content pane ----
+
+void ContentViewController::show(std::shared_ptr<platform::ViewController> page) {
+  if (!page || page == current_) return;
+  platform::View* pane = view();
+  std::shared_ptr<platform::ViewController> old = std::move(current_);
+  if (old) {
+    if (onScreen_) old->viewWillDisappear();
+    old->view()->removeFromSuperview();
+    old->view()->hide();
+    if (onScreen_) old->viewDidDisappear();
+  }
+  platform::View* next = page->view();
+  if (onScreen_) page->viewWillAppear();
+  pane->addSubview(next);
+  platform::pinEdgesToSuperview(*next);
+  next->setFrame(Rect::make(0, 0, pane->frame().size.width, pane->frame().size.height));
+  next->show();
+  current_ = std::move(page);
+  if (onScreen_) current_->viewDidAppear();
+  // A period page that was replaced goes here, after its last call.
+  old.reset();
+}
+
+void ContentViewController::viewWillAppear() {
+  if (current_ && !onScreen_) current_->viewWillAppear();
+}
+
+void ContentViewController::viewDidAppear() {
+  if (onScreen_) return;
+  onScreen_ = true;
+  if (current_) current_->viewDidAppear();
+}
+
+void ContentViewController::viewWillDisappear() {
+  if (current_ && onScreen_) current_->viewWillDisappear();
+}
+
+void ContentViewController::viewDidDisappear() {
+  if (!onScreen_) return;
+  onScreen_ = false;
+  if (current_) current_->viewDidDisappear();
+}
+
+// ---- Split view ----
+
+SplitViewController::SplitViewController()
+    : sideBar_(std::make_unique<SideBarViewController>()), content_(std::make_unique<ContentViewController>()) {
+  sideBar_->delegate = this;
+  MainWindowPages::registerScenes();
+}
+
+SplitViewController::~SplitViewController() {
+  if (content_->isOnScreen()) content_->viewDidDisappear();
+  sideBar_->delegate = nullptr;
+}
+
+void SplitViewController::loadView() {
+  auto* splitter = new QSplitter(Qt::Horizontal);
+  splitter->setObjectName(QStringLiteral("mainSplit"));
+  splitter->setChildrenCollapsible(false);
+  auto* side = sideBar_->view();
+  side->setMinimumWidth(160);
+  splitter->addWidget(side);
+  auto* pane = content_->view();
+  pane->setMinimumWidth(420);
+  splitter->addWidget(pane);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({int(sideBarWidth), 690});
+  setView(new platform::HostingView(splitter, Rect::make(0, 0, 900, 600)));
+}
+
+void SplitViewController::viewWillAppear() {
+  view();
+  sideBar_->viewWillAppear();
+  content_->viewWillAppear();
+}
+
+void SplitViewController::viewDidAppear() {
+  content_->viewDidAppear();
+  if (!content_->currentViewController()) sideBar_->select(PageTitles::overview());
+}
+
+void SplitViewController::viewWillDisappear() {
+  sideBar_->viewWillDisappear();
+  content_->viewWillDisappear();
+}
+
+void SplitViewController::viewDidDisappear() { content_->viewDidDisappear(); }
+
+void SplitViewController::didSelect(const std::string& title) {
+  for (const PageRow& row : pageTable()) {
+    if (row.title != title) continue;
+    if (row.storyboard) {
+      auto page = pageController(row.storyboard);
+      if (!page) return;
+      page->title = title;
+      showPage(page);
+    } else {
+      showTrafficPage(row.mode, title);
+    }
+    return;
+  }
+}
+
+std::shared_ptr<platform::ViewController> SplitViewController::pageController(const std::string& storyboard) {
+  for (const auto& [name, page] : cache_)
+    if (name == storyboard) return page;
+  std::shared_ptr<platform::ViewController> page = MainWindowPages::make(storyboard);
+  if (!page) return nullptr;
+  cache_.emplace_back(storyboard, page);
+  return page;
+}
+
+void SplitViewController::showPage(const std::shared_ptr<platform::ViewController>& page) {
+  if (auto* controllable = dynamic_cast<IControllable*>(page.get())) controllable->setController(controller_);
+  windowTitle_ = page->title;
+  if (isViewLoaded())
+    if (auto* window = dynamic_cast<platform::Window*>(view()->window())) window->setTitle(windowTitle_);
+  content_->show(page);
+}
+
+void SplitViewController::showTrafficPage(TrafficDataMode mode, const std::string& title) {
+  auto page = MainWindowPages::makeTrafficPage(mode);
+  page->title = title;
+  showPage(page);
+}
+
+// ---- Window ----
+
+WindowController::WindowController() {
+  auto window = std::make_unique<platform::Window>(Rect::make(0, 0, 900, 600));
+  window->setObjectName(QStringLiteral("mainWindow"));
+  window->setMinSize({640, 420});
+  window->setContentViewController(std::make_unique<SplitViewController>());
+  window->setTitle(PageTitles::overview());
+  if (!window->setFrameAutosaveName(frameAutosaveName)) window->center();
+  setWindow(std::move(window));
+  observations_.observe(MainWindowNotifications::didClickPreferences, [this] { showSettings(); });
+}
+
+WindowController::~WindowController() = default;
+
+SplitViewController* WindowController::splitViewController() const {
+  return dynamic_cast<SplitViewController*>(contentViewController());
+}
+
+void WindowController::setController(std::shared_ptr<IController> controller) {
+  if (auto* split = splitViewController()) split->setController(std::move(controller));
+}
+
+void WindowController::showSettings() { platform::logInfo(kCategory, "The settings window is not available yet"); }
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::open(const std::shared_ptr<IController>& controller) {
+  if (!windowController_) {
+    windowController_ = std::make_unique<WindowController>();
+    // The closing window leaves at once (the next open makes a new one) but
+    // is released on the next turn of the loop: its close event is still
+    // running when this is called.
+    windowController_->window()->onWillClose = [this] {
+      std::shared_ptr<WindowController> closing(std::move(windowController_));
+      platform::mainRunLoop().post([closing] {});
+    };
+  }
+  windowController_->setController(controller);
+  windowController_->window()->makeKeyAndOrderFront();
 }
 
 }  // namespace Ostravo

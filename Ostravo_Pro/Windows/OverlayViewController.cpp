@@ -120,13 +120,7 @@ void OverlayViewController::updateFields() {
 }
 
 void OverlayViewController::refreshIp() {
-  const std::string& none = Baselith::String::placeholder();
-  auto country = Settings::countryCode();
-  auto address = Settings::externalIp();
-  std::string text = none;
-  if (country && address && *country != none && *address != none) {
-    text = Hostara::TextUtilities::flag(*country) + " " + *address;
-  }
+  std::string text = DisplayText::publicAddress();
   QPointer<platform::TextField> target = externalIp;
   platform::mainRunLoop().post([target, text] {
     if (target) target->setStringValue(text);

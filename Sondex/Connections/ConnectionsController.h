@@ -25,6 +25,21 @@ class IConnectionsController {
   // (names are looked up in the background, never on the caller's thread);
   // with resolveServices each row with a foreign port gets its service name.
   virtual std::vector<NetworkConnection> connections(bool resolveHosts, bool resolveServices) const = 0;
+
+  struct ProtocolCounts {
+    std::uint32_t tcp = 0;
+    std::uint32_t udp = 0;
+  };
+  // The rows per protocol, read without any name lookup (a count must not
+  // fill the name cache).
+  virtual ProtocolCounts protocolCounts() const {
+    ProtocolCounts counts;
+    for (const NetworkConnection& row : connections(false, false)) {
+      if (row.networkProtocol == NetworkProtocol::tcp) ++counts.tcp;
+      if (row.networkProtocol == NetworkProtocol::udp) ++counts.udp;
+    }
+    return counts;
+  }
 };
 
 class ConnectionsController : public IConnectionsController {

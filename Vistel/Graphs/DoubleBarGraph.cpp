@@ -41,19 +41,20 @@ VISTEL_REDISPLAYING_SETTER(DoubleBarGraph, double, setGridLineWidth, gridLineWid
 VISTEL_REDISPLAYING_SETTER(DoubleBarGraph, double, setLineWidth, lineWidth_)
 
 void DoubleBarGraph::setData(std::vector<Item> data) {
+  const bool sameColumns = data.size() == data_.size();
   data_ = std::move(data);
-  // The hovered column may not exist any more: the hover ends with the old data.
-  const bool wasHovering = index_.has_value();
-  index_.reset();
-  deleteRect_.reset();
-  mouseInDeletionRect_ = false;
   setNeedsDisplay();
-  if (wasHovering && indexChanged) indexChanged();
+  // A still pointer keeps its column (and its delete button) across a
+  // refresh with the same columns, so it can reach the button between two
+  // ticks; with other columns the geometry moved and the hover ends.
+  if (!index_ || sameColumns) return;
+  endHover();
+  if (indexChanged) indexChanged();
 }
 
-std::uint64_t DoubleBarGraph::calculateMax() const {
+std::uint64_t DoubleBarGraph::scaleMaximum(const std::vector<Item>& data) {
   std::uint64_t m = 0;
-  for (const auto& [a, b] : data_) m = std::max({m, a, b});
+  for (const auto& [a, b] : data) m = std::max({m, a, b});
   if (m == 0) return kEmptyScale;
   int thousands = 0;
   while (m >= 1000) {

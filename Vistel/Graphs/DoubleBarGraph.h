@@ -9,7 +9,8 @@
 //
 // Drawing and pointer hit-testing share one geometry: a column is hit from
 // the left edge of its drawn highlight band to the next column's. Hover and delete state are cleared when the pointer
-// leaves, when the data is replaced and right of the last column; a click counts only with a valid column.
+// leaves, when the data is replaced by data of another length and right of the last column; a click counts only with a
+// valid column.
 
 #include <cstdint>
 #include <functional>
@@ -65,7 +66,9 @@ class DoubleBarGraph : public platform::View {
   void setInteractionImage(platform::ImageRef image);
   double colorAlpha() const { return colorAlpha_; }
   void setColorAlpha(double v);
-  // Replacing the data also ends the hover (index none, reported).
+  // Replacing the data with as many items keeps the hovered column and its
+  // delete button (the columns stand where they stood); data of another
+  // length ends the hover (index none, reported).
   const std::vector<Item>& data() const { return data_; }
   void setData(std::vector<Item> data);
   const std::vector<std::string>& legendLabelsX() const { return legendLabelsX_; }
@@ -90,7 +93,9 @@ class DoubleBarGraph : public platform::View {
 
   // The scale maximum of the data: above the largest value, a leading digit
   // plus one in a power of ten times a power of 1024 (40 MiB without data).
-  std::uint64_t calculateMax() const;
+  // Saturates at the largest 64-bit number (from about 10^19 on).
+  std::uint64_t calculateMax() const { return scaleMaximum(data_); }
+  static std::uint64_t scaleMaximum(const std::vector<Item>& data);
 
   // Geometry of the current bounds and data.
   double gap() const;       // between pairs: 24 - n / 2

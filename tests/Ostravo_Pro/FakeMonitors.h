@@ -33,10 +33,16 @@ class FakeProcessorController final : public Sondex::OwnStoreProvider<Sondex::IP
   std::vector<Sondex::ProcessorCoreRef> cores_;
 };
 
+// Lists the rows a test gives it; counts the calls that asked for names.
 class FakeConnectionsController final : public Sondex::IConnectionsController {
  public:
-  std::uint32_t count() const override { return 0; }
-  std::vector<Sondex::NetworkConnection> connections(bool, bool) const override { return {}; }
+  std::uint32_t count() const override { return static_cast<std::uint32_t>(rows.size()); }
+  std::vector<Sondex::NetworkConnection> connections(bool hosts, bool services) const override {
+    if (hosts || services) ++resolvingCalls;
+    return rows;
+  }
+  std::vector<Sondex::NetworkConnection> rows;
+  mutable int resolvingCalls = 0;
 };
 
 }  // namespace testing_support

@@ -249,7 +249,18 @@ TEST_F(BarGraphsTest, TheHoverEndsLeftOfTheChartRightOfTheColumnsOnExitAndWithNe
   hover();
   std::optional<int> seen = 5;
   g.indexChanged = [&] { seen = g.index(); };
-  g.setData({{1, 1}});  // fewer items: the old column may be gone
+  // New values in the same columns (a refresh tick): a still pointer keeps
+  // its column and can still click the delete button.
+  g.setData(std::vector<DoubleBarGraph::Item>(31, {2, 3}));
+  EXPECT_EQ(g.index(), 0);
+  EXPECT_TRUE(g.deleteRect());
+  EXPECT_TRUE(g.mouseInDeletionRect());
+  EXPECT_EQ(seen, 5);
+  int clicks = 0;
+  g.clickedInRect = [&] { ++clicks; };
+  g.mouseDown(at(g.deleteRect()->midX(), g.deleteRect()->midY()));
+  EXPECT_EQ(clicks, 1);
+  g.setData({{1, 1}});  // other columns: the old one may be gone
   EXPECT_TRUE(cleared());
   EXPECT_EQ(seen, std::nullopt);
 

@@ -1,0 +1,204 @@
+#include "Ostravo_Pro/Windows/OverviewViewController.h"
+
+#include <algorithm>
+
+#include "Baselith/Foundation/DiskUtilities.h"
+#include "Baselith/Foundation/Images.h"
+#include "Baselith/Foundation/String.h"
+#include "Hostara/Text/TextUtilities.h"
+#include "Ostravo_Pro/Core/Controller.h"
+#include "Ostravo_Pro/Core/DisplayText.h"
+#include "Ostravo_Pro/Core/Identifiers.h"
+#include "Ostravo_Pro/Core/Settings.h"
+#include "Sondex/Network/NetworkController.h"
+#include "Vistel/Graphs/CurvedLinePlotter.h"
+#include "Vistel/Look/Constants.h"
+#include "platform/core/Resources.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Saturating.h"
+
+namespace Ostravo {
+namespace {
+
+using platform::Rect;
+
+std::string localized(const char* key) { return platform::mainBundle().localizedString(key); }
+
+platform::TextField* field(double size, platform::Font::Weight weight, const char* color = "labelColor") {
+  auto* f = new platform::TextField(Rect::make(0, 0, 100, 18));
+  f->setFont(platform::Font::system(size, weight));
+  f->setTextColor(platform::Color::system(color));
+  f->setStringValue(Baselith::String::placeholder());
+  return f;
+}
+
+// A caption over a value, at (x, y) of the page.
+platform::TextField* captioned(platform::View& root, const char* key, double x, double y, double width) {
+  auto* caption = field(11, platform::Font::Weight::Regular, "secondaryLabelColor");
+  caption->setStringValue(localized(key));
+  platform::addConstrainedSubview(root, caption, {.top = y, .leading = x, .width = width, .height = 16});
+  auto* value = field(16, platform::Font::Weight::Semibold);
+  platform::addConstrainedSubview(root, value, {.top = y + 17, .leading = x, .width = width, .height = 22});
+  return value;
+}
+
+}  // namespace
+
+OverviewViewController::~OverviewViewController() = default;
+
+void OverviewViewController::loadView() {
+  auto* root = new platform::FlippedView(Rect::make(0, 0, 690, 600));
+  setView(root);
+  connectionType = new platform::ImageView(Rect::make(0, 0, 22, 22));
+  platform::addConstrainedSubview(*root, connectionType, {.top = 20, .leading = 20, .width = 22, .height = 22});
+  adapterName = field(20, platform::Font::Weight::Bold);
+  adapterName->setStringValue(localized("UNKNOWN_IDENTIFIER"));
+  platform::addConstrainedSubview(*root, adapterName, {.top = 18, .leading = 50, .trailing = -20, .height = 26});
+  localIp = captioned(*root, "LOCAL_ADDRESS", 20, 60, 200);
+  externalIp = captioned(*root, "PUBLIC_ADDRESS", 240, 60, 260);
+  upload = captioned(*root, "UPLOAD", 44, 120, 176);
+  download = captioned(*root, "DOWNLOAD", 264, 120, 176);
+  uploadIcon = new platform::ImageView(Rect::make(0, 0, 18, 18), Baselith::Images::symbol("arrow.up.circle.fill"));
+  platform::addConstrainedSubview(*root, uploadIcon, {.top = 139, .leading = 20, .width = 18, .height = 18});
+  downloadIcon = new platform::ImageView(Rect::make(0, 0, 18, 18), Baselith::Images::symbol("arrow.down.circle.fill"));
+  platform::addConstrainedSubview(*root, downloadIcon, {.top = 139, .leading = 240, .width = 18, .height = 18});
+  trafficToday = captioned(*root, "TRAFFIC_TODAY", 20, 180, 200);
+  trafficMonth = captioned(*root, "TRAFFIC_MONTH", 240, 180, 200);
+  tcp = captioned(*root, "TCP_CONNECTIONS", 460, 120, 200);
+  udp = captioned(*root, "UDP_CONNECTIONS", 460, 180, 200);
+  graph = new Vistel::GraphView(Rect::make(0, 0, 650, 300));
+  platform::addConstrainedSubview(*root, graph, {.top = 240, .leading = 20, .bottom = -20, .trailing = -20});
+}
+
+void OverviewViewController::viewDidLoad() { setupGraph(); }
+
+void OverviewViewController::viewDidAppear() {
+  observations_.removeAll();
+  observations_.observe(Settings::Names::ipDidChange, [this] { refreshIp(); });
+  startObserving();
+  fullUpdate();
+}
+
+void OverviewViewController::viewDidDisappear() {
+  stopObserving();
+  observations_.removeAll();
+}
+
+void OverviewViewController::update() { fullUpdate(); }
+
+void OverviewViewController::fullUpdate() {
+  if (!canDraw()) return;
+  updateGraph();
+  updateRates();
+  updateTraffic();
+  updateConnections();
+  updateAdapter();
+}
+
+void OverviewViewController::setupGraph() {
+  graph->removeAllPlotters();
+  graph->gridOptions().drawBottomLine = false;
+  graph->gridOptions().drawTopLine = false;
+  graph->setAutoCalculateMax(false);
+  graph->setScaleMode(Vistel::ScaleMode::kilobytes);
+  graph->fontOptions().font = platform::Font::system(10);
+  graph->fontOptions().showMinValue = false;
+  graph->fontOptions().showHalfValue = false;
+  graph->setAutoGraphMode(Settings::bitMode() ? Vistel::AutoGraphMode::bitSpeed : Vistel::AutoGraphMode::byteSpeed);
+  // The histories are bytes per second already: the labels take them as
+  // they are, whatever the refresh interval.
+  graph->setAutoGraphModeTextScale(1.0);
+  graph->gridOptions().gridLineWidth = Vistel::Constants::onePixel();
+  graph->gridOptions().horizontalSegments = 4;
+  graph->gridOptions().verticalSegments = 4;
+  graph->gridOptions().lineDashPhase = 3;
+  graph->gridOptions().lineDashPattern = std::vector<double>{3.0, 3.0};
+  for (const platform::Color& c : {Colors::upload(), Colors::download()}) {
+    auto plotter = std::make_shared<Vistel::CurvedLinePlotter>(std::vector<platform::Color>{c, c}, true);
+    plotter->fillColors = {c.withAlpha(0.2), c.withAlpha(0.1)};
+    plotter->lineWidth = 2 * Vistel::Constants::onePixel();
+    graph->addPlotter(plotter);
+  }
+}
+
+void OverviewViewController::updateGraph() {
+  const auto& c = controller();
+  auto adapter = c ? c->adapter() : nullptr;
+  if (!adapter || !graph) return;
+  auto series = [](const std::vector<double>& values) {
+    Vistel::Series out(values.begin(), values.end());
+    return out;
+  };
+  const auto up = adapter->historyUpload();
+  const auto down = adapter->historyDownload();
+  if (auto first = graph->firstPlotter()) first->setData(series(up));
+  if (auto second = graph->secondPlotter()) second->setData(series(down));
+  double top = 1024;
+  for (double v : up) top = std::max(top, v);
+  for (double v : down) top = std::max(top, v);
+  graph->setMaxValue(top);
+  graph->redraw();
+}
+
+void OverviewViewController::updateRates() {
+  uploadIcon->setContentTintColor(Colors::upload());
+  downloadIcon->setContentTintColor(Colors::download());
+  const auto& c = controller();
+  auto adapter = c ? c->adapter() : nullptr;
+  // The same texts as the overlay and the row: the store's rates, per second.
+  auto rate = [&](const char* key) {
+    if (!adapter) return Baselith::String::placeholder();
+    return DisplayText::rate(c->store().valueAs<std::uint64_t>(key));
+  };
+  download->setStringValue(rate(Sondex::Network::downloadSpeed));
+  upload->setStringValue(rate(Sondex::Network::uploadSpeed));
+}
+
+void OverviewViewController::updateTraffic() {
+  const auto& c = controller();
+  if (!c) return;
+  auto sum = [&](const char* downKey, const char* upKey) {
+    auto down = c->container().rawValue(downKey);
+    auto up = c->container().rawValue(upKey);
+    if (!down || !up) return Baselith::String::placeholder();
+    return Baselith::DiskUtilities::sizeString(
+        platform::saturatingAdd(down->unsignedLongLongValue(), up->unsignedLongLongValue()));
+  };
+  trafficToday->setStringValue(sum(Identifiers::todayDownloadKey, Identifiers::todayUploadKey));
+  trafficMonth->setStringValue(sum(Identifiers::monthDownloadKey, Identifiers::monthUploadKey));
+}
+
+void OverviewViewController::updateConnections() {
+  const auto& c = controller();
+  if (!c) return;
+  const auto counts = c->connections().protocolCounts();
+  tcp->setStringValue(std::to_string(counts.tcp));
+  udp->setStringValue(std::to_string(counts.udp));
+}
+
+void OverviewViewController::updateAdapter() {
+  const auto& c = controller();
+  auto adapter = c ? c->adapter() : nullptr;
+  adapterName->setStringValue(adapter && adapter->name() ? *adapter->name() : localized("UNKNOWN_IDENTIFIER"));
+  if (!adapter) {
+    connectionType->setImage(Baselith::Images::symbol("wifi.slash"));
+    localIp->setStringValue(localized("NO_ADAPTER"));
+    refreshIp();
+    return;
+  }
+  connectionType->setImage(Baselith::Images::symbol(
+      adapter->type() == Sondex::AdapterType::IEEE80211 ? "wifi" : "rectangle.connected.to.line.below"));
+  if (!adapter->ipv4()) return;
+  localIp->setStringValue(*adapter->ipv4());
+  refreshIp();
+}
+
+void OverviewViewController::refreshIp() {
+  std::string text = DisplayText::publicAddress();
+  QPointer<platform::TextField> target = externalIp;
+  platform::mainRunLoop().post([target, text] {
+    if (target) target->setStringValue(text);
+  });
+}
+
+}  // namespace Ostravo

@@ -1,0 +1,54 @@
+#pragma once
+// The overview page: the current interface's name and connection type, its
+// IPv4 address, the public address with its country's flag, the upload and
+// download rates (the same texts as the overlay: the store's bytes per
+// second in the current unit, never divided by the interval again), the
+// traffic of today and this month, the number of open TCP and UDP
+// connections (counted without name lookups), and the rate history graph
+// (bytes per second, labels at a scale of 1). While shown it redraws on
+// every tick and on "IpDidChange"; with its
+// window hidden a tick changes nothing. The top-application tiles need the
+// sensor helper application, which is not installed: they stay hidden.
+// Main thread only.
+
+#include <QPointer>
+#include <memory>
+
+#include "Ostravo_Pro/Core/Observation.h"
+#include "Ostravo_Pro/Windows/Page.h"
+#include "Vistel/Graphs/GraphView.h"
+#include "platform/ui/Controls.h"
+
+namespace Ostravo {
+
+class OverviewViewController final : public ObservingPage {
+ public:
+  ~OverviewViewController() override;
+
+  QPointer<platform::TextField> adapterName, externalIp, localIp, download, upload, tcp, udp, trafficToday,
+      trafficMonth;
+  QPointer<platform::ImageView> connectionType, uploadIcon, downloadIcon;
+  QPointer<Vistel::GraphView> graph;
+
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewDidAppear() override;
+  void viewDidDisappear() override;
+  // Observer: one full update after every tick.
+  void update() override;
+
+  void fullUpdate();
+  void setupGraph();
+  void updateGraph();
+  void updateRates();
+  void updateTraffic();
+  void updateConnections();
+  void updateAdapter();
+  // The public address; set from the main loop.
+  void refreshIp();
+
+ private:
+  NotificationRegistrations observations_;
+};
+
+}  // namespace Ostravo
