@@ -55,9 +55,9 @@ endfunction()
 # the whole build (target ostravo_test_pch) and reused by every test target,
 # and the test code itself (not the libraries it tests) is built with -Og in
 # optimised builds, since its speed does not matter. The shared header is
-# made with position-independent code and no module defines, so it fits
-# every test target (the compiler falls back to the plain headers, with a
-# warning, where it would not).
+# made with -fPIC and no module defines, so it fits every test target (the
+# compiler falls back to the plain headers, with a warning, where it would
+# not).
 function(ostravo_test_compile_options target)
   if(NOT TARGET ostravo_test_pch)
     file(WRITE "${PROJECT_BINARY_DIR}/ostravo_test_pch.cpp" "// Holds the shared precompiled test headers.\n")
@@ -69,7 +69,9 @@ function(ostravo_test_compile_options target)
     target_compile_options(ostravo_test_pch PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
   endif()
   target_precompile_headers(${target} REUSE_FROM ostravo_test_pch)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+  # Qt gives its users -fPIC; test programs that use no Qt get it here, so
+  # that the shared header fits them too.
+  target_compile_options(${target} PRIVATE -fPIC $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
 endfunction()
 
 # ostravo_test(<name> LIBS lib... [LABELS label...] [SOURCES files...]
