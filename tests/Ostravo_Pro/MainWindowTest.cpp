@@ -115,7 +115,9 @@ TEST_F(MainWindowTest, OnlyThePageShownObservesTheController) {
     EXPECT_EQ(controller_->observerCount(), observes ? 1u : 0u) << title;
     EXPECT_EQ(observing(shown), observes) << title;
     for (const auto& [name, page] : split.viewControllers())
-      if (page != shown) EXPECT_FALSE(observing(page)) << name << " while " << title;
+      if (page != shown) {
+        EXPECT_FALSE(observing(page)) << name << " while " << title;
+      }
     run(1, 1000, 1000);  // a tick reaches the shown page only
   }
   // 100 period choices leave one period page and one observer.

@@ -32,8 +32,12 @@ TEST_F(GradientFillsTest, TheLineProgressShowsItsBarOverAFaintTrackInGreenOrRed)
     QImage img = picture(view);
     const int barEnd = int(100 * c.drawn);
     // Bar from x 4 to 100 p (round caps reach 2 further), track to x 100.
-    if (barEnd > 8) EXPECT_THAT(pixel(img, barEnd - 3, 10), IsPixel(c.colour, 3)) << c.progress;
-    if (barEnd < 94) EXPECT_THAT(pixel(img, (barEnd + 100) / 2 + 1, 10), IsPixel(faint(c.colour), 6)) << c.progress;
+    if (barEnd > 8) {
+      EXPECT_THAT(pixel(img, barEnd - 3, 10), IsPixel(c.colour, 3)) << c.progress;
+    }
+    if (barEnd < 94) {
+      EXPECT_THAT(pixel(img, (barEnd + 100) / 2 + 1, 10), IsPixel(faint(c.colour), 6)) << c.progress;
+    }
     EXPECT_THAT(pixel(img, 3, 10), IsPixel(c.colour, 3)) << c.progress;  // the bar's start, always shown
     EXPECT_THAT(pixel(img, 103, 10), IsPixel(kClear, 0)) << c.progress;
     EXPECT_THAT(pixel(img, 50, 2), IsPixel(kClear, 0)) << c.progress;

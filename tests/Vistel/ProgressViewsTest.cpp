@@ -34,7 +34,9 @@ TEST_F(ProgressViewsTest, TheDrawnFractionStaysWithinTheBarAndNaNDrawsNothing) {
     ProgressView bar(Rect::make(0, 0, 200, 20));
     bar.setValue(c.value);
     EXPECT_EQ(bar.progressLayer()->strokeEnd(), c.drawn) << c.value;
-    if (!std::isnan(c.value)) EXPECT_EQ(bar.value(), c.value);  // stored as given
+    if (!std::isnan(c.value)) {
+      EXPECT_EQ(bar.value(), c.value);  // stored as given
+    }
     GradientProgressView gradient(Rect::make(0, 0, 200, 8));
     gradient.setValue(c.value);
     EXPECT_EQ(gradient.value(), c.drawn) << c.value;  // clamped when stored
