@@ -137,20 +137,6 @@ bool fromNode(plist_t node, int depth, std::size_t& entries, std::optional<Plist
   }
 }
 
-// Nesting depth of an XML property list, counted before the parser sees it.
-bool xmlNestingWithinLimit(const std::string& text) {
-  int depth = 0;
-  for (size_t i = text.find('<'); i != std::string::npos; i = text.find('<', i + 1)) {
-    auto starts = [&](const char* tag) { return text.compare(i, std::strlen(tag), tag) == 0; };
-    if (starts("<array>") || starts("<dict>")) {
-      if (++depth > UserDefaults::kMaximumDepth + 1) return false;
-    } else if (starts("</array>") || starts("</dict>")) {
-      --depth;
-    }
-  }
-  return true;
-}
-
 std::mutex rootMutex;
 fs::path rootOverride;
 std::map<std::string, std::shared_ptr<UserDefaults>>& suites() {
@@ -186,9 +172,10 @@ std::string plistToXml(const PlistDictionary& dictionary) {
 std::optional<PlistDictionary> plistFromBytes(const std::string& bytes) {
   if (bytes.empty() || bytes.size() > UserDefaults::kMaximumFileBytes) return std::nullopt;
   bool binary = bytes.compare(0, 8, "bplist00") == 0;
-  if (!binary && !xmlNestingWithinLimit(bytes)) return std::nullopt;
-  // Suites can be written by another program: refuse what would stop libplist.
-  if (precheckPropertyList(bytes) != PlistPrecheck::ok) return std::nullopt;
+  // Suites can be written by another program: refuse what would stop libplist
+  // or overflow its stack. The root dictionary is one level more.
+  const PlistLimits limits{static_cast<std::size_t>(UserDefaults::kMaximumDepth) + 1, UserDefaults::kMaximumEntries};
+  if (precheckPropertyList(bytes, limits) != PlistPrecheck::ok) return std::nullopt;
   plist_t parsed = nullptr;
   if (binary) {
     plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);

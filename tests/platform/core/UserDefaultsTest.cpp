@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/core/UserDefaults.h"
+#include "tests/support/HostilePropertyLists.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
@@ -114,6 +115,13 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideBeforeTheNextWrite) {
       {"too deep", deep},
       {"too large", huge},
       {"text holding NUL", std::string(nulText, sizeof nulText - 1)},
+      // Nested far beyond the limit: the parser would overflow its stack.
+      {"too deep, blanks in the tags", testing_support::deepXmlPropertyList(100'000, "<array >")},
+      {"too deep, line breaks in the tags", testing_support::deepXmlPropertyList(100'000, "<array\n>")},
+      {"too deep, attributes in the tags", testing_support::deepXmlPropertyList(100'000, "<dict a=\"1\">")},
+      {"too deep, binary", testing_support::binaryPropertyList(100'000, 1)},
+      // A few hundred bytes that stand for 2^40 values.
+      {"one object named many times over", testing_support::binaryPropertyList(40, 2)},
   };
   int n = 0;
   for (const auto& c : cases) {
