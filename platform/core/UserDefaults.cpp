@@ -257,16 +257,16 @@ void UserDefaults::reloadIfChanged() const {
 
 bool UserDefaults::write(PlistDictionary next) {
   if (broken_) {
-    // Keep what could not be read: the user may want it back.
-    fs::path aside = file_;
-    aside += ".broken";
-    std::error_code ec;
-    fs::copy_file(file_, aside, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      logError(kCategory, "could not keep {} aside ({}); not writing over it", file_.string(), ec.message());
+    // Keep what could not be read: the user may want it back. Each copy gets
+    // a name of its own, so a later damage never overwrites an earlier copy.
+    fs::path stem = file_;
+    stem += ".broken";
+    auto aside = copyToNewFile(file_, stem);
+    if (!aside) {
+      logError(kCategory, "could not keep {} aside ({}); not writing over it", file_.string(), std::strerror(errno));
       return false;
     }
-    logWarning(kCategory, "kept the unreadable {} as {}", file_.string(), aside.string());
+    logWarning(kCategory, "kept the unreadable {} as {}", file_.string(), aside->string());
   }
   if (!writeFileAtomically(file_, plistToXml(next))) {
     logError(kCategory, "could not write {}: {}", file_.string(), std::strerror(errno));

@@ -9,7 +9,8 @@
 //   kMaximumEntries values are not read.
 // - A file that cannot be read as a property list (or breaks the limits)
 //   is logged and the suite starts empty; it is left as it is until the
-//   next write, which first copies it aside to "<name>.plist.broken".
+//   next write, which first copies it aside to a new file
+//   "<name>.plist.broken-<seconds since 1970>[-n]" (never over another).
 // - Every write replaces the whole file atomically: a temporary file in the
 //   same folder, flushed, then renamed over the old one.
 // - Typed getters return absent for a missing key or a value of another type.

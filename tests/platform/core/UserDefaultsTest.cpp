@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/Clock.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/support/HostilePropertyLists.h"
 #include "tests/support/LogCapture.h"
@@ -25,7 +26,14 @@ class UserDefaultsTest : public ::testing::Test {
  protected:
   testing_support::TempFolder folder;
   ScopedDefaultsRoot root{folder.path()};
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'700'000'000.0);
+  ScopedClock scopedClock{clock};
 };
+
+// Where an unreadable suite file is kept aside at the clock's time.
+fs::path brokenCopy(const fs::path& file, const char* suffix = "") {
+  return file.string() + ".broken-1700000000" + suffix;
+}
 }  // namespace
 
 TEST_F(UserDefaultsTest, TypedValuesRoundTripThroughTheFile) {
@@ -135,10 +143,36 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideBeforeTheNextWrite) {
     EXPECT_FALSE(log.lines().empty());
     EXPECT_EQ(readFile(file), c.bytes);  // reading leaves the file alone
     ASSERT_TRUE(suite->set("fresh", true));
-    EXPECT_EQ(readFile(fs::path(file.string() + ".broken")), c.bytes);
+    EXPECT_EQ(readFile(brokenCopy(file)), c.bytes);
     UserDefaults reread(name, file);
     EXPECT_EQ(reread.boolValue("fresh"), true);
   }
+}
+
+TEST_F(UserDefaultsTest, CopiesKeptAsideNeverGoThroughALinkNorOverAnEarlierCopy) {
+  const std::string name = "com.example.damaged";
+  const fs::path file = folder.path() / (name + ".plist");
+  // Someone planted a link where the copy would go, to a file of the user's.
+  const fs::path victim = folder.path() / "victim";
+  writeFile(victim, "precious");
+  fs::create_symlink(victim, brokenCopy(file));
+
+  writeFile(file, "first damage");
+  auto suite = UserDefaults::suite(name);
+  ASSERT_TRUE(suite->set("a", 1));
+  EXPECT_EQ(readFile(victim), "precious");
+  EXPECT_TRUE(fs::is_symlink(brokenCopy(file)));
+  EXPECT_EQ(readFile(brokenCopy(file, "-1")), "first damage");
+
+  // A second damage in the same second gets a name of its own.
+  writeFile(file, "second damage, longer");
+  ASSERT_TRUE(suite->set("b", 2));
+  EXPECT_EQ(readFile(brokenCopy(file, "-1")), "first damage");
+  EXPECT_EQ(readFile(brokenCopy(file, "-2")), "second damage, longer");
+  EXPECT_EQ(suite->integerValue("b"), 2);
+  struct stat copy {};
+  ASSERT_EQ(::stat(brokenCopy(file, "-2").c_str(), &copy), 0);
+  EXPECT_EQ(copy.st_mode & 0777, 0600u);
 }
 
 TEST(UserDefaultsRoot, FollowsXdgConfigHome) {
