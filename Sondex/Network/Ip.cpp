@@ -40,7 +40,8 @@ std::string setting(const char* key, const char* fallback) {
   std::string probe = *value;
   if (auto at = probe.find("{address}"); at != std::string::npos) probe.replace(at, 9, "192.0.2.1");
   if (!acceptableServiceUrl(probe)) {
-    platform::logWarning(kCategory, "setting {} = \"{}\" is not an https URL; using {}", key, *value, fallback);
+    platform::logWarning(kCategory, "setting {} = {} is not an https URL; using {}", key, platform::loggable(*value),
+                         fallback);
     return fallback;
   }
   return *value;

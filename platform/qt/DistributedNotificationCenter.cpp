@@ -49,14 +49,8 @@ bool acceptableObject(const std::string& object) {
          object.find('\0') == std::string::npos;
 }
 
-// A peer's text for a log line: at most 64 bytes, control characters as "?".
-std::string printable(const std::string& text) {
-  std::string out = text.substr(0, 64);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  return out;
-}
+// A peer's text for a log line.
+std::string printable(const std::string& text) { return loggable(text, 64); }
 
 }  // namespace
 

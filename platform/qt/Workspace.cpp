@@ -29,15 +29,6 @@ Workspace::Launcher& launcher() {
 }
 
 // The text for a log line: at most 200 bytes, control characters shown as "?".
-std::string printable(std::string_view text) {
-  std::string out(text.substr(0, 200));
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  if (text.size() > 200) out += "...";
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string> Workspace::checkedUrl(std::string_view text) {
@@ -62,7 +53,7 @@ std::optional<std::string> Workspace::checkedUrl(std::string_view text) {
 bool Workspace::openUrl(std::string_view text) {
   auto url = checkedUrl(text);
   if (!url) {
-    logWarning("workspace", "refused to open \"{}\": not an http, https or mailto URL", printable(text));
+    logWarning("workspace", "refused to open {}: not an http, https or mailto URL", loggable(text));
     return false;
   }
   Launcher launch;
@@ -87,7 +78,7 @@ bool Workspace::openApplication(const std::string& path) {
     command = {path};
   }
   if (command.empty()) {
-    logWarning("workspace", "cannot open {}: neither a program nor a desktop entry with a command", printable(path));
+    logWarning("workspace", "cannot open {}: neither a program nor a desktop entry with a command", loggable(path));
     return false;
   }
   Launcher launch;
@@ -98,7 +89,7 @@ bool Workspace::openApplication(const std::string& path) {
   std::string program = command.front();
   command.erase(command.begin());
   if (!launch(program, command)) {
-    logWarning("workspace", "could not start {}", printable(program));
+    logWarning("workspace", "could not start {}", loggable(program));
     return false;
   }
   return true;

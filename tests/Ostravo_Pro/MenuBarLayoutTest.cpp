@@ -133,6 +133,29 @@ TEST_F(MenuBarLayout, RowsLongerThanAnyBarAreCut) {
   EXPECT_TRUE(log.contains("more than 64 widgets"));
 }
 
+TEST_F(MenuBarLayout, AFloodOfMistakesGivesABoundedNumberOfLogLines) {
+  struct Case {
+    const char* label;
+    std::string layout;
+    std::string row;
+    const char* summary;
+  };
+  std::string wrongKeys;
+  for (int i = 0; i < 40; ++i) wrongKeys += "5,x;";
+  const Case cases[] = {
+      {"a million separators", std::string(1'000'000, ';') + "6", "6", "999990 more layout entries are no widget kind"},
+      {"entries with keys their kind does not take", wrongKeys + "4", std::string(), "30 more layout entries have"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    testing_support::LogCapture log;
+    MenuBarController row(c.layout);
+    if (!c.row.empty()) EXPECT_EQ(row.serialize(), c.row);
+    EXPECT_EQ(log.lines().size(), MenuBarController::loggedMistakes + 1) << testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains(c.summary)) << testing::PrintToString(log.lines());
+  }
+}
+
 TEST_F(MenuBarLayout, EditsRewriteTheLayoutAtOnce) {
   MenuBarController row("1,N_S_UL,N_S_DL");
   row.insertWidget("6", 0);
