@@ -77,7 +77,8 @@ void Controller::start() {
     if (found != adapters.end()) {
       network_->selectAdapter(*found);
     } else {
-      platform::logInfo(kCategory, "The chosen interface {} is not present; following the default route", *chosen);
+      platform::logInfo(kCategory, "The chosen interface {} is not present; following the default route",
+                        platform::loggable(*chosen));
     }
   }
   autoStart_->handleApplicationLaunch();
@@ -171,7 +172,13 @@ void Controller::containerDidRefresh(double) {
   }
 }
 
-void Controller::saveHistory() { database_->save(); }
+void Controller::saveHistory() {
+  const bool waiting = database_->status() == Database::Status::waiting;
+  database_->save();
+  // A history read only now holds the days before this run: the counters
+  // show them from here on.
+  if (waiting && database_->status() == Database::Status::open) seedTrafficCounters();
+}
 
 // ---- Interface and public address ----
 

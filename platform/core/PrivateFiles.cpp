@@ -1,0 +1,66 @@
+#include "platform/core/PrivateFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+bool makePrivateFolder(const fs::path& folder, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    fs::create_directories(folder, ec);
+    if (ec) {
+      error = "cannot create the folder " + folder.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0) {
+    error = "cannot read the folder " + folder.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  if ((status.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
+    error = "cannot make the folder " + folder.string() + " private: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+int openPrivateFile(const fs::path& file, std::string& error) {
+  // O_NONBLOCK: a pipe put at the path must not stop the program here.
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = errno == ELOOP ? file.string() + " is a symbolic link, which is not followed"
+                           : "cannot open " + file.string() + ": " + std::strerror(errno);
+    return -1;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    error = file.string() + " is not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  if ((status.st_mode & 0077) != 0 && ::fchmod(fd, status.st_mode & 0700) != 0) {
+    error = "cannot make " + file.string() + " private: " + std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+bool preparePrivateFile(const fs::path& file, std::string& error) {
+  int fd = openPrivateFile(file, error);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+}  // namespace platform
