@@ -65,10 +65,9 @@ void Controller::start() {
   container_->store().add(Identifiers::N_G_UL());
   container_->store().add(Identifiers::N_G_DL());
 
-  // Picks the current interface; its report starts a public-address lookup.
+  // Picks the current interface.
   network_->update(0);
   registerTrafficCounters();
-  startAddressLookup();
 
   if (auto chosen = Settings::customAdapter()) {
     auto adapters = network_->adapters();
@@ -81,6 +80,9 @@ void Controller::start() {
                         platform::loggable(*chosen));
     }
   }
+  // One public-address lookup per start, once the interface is settled.
+  starting_ = false;
+  startAddressLookup();
   autoStart_->handleApplicationLaunch();
   processor_->setCollectProcessInformation(!Settings::disableProcesses());
 
@@ -184,7 +186,7 @@ void Controller::saveHistory() {
 
 void Controller::adapterChanged(const Sondex::NetworkAdapterRef& adapter) {
   adapter_ = adapter;
-  startAddressLookup();
+  if (!starting_) startAddressLookup();
   if (countersRegistered_ && adapter_ && countersIdentifier_ != adapter_->identifier()) seedTrafficCounters();
 }
 

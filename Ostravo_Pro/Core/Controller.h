@@ -91,7 +91,8 @@ class Controller final : public IController,
 
   // Builds the controller and starts it: the container's timer runs from
   // here on, the interfaces are sampled once, the counters are registered
-  // and seeded, and public-address lookups start.
+  // and seeded, and one public-address lookup starts (later ones follow
+  // changes of the interface).
   static std::shared_ptr<Controller> make(Parts parts = {});
   ~Controller() override;
   Controller(const Controller&) = delete;
@@ -145,6 +146,8 @@ class Controller final : public IController,
   // The interface the counters were last seeded for.
   std::optional<std::string> countersIdentifier_;
   bool countersRegistered_ = false;
+  // While start() runs: interface changes start no lookup of their own.
+  bool starting_ = true;
 };
 
 }  // namespace Ostravo
