@@ -11,6 +11,7 @@
 
 #include "Ostravo_Pro/Core/Folders.h"
 #include "platform/core/Log.h"
+#include "platform/core/PrivateFiles.h"
 
 namespace Ostravo {
 namespace {
@@ -30,7 +31,7 @@ std::optional<pid_t> readHolder(int fd) {
 }  // namespace
 
 std::optional<std::filesystem::path> SingleInstance::defaultLockFile() {
-  auto folder = runtimeFolder();
+  auto folder = dataFolder();
   if (!folder) return std::nullopt;
   return *folder / "Ostravo.lock";
 }
@@ -45,20 +46,21 @@ SingleInstance SingleInstance::acquire() {
 }
 
 SingleInstance SingleInstance::acquire(const std::filesystem::path& lockFile) {
-  std::error_code ec;
-  // Without a runtime folder the lock lives in the data folder, which also
-  // holds the traffic history: a folder made here is the user's alone.
-  if (!std::filesystem::is_directory(lockFile.parent_path(), ec)) {
-    std::filesystem::create_directories(lockFile.parent_path(), ec);
-    if (!ec) {
-      std::filesystem::permissions(lockFile.parent_path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::replace, ec);
-    }
+  // The lock lives in the data folder, which also holds the traffic history:
+  // the folder is the user's alone.
+  std::string error;
+  platform::makePrivateFolder(lockFile.parent_path(), error);  // a failure shows when the file is opened
+  int fd = platform::openPrivateFile(lockFile, error);
+  if (fd < 0 && (errno == ELOOP || errno == EINVAL)) {
+    // Something was put where the lock belongs: following it, or running
+    // without the lock, would let a second instance write the history too.
+    platform::logError(kCategory, "The instance lock {} cannot be used ({}); Ostravo does not start until it is removed",
+                       lockFile.string(), error);
+    return SingleInstance(Result::refused, -1, std::nullopt);
   }
-  int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     platform::logWarning(kCategory, "The instance lock {} cannot be opened ({}); not checking for another instance",
-                         lockFile.string(), std::strerror(errno));
+                         lockFile.string(), error);
     return SingleInstance(Result::unavailable, -1, std::nullopt);
   }
   int rc;

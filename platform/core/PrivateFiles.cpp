@@ -36,19 +36,25 @@ int openPrivateFile(const fs::path& file, std::string& error) {
   // O_NONBLOCK: a pipe put at the path must not stop the program here.
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
-    error = errno == ELOOP ? file.string() + " is a symbolic link, which is not followed"
-                           : "cannot open " + file.string() + ": " + std::strerror(errno);
+    int reason = errno;
+    error = reason == ELOOP ? file.string() + " is a symbolic link, which is not followed"
+                            : "cannot open " + file.string() + ": " + std::strerror(reason);
+    // A folder at the path: anything but a regular file.
+    errno = reason == EISDIR ? EINVAL : reason;
     return -1;
   }
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     error = file.string() + " is not a regular file";
     ::close(fd);
+    errno = EINVAL;
     return -1;
   }
   if ((status.st_mode & 0077) != 0 && ::fchmod(fd, status.st_mode & 0700) != 0) {
-    error = "cannot make " + file.string() + " private: " + std::strerror(errno);
+    int reason = errno;
+    error = "cannot make " + file.string() + " private: " + std::strerror(reason);
     ::close(fd);
+    errno = reason;
     return -1;
   }
   int flags = ::fcntl(fd, F_GETFL);

@@ -15,8 +15,9 @@ bool makePrivateFolder(const std::filesystem::path& folder, std::string& error);
 
 // Opens the file for reading and writing, creating it with mode 0600 when
 // missing; an existing file loses any right of others to read or write it.
-// A link at the path is refused (not followed), and so is anything but
-// a regular file. The open descriptor (close-on-exec), or -1 with the reason.
+// A link at the path is refused (not followed; errno ELOOP), and so is
+// anything but a regular file (errno EINVAL). The open descriptor
+// (close-on-exec), or -1 with the reason (and errno).
 int openPrivateFile(const std::filesystem::path& file, std::string& error);
 
 // openPrivateFile, closing the file again: it exists afterwards, private.
