@@ -86,6 +86,7 @@ void AppDelegate::applicationWillTerminate() {
   terminated_ = true;
   for (const char* name : kObserved) Baselith::Notifications::removeObserver(this, name);
   if (Settings::autoQuitServer()) desktop_.distributedNotifications->post(kTerminateHelper, std::nullopt);
+  controller_->takeLastReading();
   Database& database = controller_->database();
   database.save();
   database.close();

@@ -8,6 +8,7 @@
 #include "Ostravo_Pro/Core/Identifiers.h"
 #include "Ostravo_Pro/Core/Settings.h"
 #include "Ostravo_Pro/MenuBar/MenuBarController.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 
 namespace Ostravo {
@@ -67,6 +68,7 @@ void Controller::start() {
 
   // Picks the current interface.
   network_->update(0);
+  lastReading_ = platform::clock().monotonic();
   registerTrafficCounters();
 
   if (auto chosen = Settings::customAdapter()) {
@@ -143,6 +145,27 @@ void Controller::seedTrafficCounters() {
 // ---- The tick ----
 
 void Controller::containerDidRefresh(double) {
+  const bool dateChanged = countTraffic();
+
+  auto observers = observers_;
+  for (auto* observer : observers) observer->update();
+
+  if (dateChanged) {
+    // After the tick, so that the tick itself never waits for the file.
+    std::weak_ptr<Controller> weak = weak_from_this();
+    platform::mainRunLoop().post([weak] {
+      if (auto self = weak.lock()) self->saveHistory();
+    });
+  }
+}
+
+void Controller::takeLastReading() {
+  network_->update(platform::clock().monotonic() - lastReading_);
+  countTraffic();
+}
+
+bool Controller::countTraffic() {
+  lastReading_ = platform::clock().monotonic();
   auto today = CalendarDay::today();
   bool dateChanged = today && day_ && *today != *day_;
   if (dateChanged) {
@@ -161,17 +184,7 @@ void Controller::containerDidRefresh(double) {
       store.addValue(kUploadCounters[i], upload);
     }
   }
-
-  auto observers = observers_;
-  for (auto* observer : observers) observer->update();
-
-  if (dateChanged) {
-    // After the tick, so that the tick itself never waits for the file.
-    std::weak_ptr<Controller> weak = weak_from_this();
-    platform::mainRunLoop().post([weak] {
-      if (auto self = weak.lock()) self->saveHistory();
-    });
-  }
+  return dateChanged;
 }
 
 void Controller::saveHistory() {

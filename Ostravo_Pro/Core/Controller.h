@@ -114,6 +114,11 @@ class Controller final : public IController,
 
   // The tick, called by the container after every refresh.
   void containerDidRefresh(double elapsed) override;
+  // Reads the interfaces once more and counts what they carried since the
+  // last tick, without calling the observers: the quit's last reading,
+  // right before the final save, so the part of a second before the quit is
+  // not lost.
+  void takeLastReading();
   // Called by the network controller whenever the current interface changes.
   void adapterChanged(const Sondex::NetworkAdapterRef& adapter) override;
 
@@ -127,6 +132,8 @@ class Controller final : public IController,
   void seedTrafficCounters();
   void startAddressLookup();
   void saveHistory();
+  // The counting half of the tick; true when the calendar date changed.
+  bool countTraffic();
 
   Parts parts_;
   std::vector<Baselith::Observer*> observers_;
@@ -142,6 +149,8 @@ class Controller final : public IController,
   std::shared_ptr<platform::Timer> saveTimer_;
   // The calendar date seen by the previous tick.
   std::optional<CalendarDay> day_;
+  // When the interfaces were last read (monotonic clock).
+  double lastReading_ = 0;
   Sondex::NetworkAdapterRef adapter_;
   // The interface the counters were last seeded for.
   std::optional<std::string> countersIdentifier_;
