@@ -52,6 +52,7 @@ bool readBool(const char* key) {
   if (!value) return false;
   if (auto b = value->get<bool>()) return *b;
   if (auto i = value->get<std::int64_t>()) return *i != 0;
+  if (value->get<std::uint64_t>()) return true;  // above the signed range: not 0
   platform::logWarning(kCategory, "The stored value of \"{}\" is not a switch; using off", key);
   return false;
 }
@@ -70,6 +71,7 @@ double readInterval() {
   std::optional<double> seconds;
   if (auto d = value->get<double>()) seconds = *d;
   if (auto i = value->get<std::int64_t>()) seconds = static_cast<double>(*i);
+  if (auto u = value->get<std::uint64_t>()) seconds = static_cast<double>(*u);
   if (!seconds) {
     platform::logWarning(kCategory, "The stored refresh interval is not a number; using {} s",
                          Settings::defaultInterval);
@@ -87,6 +89,10 @@ double readInterval() {
 std::int64_t readTextAlignment() {
   auto value = defaults()->object(Settings::textAlignmentKey);
   if (!value) return 0;
+  if (auto big = value->get<std::uint64_t>()) {
+    platform::logWarning(kCategory, "The stored text alignment {} is not 0, 1 or 2; using left (0)", *big);
+    return 0;
+  }
   auto alignment = value->get<std::int64_t>();
   if (!alignment) {
     platform::logWarning(kCategory, "The stored text alignment is not a whole number; using left (0)");

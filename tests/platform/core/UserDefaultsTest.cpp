@@ -82,6 +82,27 @@ TEST_F(UserDefaultsTest, TypedValuesRoundTripThroughTheFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
+TEST_F(UserDefaultsTest, IntegersAboveTheSignedRangeStayUnsignedThroughARewrite) {
+  auto suite = UserDefaults::suite("com.example.wide");
+  writeFile(suite->filePath(),
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>big</key><integer>18446744073709551615</integer>"
+            "<key>minus</key><integer>-1</integer><key>edge</key><integer>9223372036854775808</integer></dict></plist>");
+  EXPECT_EQ(suite->object("big"), PlistValue(std::uint64_t{18446744073709551615u}));
+  EXPECT_EQ(suite->object("minus"), PlistValue(std::int64_t{-1}));
+  EXPECT_EQ(suite->object("edge"), PlistValue(std::uint64_t{9223372036854775808u}));
+  EXPECT_FALSE(suite->integerValue("big"));
+  EXPECT_EQ(suite->integerValue("minus"), -1);
+  EXPECT_EQ(suite->doubleValue("big"), 18446744073709551615.0);
+  // Writing another key rewrites the file: the numbers keep their sign.
+  ASSERT_TRUE(suite->set("other", 1));
+  EXPECT_NE(readFile(suite->filePath()).find("<integer>18446744073709551615</integer>"), std::string::npos);
+  UserDefaults reread("com.example.wide", suite->filePath());
+  EXPECT_EQ(reread.object("big"), PlistValue(std::uint64_t{18446744073709551615u}));
+  EXPECT_EQ(reread.object("minus"), PlistValue(std::int64_t{-1}));
+  // A small unsigned number is an ordinary integer.
+  EXPECT_EQ(PlistValue(std::uint64_t{5}), PlistValue(5));
+}
+
 TEST_F(UserDefaultsTest, SuitesByNameAndTheStandardSuite) {
   EXPECT_EQ(UserDefaults::suite("com.example.a"), UserDefaults::suite("com.example.a"));
   EXPECT_NE(UserDefaults::suite("com.example.a"), UserDefaults::suite("com.example.b"));
