@@ -29,7 +29,9 @@ class MenuBarLayout : public testing_support::AppFixture {
 TEST_F(MenuBarLayout, WrittenLayoutsReadBackAsTheyStandAndLogNothing) {
   for (const char* layout :
        {"1,N_S_UL,N_S_DL", "6;5;1,N_S_UL,N_S_DL;4;2,N_S_DL", "0,N_TD_UL", "0,CONNECTIONS", "1,N_G_UL,N_G_DL;3,N_S_UL",
-        "2,N_S_UL;2,N_S_UL", "1,CONNECTIONS,CONNECTIONS", "0,a key nobody publishes", "0,", "3,N_S_DL;4;5;6"}) {
+        "2,N_S_UL;2,N_S_UL", "1,CONNECTIONS,CONNECTIONS", "0,a key nobody publishes", "0,", "3,N_S_DL;4;5;6",
+        // The README's example.
+        "1,N_S_UL,N_S_DL;4;1,N_TD_UL,N_TD_DL;2,N_S_DL;6"}) {
     SCOPED_TRACE(layout);
     testing_support::LogCapture log;
     MenuBarController row(layout);
