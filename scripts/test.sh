@@ -4,6 +4,8 @@
 # and the ThreadSanitizer run of the thread-safety tests.
 #   scripts/test.sh            everything
 #   scripts/test.sh release    one preset only (release, asan or tsan)
+# With the variable CI set (as .ci/run does) a skipped test fails: tests that
+# need root, Xvfb or a network namespace skip only where those are missing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
