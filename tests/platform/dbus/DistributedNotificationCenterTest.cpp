@@ -150,14 +150,19 @@ TEST(DistributedNotifications, AnObserverMayRemoveItselfWhileItIsCalled) {
   EXPECT_EQ(center.observerCount(), 0u);
 }
 
-TEST(DistributedNotifications, TheReceiverDropsWhatIsOfTheWrongShapeTooLargeOrFromAnotherUser) {
-  DistributedNotificationCenter center(QDBusConnection::sessionBus());
+// A receiver of "killme" and another program that sends it signals.
+class ReceiverOfKillme : public testing::Test {
+ protected:
+  ReceiverOfKillme() { center.addObserver(&observer, "killme", std::nullopt, seen.callback()); }
+
+  DistributedNotificationCenter center{QDBusConnection::sessionBus()};
   Recorder seen;
-  int observer;
-  center.addObserver(&observer, "killme", std::nullopt, seen.callback());
+  int observer = 0;
   OtherProgram other;
   testing_support::LogCapture log;
+};
 
+TEST_F(ReceiverOfKillme, DropsWhatIsOfTheWrongShapeTooLargeOrFromAnotherUser) {
   EXPECT_TRUE(other.sendRaw({QString("killme")}));
   EXPECT_TRUE(other.sendRaw({QString("killme"), QString("yes"), QString("x")}));
   QString huge(int(DistributedNotificationCenter::maximumObjectBytes) + 1, QChar('x'));
@@ -211,13 +216,7 @@ TEST(DistributedNotifications, ASenderThatLeavesTheBusRightAfterPostingIsHeard) 
   EXPECT_FALSE(log.contains("dropped"));
 }
 
-TEST(DistributedNotifications, ACredentialThatDoesNotMatchTheNotificationIsRefused) {
-  DistributedNotificationCenter center(QDBusConnection::sessionBus());
-  Recorder seen;
-  int observer;
-  center.addObserver(&observer, "killme", std::nullopt, seen.callback());
-  OtherProgram other;
-  testing_support::LogCapture log;
+TEST_F(ReceiverOfKillme, RefusesACredentialThatDoesNotMatchTheNotification) {
   // A credential of another notification (as if taken from one and sent with
   // another), and a plain file in its place.
   int foreign = ::memfd_create("credential", MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -235,19 +234,13 @@ TEST(DistributedNotifications, ACredentialThatDoesNotMatchTheNotificationIsRefus
   }
   ::close(foreign);
   std::fclose(plain);
-  settle();
+  ASSERT_TRUE(pumpUntil([&] { return log.lines().size() >= 2; }));
   settle();
   EXPECT_TRUE(seen.seen.empty());
   EXPECT_TRUE(log.contains("credential"));
 }
 
-TEST(DistributedNotifications, AFloodOfBadSignalsGivesABoundedNumberOfLogLines) {
-  DistributedNotificationCenter center(QDBusConnection::sessionBus());
-  Recorder seen;
-  int observer;
-  center.addObserver(&observer, "killme", std::nullopt, seen.callback());
-  OtherProgram other;
-  testing_support::LogCapture log;
+TEST_F(ReceiverOfKillme, AFloodOfBadSignalsGivesABoundedNumberOfLogLines) {
   for (int i = 0; i < 200; ++i) {
     other.sendRaw({QString("killme")});
     other.sendRaw({QString("killme"), true, QString(int(DistributedNotificationCenter::maximumObjectBytes) + 1, 'x')});
