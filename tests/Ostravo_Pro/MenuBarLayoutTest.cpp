@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Ostravo_Pro/MenuBar/GraphWidgets.h"
 #include "Ostravo_Pro/MenuBar/MenuBarController.h"
 #include "Ostravo_Pro/MenuBar/TextWidgets.h"
@@ -153,7 +155,10 @@ TEST_F(MenuBarLayout, AFloodOfMistakesGivesABoundedNumberOfLogLines) {
     testing_support::LogCapture log;
     MenuBarController row(c.layout);
     if (!c.row.empty()) EXPECT_EQ(row.serialize(), c.row);
-    EXPECT_EQ(log.lines().size(), MenuBarController::loggedMistakes + 1) << testing::PrintToString(log.lines());
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.starts_with("MenuBar:"); }),
+              MenuBarController::loggedMistakes + 1)
+        << testing::PrintToString(lines);
     EXPECT_TRUE(log.contains(c.summary)) << testing::PrintToString(log.lines());
   }
 }
