@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/Log.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -25,9 +27,14 @@ bool makePrivateFolder(const fs::path& folder, std::string& error) {
     error = "cannot read the folder " + folder.string() + ": " + std::strerror(errno);
     return false;
   }
-  if ((status.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
-    error = "cannot make the folder " + folder.string() + " private: " + std::strerror(errno);
+  if (!S_ISDIR(status.st_mode)) {
+    error = folder.string() + " is not a folder";
     return false;
+  }
+  // A folder of someone else's (or on a file system without modes) stays
+  // usable as it is.
+  if ((status.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
+    logWarning("files", "the folder {} could not be made private: {}", folder.string(), std::strerror(errno));
   }
   return true;
 }
@@ -51,11 +58,7 @@ int openPrivateFile(const fs::path& file, std::string& error) {
     return -1;
   }
   if ((status.st_mode & 0077) != 0 && ::fchmod(fd, status.st_mode & 0700) != 0) {
-    int reason = errno;
-    error = "cannot make " + file.string() + " private: " + std::strerror(reason);
-    ::close(fd);
-    errno = reason;
-    return -1;
+    logWarning("files", "{} could not be made private: {}", file.string(), std::strerror(errno));
   }
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

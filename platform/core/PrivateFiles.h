@@ -9,12 +9,14 @@
 namespace platform {
 
 // Makes the folder (and its parents) when missing and gives the folder
-// itself mode 0700, also one that was there with a wider mode. False, with
-// the reason, when it is not a folder or cannot be made or changed.
+// itself mode 0700, also one that was there with a wider mode (where that
+// fails, a log line says so and the folder is used as it is). False, with
+// the reason, when it is not a folder or cannot be made.
 bool makePrivateFolder(const std::filesystem::path& folder, std::string& error);
 
 // Opens the file for reading and writing, creating it with mode 0600 when
-// missing; an existing file loses any right of others to read or write it.
+// missing; an existing file loses any right of others to read or write it
+// (where that fails, a log line says so).
 // A link at the path is refused (not followed; errno ELOOP), and so is
 // anything but a regular file (errno EINVAL). The open descriptor
 // (close-on-exec), or -1 with the reason (and errno).

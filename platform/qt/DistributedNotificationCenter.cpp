@@ -248,23 +248,21 @@ void DistributedNotificationCenter::deliver(const std::optional<std::string>& ho
     return;
   }
   if (hookName && n.name != *hookName) return;
+  // The sender's user: from the credential it sent, else from the bus
+  // (which knows only senders still connected).
+  bool sameUserSent;
+  const char* why = "the sender does not run as this user";
   if (senderCheck_) {
-    if (!senderCheck_(n.sender)) {
-      dropped(otherUser_, fmt::format("dropped {} from {}: the sender does not run as this user", printable(n.name),
-                                      printable(n.sender)));
-      return;
-    }
+    sameUserSent = senderCheck_(n.sender);
   } else if (withCredential) {
     const auto credential = qvariant_cast<QDBusUnixFileDescriptor>(args[3]);
-    if (!credentialHolds(credential.fileDescriptor(), credentialText(n.name, hasObject, object))) {
-      dropped(otherUser_, fmt::format("dropped {} from {}: its credential is not of this user or not of this "
-                                      "notification",
-                                      printable(n.name), printable(n.sender)));
-      return;
-    }
-  } else if (!sameUser(message.service())) {
-    dropped(otherUser_, fmt::format("dropped {} from {}: the sender does not run as this user", printable(n.name),
-                                    printable(n.sender)));
+    sameUserSent = credentialHolds(credential.fileDescriptor(), credentialText(n.name, hasObject, object));
+    why = "its credential is not of this user or not of this notification";
+  } else {
+    sameUserSent = sameUser(message.service());
+  }
+  if (!sameUserSent) {
+    dropped(otherUser_, fmt::format("dropped {} from {}: {}", printable(n.name), printable(n.sender), why));
     return;
   }
   if (hasObject) n.object = std::move(object);
