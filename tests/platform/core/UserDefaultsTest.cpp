@@ -185,6 +185,15 @@ TEST_F(UserDefaultsTest, CopiesKeptAsideNeverGoThroughALinkNorOverAnEarlierCopy)
   EXPECT_TRUE(fs::is_symlink(brokenCopy(file)));
   EXPECT_EQ(readFile(brokenCopy(file, "-1")), "first damage");
 
+  // A link at the suite's own place is replaced by the written file, never
+  // written through.
+  const std::string other = "com.example.linked";
+  const fs::path linked = folder.path() / (other + ".plist");
+  fs::create_symlink(victim, linked);
+  ASSERT_TRUE(UserDefaults::suite(other)->set("x", 1));
+  EXPECT_EQ(readFile(victim), "precious");
+  EXPECT_FALSE(fs::is_symlink(linked));
+
   // A second damage in the same second gets a name of its own.
   writeFile(file, "second damage, longer");
   ASSERT_TRUE(suite->set("b", 2));
