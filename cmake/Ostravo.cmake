@@ -50,6 +50,16 @@ function(ostravo_module_bundle module)
   ostravo_embed_resources(${module} ${module} "${CMAKE_CURRENT_SOURCE_DIR}/resources")
 endfunction()
 
+# ostravo_test_compile_options(<target>) makes a test or benchmark program
+# cheaper to compile: the test framework's headers are precompiled once per
+# program, and the test code itself (not the libraries it tests) is built with
+# -Og in optimised builds, since its speed does not matter.
+function(ostravo_test_compile_options target)
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <functional> <optional>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+endfunction()
+
 # ostravo_test(<name> LIBS lib... [LABELS label...] [SOURCES files...]
 #              [ENV VAR=value...] [TIMEOUT seconds])
 # builds a GoogleTest program from every .cpp file below the calling folder
@@ -64,6 +74,7 @@ function(ostravo_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ostravo_test_support GTest::gmock GTest::gtest)
+  ostravo_test_compile_options(${name})
   set(props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")

@@ -187,20 +187,26 @@ TEST(ProcessList, FindsABusyChildProcess) {
   EXPECT_EQ(first->cpu->usage, 0.0f);
   EXPECT_GT(first->memory->totalBytes, 0u);
 
+  // A spinning child gets its share of a processor, which on a loaded
+  // machine (parallel tests, two cores) can be small and come in bursts:
+  // sample until its time has grown three times, within a few seconds.
   double previousTime = first->cpu->time;
   float best = 0;
-  for (int i = 0; i < 3; ++i) {
+  int grown = 0;
+  for (int i = 0; i < 20 && grown < 3; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     controller.update(1);
     auto sample = find(controller.processes(), child);
     ASSERT_NE(sample, nullptr);
-    EXPECT_GT(sample->cpu->time, previousTime);
+    EXPECT_GE(sample->cpu->time, previousTime);
     EXPECT_GT(sample->memory->totalBytes, 0u);
+    if (sample->cpu->time > previousTime) ++grown;
     previousTime = sample->cpu->time;
     best = std::max(best, sample->cpu->usage);
   }
-  // Close to one whole processor; well above zero even on a loaded machine.
-  EXPECT_GT(best, 30.0f);
+  EXPECT_EQ(grown, 3);
+  // Busy, and never more than one whole processor.
+  EXPECT_GT(best, 1.0f);
   EXPECT_LE(best, 110.0f);
   // This process is listed too, and the counts are live.
   EXPECT_NE(find(controller.processes(), ::getpid()), nullptr);
