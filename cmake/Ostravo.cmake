@@ -101,14 +101,22 @@ function(ostravo_add_subfolders)
   endforeach()
 endfunction()
 
-# ostravo_install_desktop_entry(<identifier> <program>) installs the program's
-# desktop entry "<identifier>.desktop" into share/applications, made at install
-# time from <identifier>.desktop.in of the calling folder with @OSTRAVO_PROGRAM@
-# set to the installed program's full path (under the prefix chosen then).
+# ostravo_install_desktop_entry(<identifier> <program> [VARIABLES var...])
+# installs the program's desktop entry "<identifier>.desktop" into
+# share/applications, made at install time from <identifier>.desktop.in of the
+# calling folder with @OSTRAVO_PROGRAM@ set to the installed program's full
+# path (under the prefix chosen then) and each named variable to its value
+# at configure time.
 function(ostravo_install_desktop_entry identifier program)
+  cmake_parse_arguments(ARG "" "" "VARIABLES" ${ARGN})
   include(GNUInstallDirs)
   set(template "${CMAKE_CURRENT_SOURCE_DIR}/${identifier}.desktop.in")
+  set(values "")
+  foreach(variable IN LISTS ARG_VARIABLES)
+    string(APPEND values "set(${variable} \"${${variable}}\")\n")
+  endforeach()
   install(CODE "
+    ${values}
     set(OSTRAVO_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
     set(entry \"${CMAKE_CURRENT_BINARY_DIR}/install/${identifier}.desktop\")
     configure_file(\"${template}\" \"\${entry}\" @ONLY)

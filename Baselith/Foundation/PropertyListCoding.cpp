@@ -124,9 +124,18 @@ CodingNode fromPlist(plist_t node, CodingPath& path) {
     case PLIST_ARRAY: {
       CodingNode::Array array;
       const std::uint32_t count = plist_array_get_size(node);
+      array.reserve(count);
+      // Walked with an iterator: libplist finds an element by its index by
+      // walking the list from the start, which made long arrays quadratic.
+      plist_array_iter rawIter = nullptr;
+      plist_array_new_iter(node, &rawIter);
+      MallocPtr<void> iter(rawIter);
       for (std::uint32_t i = 0; i < count; ++i) {
+        plist_t item = nullptr;
+        plist_array_next_item(node, rawIter, &item);
+        if (!item) break;
         path.push_back(CodingKey::index(static_cast<int>(i)));
-        array.push_back(fromPlist(plist_array_get_item(node, i), path));
+        array.push_back(fromPlist(item, path));
         path.pop_back();
       }
       return CodingNode{std::move(array)};

@@ -6,9 +6,15 @@
 // runs while a process of this user executes that entry's program (see
 // platform/qt/RunningApplications.h). Every call reads the system afresh.
 
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Hostara {
+
+class App;
 
 class Apps {
  public:
@@ -28,6 +34,16 @@ class Apps {
   // keeps the first 15 bytes of a program's name, so a longer name is found
   // only under those.
   static bool isProcessRunning(const std::string& name);
+
+  // Installed applications (Hostara/Applications/App.h says what a record
+  // holds). Every application of the XDG applications folders, sorted by
+  // identifier; entries that cannot be read drop out silently.
+  static std::vector<std::shared_ptr<App>> installedApplications();
+  // The record of one desktop entry file; null when it cannot be read, is
+  // hidden or is not an application.
+  static std::shared_ptr<App> application(const std::filesystem::path& entryFile);
+  // The desktop-file ID of an entry file that is an application.
+  static std::optional<std::string> bundleIdentifier(const std::filesystem::path& entryFile);
 };
 
 }  // namespace Hostara

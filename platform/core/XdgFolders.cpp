@@ -16,31 +16,41 @@ const char* absoluteEnvironmentPath(const char* name) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> homeFolder() {
-  if (const char* home = absoluteEnvironmentPath("HOME")) return std::filesystem::path(home);
+std::optional<UserAccount> currentUserAccount() {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-      *found->pw_dir == '/') {
-    return std::filesystem::path(found->pw_dir);
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name ||
+      !found->pw_dir) {
+    return std::nullopt;
   }
+  return UserAccount{found->pw_name, found->pw_dir};
+}
+
+std::optional<std::filesystem::path> homeFolder() {
+  if (const char* home = absoluteEnvironmentPath("HOME")) return std::filesystem::path(home);
+  auto account = currentUserAccount();
+  if (account && account->home.is_absolute()) return account->home;
   return std::nullopt;
 }
 
-std::optional<std::filesystem::path> configHome() {
-  if (const char* config = absoluteEnvironmentPath("XDG_CONFIG_HOME")) return std::filesystem::path(config);
+namespace {
+
+// A base folder: the variable when it holds an absolute path, else the
+// default below the home folder.
+std::optional<std::filesystem::path> baseFolder(const char* variable, const char* below) {
+  if (const char* value = absoluteEnvironmentPath(variable)) return std::filesystem::path(value);
   auto home = homeFolder();
   if (!home) return std::nullopt;
-  return *home / ".config";
+  return *home / below;
 }
 
-std::optional<std::filesystem::path> dataHome() {
-  if (const char* data = absoluteEnvironmentPath("XDG_DATA_HOME")) return std::filesystem::path(data);
-  auto home = homeFolder();
-  if (!home) return std::nullopt;
-  return *home / ".local" / "share";
-}
+}  // namespace
+
+std::optional<std::filesystem::path> configHome() { return baseFolder("XDG_CONFIG_HOME", ".config"); }
+std::optional<std::filesystem::path> dataHome() { return baseFolder("XDG_DATA_HOME", ".local/share"); }
+std::optional<std::filesystem::path> cacheHome() { return baseFolder("XDG_CACHE_HOME", ".cache"); }
+std::optional<std::filesystem::path> stateHome() { return baseFolder("XDG_STATE_HOME", ".local/state"); }
 
 std::vector<std::filesystem::path> dataDirs() {
   std::vector<std::filesystem::path> dirs;

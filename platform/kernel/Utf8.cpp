@@ -49,3 +49,34 @@ std::string toValidUtf8(std::string_view bytes, bool* wasValid) {
 }
 
 }  // namespace platform::kernel
+
+namespace platform::kernel {
+
+size_t incompleteUtf8Tail(std::string_view bytes) {
+  for (size_t k = 1; k <= 3 && k <= bytes.size(); ++k) {
+    size_t p = bytes.size() - k;
+    auto lead = static_cast<unsigned char>(bytes[p]);
+    if (lead >= 0x80 && lead <= 0xbf) continue;  // a continuation byte: look further back
+    size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                    : lead >= 0xe0 && lead <= 0xef ? 3
+                    : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                   : 0;
+    if (length <= k) return 0;
+    // The bytes present must be a valid start of that sequence.
+    for (size_t j = 1; j < k; ++j) {
+      auto b = static_cast<unsigned char>(bytes[p + j]);
+      unsigned lo = 0x80, hi = 0xbf;
+      if (j == 1) {
+        if (lead == 0xe0) lo = 0xa0;
+        if (lead == 0xed) hi = 0x9f;
+        if (lead == 0xf0) lo = 0x90;
+        if (lead == 0xf4) hi = 0x8f;
+      }
+      if (b < lo || b > hi) return 0;
+    }
+    return k;
+  }
+  return 0;
+}
+
+}  // namespace platform::kernel

@@ -1,5 +1,6 @@
 #include "platform/qt/DesktopEntry.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -283,6 +284,47 @@ std::optional<std::string> DesktopEntry::value(const std::string& key, const std
     if (k == key) return unescapeDesktopString(v);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> DesktopEntry::localizedValue(const std::string& key, const std::string& locale) const {
+  for (const auto& suffix : localeKeys(locale)) {
+    if (auto v = value(key + "[" + suffix + "]")) return v;
+  }
+  return value(key);
+}
+
+std::vector<std::string> localeKeys(const std::string& locale) {
+  std::string_view rest = locale;
+  std::string_view modifier;
+  if (auto at = rest.find('@'); at != std::string_view::npos) {
+    modifier = rest.substr(at + 1);
+    rest = rest.substr(0, at);
+  }
+  rest = rest.substr(0, rest.find('.'));
+  std::string_view language = rest.substr(0, rest.find('_'));
+  std::string_view country =
+      rest.find('_') == std::string_view::npos ? std::string_view() : rest.substr(rest.find('_') + 1);
+  std::vector<std::string> keys;
+  if (language.empty() || language == "C" || language == "POSIX") return keys;
+  auto add = [&](std::string_view withCountry, std::string_view withModifier) {
+    std::string key(language);
+    if (!withCountry.empty()) key += "_" + std::string(withCountry);
+    if (!withModifier.empty()) key += "@" + std::string(withModifier);
+    keys.push_back(std::move(key));
+  };
+  if (!country.empty() && !modifier.empty()) add(country, modifier);
+  if (!country.empty()) add(country, {});
+  if (!modifier.empty()) add({}, modifier);
+  add({}, {});
+  return keys;
+}
+
+std::string messagesLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return value;
+  }
+  return "C";
 }
 
 std::optional<bool> DesktopEntry::boolean(const std::string& key, const std::string& groupName) const {

@@ -37,6 +37,9 @@ class DesktopEntry {
 
   // The unescaped value of a key of the main group (or of another group).
   std::optional<std::string> value(const std::string& key, const std::string& group = mainGroup) const;
+  // The value for a locale ("de_DE.UTF-8@euro"): Key[de_DE@euro], Key[de_DE],
+  // Key[de@euro], Key[de], then Key, the first that is there.
+  std::optional<std::string> localizedValue(const std::string& key, const std::string& locale) const;
   // "true" or "false"; anything else is absent.
   std::optional<bool> boolean(const std::string& key, const std::string& group = mainGroup) const;
   // Sets a key of the main group (made when missing); the value is escaped
@@ -59,6 +62,13 @@ class DesktopEntry {
 
   std::vector<std::pair<std::string, Group>> groups_;
 };
+
+// The bracketed keys a locale name tries, most specific first (the encoding
+// is left out): "de_DE.UTF-8@euro" gives de_DE@euro, de_DE, de@euro, de.
+std::vector<std::string> localeKeys(const std::string& locale);
+// The locale of messages: the first of LC_ALL, LC_MESSAGES and LANG that is
+// set and not empty ("C" when none is).
+std::string messagesLocale();
 
 // A string value as written into a desktop entry: "\" becomes "\\" and a
 // line break, tab or carriage return its escape; absent for text with any

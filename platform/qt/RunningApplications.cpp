@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "platform/core/XdgFolders.h"
+#include "platform/qt/ApplicationEntries.h"
 
 namespace platform {
 
@@ -50,11 +50,6 @@ std::optional<fs::path> readExecutable(const fs::path& link) {
   return fs::path(text);
 }
 
-bool usableIdentifier(const std::string& identifier) {
-  return !identifier.empty() && identifier.find('/') == std::string::npos && identifier.front() != '.' &&
-         identifier.find('\0') == std::string::npos && identifier.size() <= 200;
-}
-
 std::optional<fs::path> findInPath(const std::string& name) {
   const char* value = std::getenv("PATH");
   std::string_view list = value ? value : "/usr/local/bin:/usr/bin:/bin";
@@ -76,12 +71,7 @@ std::optional<fs::path> findInPath(const std::string& name) {
 RunningApplications::RunningApplications(fs::path procRoot, std::vector<fs::path> folders)
     : procRoot_(std::move(procRoot)), folders_(std::move(folders)) {}
 
-std::vector<fs::path> RunningApplications::applicationFolders() {
-  std::vector<fs::path> result;
-  if (auto home = dataHome()) result.push_back(*home / "applications");
-  for (const auto& dir : dataDirs()) result.push_back(dir / "applications");
-  return result;
-}
+std::vector<fs::path> RunningApplications::applicationFolders() { return ApplicationEntries::folders(); }
 
 std::vector<fs::path> RunningApplications::folders() const {
   return folders_.empty() ? applicationFolders() : folders_;
@@ -111,17 +101,7 @@ std::vector<RunningProcess> RunningApplications::processes(bool withExecutables)
 }
 
 std::optional<fs::path> RunningApplications::desktopFile(const std::string& identifier) const {
-  if (!usableIdentifier(identifier)) return std::nullopt;
-  for (const auto& folder : folders()) {
-    fs::path file = folder / (identifier + ".desktop");
-    std::error_code ec;
-    if (!fs::exists(file, ec)) continue;
-    // The first entry found decides, also when it hides the application.
-    auto entry = DesktopEntry::load(file);
-    if (!entry || entry->boolean("Hidden") == true) return std::nullopt;
-    return file;
-  }
-  return std::nullopt;
+  return ApplicationEntries::find(identifier, folders());
 }
 
 std::optional<fs::path> RunningApplications::program(const DesktopEntry& entry) {
@@ -157,6 +137,39 @@ std::vector<pid_t> RunningApplications::processesOf(const std::string& identifie
     if (p.owner == me && readExecutable(procRoot_ / std::to_string(p.pid) / "exe") == executable) pids.push_back(p.pid);
   }
   return pids;
+}
+
+std::vector<bool> RunningApplications::runningStates(const std::vector<std::string>& identifiers) const {
+  std::vector<std::optional<fs::path>> programs;
+  programs.reserve(identifiers.size());
+  bool any = false;
+  for (const auto& identifier : identifiers) {
+    std::optional<fs::path> executable;
+    if (auto file = desktopFile(identifier)) {
+      if (auto entry = DesktopEntry::load(*file)) executable = program(*entry);
+    }
+    any = any || executable.has_value();
+    programs.push_back(std::move(executable));
+  }
+  std::vector<bool> states(identifiers.size(), false);
+  if (!any) return states;
+  // One pass over /proc: the owner and the program of each process, nothing else.
+  uid_t me = ::getuid();
+  DIR* dir = ::opendir(procRoot_.c_str());
+  if (!dir) return states;
+  while (dirent* item = ::readdir(dir)) {
+    if (!pidOf(item->d_name)) continue;
+    fs::path folder = procRoot_ / item->d_name;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || info.st_uid != me) continue;
+    auto executable = readExecutable(folder / "exe");
+    if (!executable) continue;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      if (programs[i] == executable) states[i] = true;
+    }
+  }
+  ::closedir(dir);
+  return states;
 }
 
 bool RunningApplications::isProcessRunning(const std::string& name) const {

@@ -4,7 +4,8 @@
 // An application is named by its desktop-file identifier: the identifier
 // "com.example.App" is the entry "com.example.App.desktop" in the first
 // applications folder that has it ($XDG_DATA_HOME/applications, then each
-// $XDG_DATA_DIRS/applications). Its program is the entry's TryExec, else
+// $XDG_DATA_DIRS/applications; ApplicationEntries.h says how entries in
+// subfolders are named). Its program is the entry's TryExec, else
 // the first argument of its Exec line, looked up in PATH when not absolute,
 // with symbolic links resolved. An application runs while a process of the
 // current user executes that program (/proc/<pid>/exe; a program replaced
@@ -57,6 +58,9 @@ class RunningApplications {
   // The current user's processes that run the identifier's program, in
   // ascending pid order (empty when the identifier names no application).
   std::vector<pid_t> processesOf(const std::string& identifier) const;
+  // For each identifier, in order, whether a process of the current user
+  // runs its program: one walk of the processes for the whole list.
+  std::vector<bool> runningStates(const std::vector<std::string>& identifiers) const;
   // Whether any process (of any user) has exactly this short command name.
   bool isProcessRunning(const std::string& name) const;
 

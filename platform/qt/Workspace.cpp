@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -28,7 +29,11 @@ Workspace::Launcher& launcher() {
   return current;
 }
 
-// The text for a log line: at most 200 bytes, control characters shown as "?".
+Workspace::Launcher currentLauncher() {
+  std::lock_guard lock(launcherMutex);
+  return launcher();
+}
+
 }  // namespace
 
 std::optional<std::string> Workspace::checkedUrl(std::string_view text) {
@@ -56,12 +61,7 @@ bool Workspace::openUrl(std::string_view text) {
     logWarning("workspace", "refused to open {}: not an http, https or mailto URL", loggable(text));
     return false;
   }
-  Launcher launch;
-  {
-    std::lock_guard lock(launcherMutex);
-    launch = launcher();
-  }
-  if (!launch("xdg-open", {*url})) {
+  if (!currentLauncher()("xdg-open", {*url})) {
     logWarning("workspace", "could not start xdg-open for {}", *url);
     return false;
   }
@@ -81,14 +81,41 @@ bool Workspace::openApplication(const std::string& path) {
     logWarning("workspace", "cannot open {}: neither a program nor a desktop entry with a command", loggable(path));
     return false;
   }
-  Launcher launch;
-  {
-    std::lock_guard lock(launcherMutex);
-    launch = launcher();
-  }
   std::string program = command.front();
   command.erase(command.begin());
-  if (!launch(program, command)) {
+  if (!currentLauncher()(program, command)) {
+    logWarning("workspace", "could not start {}", loggable(program));
+    return false;
+  }
+  return true;
+}
+
+bool Workspace::openFolder(const std::string& path) {
+  std::error_code ec;
+  if (path.empty() || path.front() != '/' || !std::filesystem::is_directory(path, ec)) {
+    logWarning("workspace", "cannot open {}: not an absolute path of a folder", loggable(path));
+    return false;
+  }
+  std::string uri = QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString();
+  if (!currentLauncher()("xdg-open", {uri})) {
+    logWarning("workspace", "could not start xdg-open for {}", loggable(uri));
+    return false;
+  }
+  return true;
+}
+
+bool Workspace::startProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  bool found = false;
+  if (program.find('/') != std::string::npos) {
+    found = ::access(program.c_str(), X_OK) == 0;
+  } else if (!program.empty()) {
+    found = !QStandardPaths::findExecutable(QString::fromStdString(program)).isEmpty();
+  }
+  if (!found) {
+    logWarning("workspace", "cannot start {}: no such program", loggable(program));
+    return false;
+  }
+  if (!currentLauncher()(program, arguments)) {
     logWarning("workspace", "could not start {}", loggable(program));
     return false;
   }

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop workspace: opens web and mail addresses with the user's default
 // application by starting xdg-open with the address as its one argument,
-// and starts applications (an argument vector, never a shell).
+// opens folders in the file manager and starts applications (an argument
+// vector, never a shell).
 
 #include <functional>
 #include <optional>
@@ -32,6 +33,16 @@ class Workspace {
   // False, with a log line, when the path is neither or it did not start.
   // The program runs detached and its outcome is not followed.
   static bool openApplication(const std::string& path);
+
+  // Opens a folder with the default file manager (xdg-open with the folder's
+  // file URI). False, with a log line, when the path is not an absolute path
+  // of a folder or the handler did not start.
+  static bool openFolder(const std::string& path);
+
+  // Starts a program (a name found on PATH, or a path) with its arguments,
+  // detached. False, with a log line, when there is no such program or it
+  // did not start.
+  static bool startProgram(const std::string& program, const std::vector<std::string>& arguments);
 
   // Replaces the launcher (tests inject one so nothing is really started) and
   // returns the previous one; an empty launcher restores the default.

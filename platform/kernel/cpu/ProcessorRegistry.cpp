@@ -7,6 +7,7 @@
 
 #include "platform/kernel/FileReader.h"
 #include "platform/kernel/TextFields.h"
+#include "platform/kernel/machine/Processors.h"
 
 namespace platform::kernel {
 
@@ -22,12 +23,6 @@ std::string littleEndian(std::uint64_t value, size_t width) {
 
 }  // namespace
 
-std::optional<std::string> ProcessorEntry::property(std::string_view name) const {
-  auto it = properties.find(name);
-  if (it == properties.end()) return std::nullopt;
-  return it->second;
-}
-
 ProcessorRegistry::ProcessorRegistry(std::string root) : root_(std::move(root)) {}
 
 std::optional<std::string> ProcessorRegistry::cellsToNumber(std::string_view cells) {
@@ -38,25 +33,9 @@ std::optional<std::string> ProcessorRegistry::cellsToNumber(std::string_view cel
 }
 
 std::optional<int> ProcessorRegistry::countCpuList(std::string_view list) {
-  while (!list.empty() && (list.back() == '\n' || list.back() == ' ')) list.remove_suffix(1);
-  if (list.empty()) return 0;
-  int count = 0;
-  while (!list.empty()) {
-    auto comma = list.find(',');
-    std::string_view range = list.substr(0, comma);
-    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
-    auto dash = range.find('-');
-    int first, last;
-    if (dash == std::string_view::npos) {
-      if (!parseUnsigned(range, first)) return std::nullopt;
-      last = first;
-    } else if (!parseUnsigned(range.substr(0, dash), first) || !parseUnsigned(range.substr(dash + 1), last) ||
-               last < first) {
-      return std::nullopt;
-    }
-    count += last - first + 1;
-  }
-  return count;
+  auto numbers = ProcessorReader::parseCpuList(list);
+  if (!numbers) return std::nullopt;
+  return static_cast<int>(numbers->size());
 }
 
 std::vector<ProcessorEntry> ProcessorRegistry::processors() const {
@@ -68,7 +47,7 @@ std::vector<ProcessorEntry> ProcessorRegistry::processors() const {
     std::string_view name = entry->d_name;
     int number;
     if (name.size() > 3 && name.substr(0, 3) == "cpu" && parseUnsigned(name.substr(3), number)) {
-      entries.push_back({number, {}});
+      entries.emplace_back().number = number;
     }
   }
   ::closedir(dir);

@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kernel/registry/RegistryEntry.h"
+
 namespace platform::kernel {
 
-struct ProcessorEntry {
+// A registry entry made in memory, with the properties above.
+struct ProcessorEntry : RegistryEntry {
   int number = 0;  // N of cpuN
-  std::map<std::string, std::string, std::less<>> properties;
-
-  std::optional<std::string> property(std::string_view name) const;
 };
 
 class ProcessorRegistry {

@@ -95,13 +95,27 @@ std::optional<ProcessStat> ProcessTableReader::parseStat(std::string_view line) 
   return stat;
 }
 
-bool ProcessTableReader::forEach(const std::function<void(const ProcessStat&)>& fn) const {
-  ProcDirectory dir(FileReader(root_).path("proc"));
-  if (!dir) return false;
-  // /proc lists in ascending order already; other trees need not.
+namespace {
+// The pids of a listing, ascending (/proc lists in that order already;
+// other trees need not).
+std::vector<std::int32_t> sortedPids(ProcDirectory& dir) {
   std::vector<std::int32_t> pids;
   while (std::int32_t pid = dir.next()) pids.push_back(pid);
   if (!std::is_sorted(pids.begin(), pids.end())) std::sort(pids.begin(), pids.end());
+  return pids;
+}
+}  // namespace
+
+std::optional<std::vector<std::int32_t>> ProcessTableReader::pids() const {
+  ProcDirectory dir(FileReader(root_).path("proc"));
+  if (!dir) return std::nullopt;
+  return sortedPids(dir);
+}
+
+bool ProcessTableReader::forEach(const std::function<void(const ProcessStat&)>& fn) const {
+  ProcDirectory dir(FileReader(root_).path("proc"));
+  if (!dir) return false;
+  std::vector<std::int32_t> pids = sortedPids(dir);
   char path[32];
   char buffer[4096];
   for (std::int32_t pid : pids) {

@@ -36,6 +36,9 @@ class ProcessTableReader {
   bool forEach(const std::function<void(const ProcessStat&)>& fn) const;
   std::optional<std::vector<ProcessStat>> readAll() const;
   std::optional<ProcessStat> read(std::int32_t pid) const;
+  // The identifiers of the processes, ascending, without reading any file
+  // of them.
+  std::optional<std::vector<std::int32_t>> pids() const;
   // The number of processes (entries of /proc named by a number).
   std::optional<std::size_t> count() const;
 

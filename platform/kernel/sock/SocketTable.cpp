@@ -3,16 +3,19 @@
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/kernel/FileReader.h"
 #include "platform/kernel/TextFields.h"
+#include "platform/kernel/net/Netlink.h"
 
 namespace platform::kernel {
 
@@ -50,24 +53,53 @@ const char* tableName(SocketProtocol protocol, SocketFamily family) {
   return family == SocketFamily::ipv4 ? "proc/net/udp" : "proc/net/udp6";
 }
 
-// Runs one sock_diag dump and calls onEntry for every socket. False when the
-// kernel refused the request before any socket was reported, so the caller
-// can fall back to the text tables.
-template <typename OnEntry>
-bool netlinkDump(SocketProtocol protocol, SocketFamily family, std::uint32_t stateMask, OnEntry&& onEntry) {
-  int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-  if (fd < 0) return false;
-  struct {
-    nlmsghdr header;
-    inet_diag_req_v2 request;
-  } message{};
+// Reads the byte counters of a tcp_info attribute; older kernels send a
+// shorter structure without them.
+void readTcpInfo(const nlmsghdr& header, SocketEntry& entry) {
+  auto attributes = Attributes::ofMessage(header, sizeof(inet_diag_msg), INET_DIAG_INFO);
+  auto info = attributes.bytes(INET_DIAG_INFO);
+  constexpr size_t needed = offsetof(tcp_info, tcpi_bytes_received) + sizeof(std::uint64_t);
+  if (info.size() < needed) return;
+  std::uint64_t acked, received;
+  std::memcpy(&acked, info.data() + offsetof(tcp_info, tcpi_bytes_acked), sizeof acked);
+  std::memcpy(&received, info.data() + offsetof(tcp_info, tcpi_bytes_received), sizeof received);
+  entry.bytesSent = acked;
+  entry.bytesReceived = received;
+}
+
+// The two requests the kernel understands: per family (inet_diag_req_v2),
+// and the older one that dumps the TCP sockets of both families in one walk
+// of the kernel's tables (inet_diag_req with TCPDIAG_GETSOCK).
+struct FamilyRequest {
+  nlmsghdr header;
+  inet_diag_req_v2 request;
+};
+struct BothFamiliesRequest {
+  nlmsghdr header;
+  inet_diag_req request;
+};
+
+FamilyRequest familyRequest(SocketProtocol protocol, SocketFamily family, std::uint32_t stateMask, bool withTcpInfo) {
+  FamilyRequest message{};
   message.header.nlmsg_len = sizeof message;
   message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  message.header.nlmsg_seq = 1;
   message.request.sdiag_family = family == SocketFamily::ipv4 ? AF_INET : AF_INET6;
   message.request.sdiag_protocol = protocol == SocketProtocol::tcp ? IPPROTO_TCP : IPPROTO_UDP;
   message.request.idiag_states = stateMask;
+  if (withTcpInfo) message.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+  return message;
+}
+
+// Runs one sock_diag dump and calls onEntry for every socket. False when the
+// kernel refused the request before any socket was reported, so the caller
+// can fall back.
+template <typename Request, typename OnEntry>
+bool netlinkDump(Request message, OnEntry&& onEntry, bool withTcpInfo) {
+  int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (fd < 0) return false;
+  const std::uint16_t answerType = message.header.nlmsg_type;
+  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  message.header.nlmsg_seq = 1;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
   ssize_t sent;
@@ -102,7 +134,7 @@ bool netlinkDump(SocketProtocol protocol, SocketFamily family, std::uint32_t sta
         done = true;
         break;
       }
-      if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+      if (header->nlmsg_type != answerType || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
         continue;
       const auto* diag = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
       SocketEntry entry;
@@ -115,6 +147,8 @@ bool netlinkDump(SocketProtocol protocol, SocketFamily family, std::uint32_t sta
       entry.state = diag->idiag_state;
       entry.uid = diag->idiag_uid;
       entry.inode = diag->idiag_inode;
+      entry.cookie = static_cast<std::uint64_t>(diag->id.idiag_cookie[1]) << 32 | diag->id.idiag_cookie[0];
+      if (withTcpInfo) readTcpInfo(*header, entry);
       onEntry(entry);
     }
   }
@@ -186,16 +220,37 @@ std::optional<std::vector<SocketEntry>> SocketTableReader::read(SocketProtocol p
                                                                 std::uint32_t stateMask) const {
   if (live_) {
     std::vector<SocketEntry> entries;
-    if (netlinkDump(protocol, family, stateMask, [&](const SocketEntry& e) { entries.push_back(e); })) return entries;
+    auto keep = [&](const SocketEntry& e) { entries.push_back(e); };
+    if (netlinkDump(familyRequest(protocol, family, stateMask, false), keep, false)) return entries;
   }
   return readProcTable(protocol, family, stateMask);
+}
+
+std::optional<std::vector<SocketEntry>> SocketTableReader::readTcpBytes(std::uint32_t stateMask) const {
+  if (!live_) return std::nullopt;
+  std::vector<SocketEntry> entries;
+  auto keep = [&](const SocketEntry& e) { entries.push_back(e); };
+  BothFamiliesRequest both{};
+  both.header.nlmsg_len = sizeof both;
+  both.header.nlmsg_type = TCPDIAG_GETSOCK;
+  both.request.idiag_family = AF_INET;
+  both.request.idiag_states = stateMask;
+  both.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+  if (netlinkDump(both, keep, true)) return entries;
+  // A kernel without the older request: one dump per family.
+  entries.clear();
+  for (auto family : {SocketFamily::ipv4, SocketFamily::ipv6}) {
+    if (!netlinkDump(familyRequest(SocketProtocol::tcp, family, stateMask, true), keep, true)) return std::nullopt;
+  }
+  return entries;
 }
 
 std::optional<std::size_t> SocketTableReader::count(SocketProtocol protocol, SocketFamily family,
                                                     std::uint32_t stateMask) const {
   if (live_) {
     std::size_t n = 0;
-    if (netlinkDump(protocol, family, stateMask, [&](const SocketEntry&) { ++n; })) return n;
+    auto counting = [&](const SocketEntry&) { ++n; };
+    if (netlinkDump(familyRequest(protocol, family, stateMask, false), counting, false)) return n;
   }
   auto entries = readProcTable(protocol, family, stateMask);
   if (!entries) return std::nullopt;

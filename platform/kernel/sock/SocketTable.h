@@ -48,6 +48,16 @@ struct SocketEntry {
   std::uint8_t state = 0;  // a TcpState value
   std::uint32_t uid = 0;
   std::uint64_t inode = 0;
+  // The kernel's socket cookie, unique for the socket's life and never
+  // reused (a number an inode can be after the socket closed). Netlink only;
+  // 0 from the text tables.
+  std::uint64_t cookie = 0;
+  // Payload bytes of a TCP socket from its tcp_info, when they were asked
+  // for (readTcpBytes): bytes the peer acknowledged and bytes received, each
+  // counting the connection's SYN and FIN as one byte. Running totals for
+  // the socket's life.
+  std::optional<std::uint64_t> bytesSent;
+  std::optional<std::uint64_t> bytesReceived;
 
   // An IPv6 entry whose addresses are IPv4-mapped (::ffff:a.b.c.d) carries an
   // IPv4 connection of a dual-stack socket.
@@ -69,6 +79,15 @@ class SocketTableReader {
   // How many sockets of the table are in one of the states, without keeping them.
   std::optional<std::size_t> count(SocketProtocol protocol, SocketFamily family,
                                    std::uint32_t stateMask = kAllStates) const;
+
+  // The TCP sockets of both families with their byte counters (bytesSent
+  // and bytesReceived, from tcp_info through the socket diagnostics, which
+  // any user may ask for), in one walk of the kernel's tables. The text
+  // tables carry no byte counters, so this reads the live system only:
+  // absent below another root or when the kernel refuses the request.
+  // Sockets without tcp_info (time-wait, request sockets) come without
+  // counters.
+  std::optional<std::vector<SocketEntry>> readTcpBytes(std::uint32_t stateMask = kAllStates) const;
 
   // The text table under the root, always (tests and fallback).
   std::optional<std::vector<SocketEntry>> readProcTable(SocketProtocol protocol, SocketFamily family,

@@ -51,6 +51,9 @@ TEST(ProcessTable, ReadsCapturedProcessesWithAwkwardNames) {
   ASSERT_TRUE(all.has_value());
   EXPECT_EQ(all->size(), 4u);
   EXPECT_EQ(reader.count(), 4u);
+  std::vector<std::int32_t> listed;
+  for (auto& p : *all) listed.push_back(p.pid);
+  EXPECT_EQ(reader.pids(), listed);
   EXPECT_TRUE(std::is_sorted(all->begin(), all->end(), [](auto& a, auto& b) { return a.pid < b.pid; }));
 
   auto named = reader.read(pids["named"]);

@@ -1,0 +1,2 @@
+target_link_libraries(bench_helper PRIVATE HelperCore)
+target_include_directories(bench_helper PRIVATE "${PROJECT_SOURCE_DIR}")

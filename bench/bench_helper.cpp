@@ -1,0 +1,181 @@
+// The helper program's costs:
+//   - one sample (socket dump, process table, fd walk where needed) with
+//     about 300 processes on the machine (sleeping processes are started
+//     here to reach that number) and 200 loopback connections of this
+//     process: in the steady state (no new sockets), with one new socket
+//     found among the processes that held sockets before, and the walk of
+//     every process's fd folder (the worst case: a new socket in a process
+//     that never held one);
+//   - the helper's CPU at a 1 s interval: ten samples one second apart,
+//     each written to the shared store, as the helper answers the
+//     application's requests; reported as a percentage of one core;
+//   - the exchange: writing and reading the traffic list of 50, 300 and
+//     2,000 records through the shared store's file.
+
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "Auxilo/Shared/HelperDataModel.h"
+#include "helper/Core/TrafficMeter.h"
+#include "platform/kernel/proc/ProcessSockets.h"
+#include "platform/kernel/proc/ProcessTable.h"
+#include "tests/support/LoopbackSockets.h"
+#include "tests/support/TempFolder.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::size_t kProcesses = 300;
+constexpr int kPairs = 100;
+
+class Load {
+ public:
+  static Load& instance() {
+    static Load load;
+    return load;
+  }
+  ~Load() {
+    for (pid_t pid : sleepers_) ::kill(pid, SIGKILL);
+    for (pid_t pid : sleepers_) ::waitpid(pid, nullptr, 0);
+    sockets.abortAll();
+  }
+  testing_support::LoopbackSockets sockets;
+  std::uint16_t port = 0;
+
+ private:
+  Load() {
+    std::size_t running = platform::kernel::ProcessTableReader().count().value_or(0);
+    char sleep[] = "sleep", seconds[] = "600";
+    char* argv[] = {sleep, seconds, nullptr};
+    for (std::size_t i = running; i < kProcesses; ++i) {
+      pid_t pid;
+      if (posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) == 0) sleepers_.push_back(pid);
+    }
+    port = sockets.listenTcp(false, kPairs * 2 + 16);
+    for (int i = 0; i < kPairs; ++i) sockets.connectTcp(port);
+  }
+  std::vector<pid_t> sleepers_;
+};
+
+void BM_HelperSampleSteady(benchmark::State& state) {
+  Load::instance();
+  Helper::TrafficMeter meter;
+  meter.sample();
+  for (auto _ : state) benchmark::DoNotOptimize(meter.sample());
+  state.counters["processes"] = static_cast<double>(meter.lastStatistics().processes);
+  state.counters["sockets"] = static_cast<double>(meter.lastStatistics().sockets);
+  state.counters["fd_folders_read"] = static_cast<double>(meter.lastStatistics().processesSearched);
+}
+BENCHMARK(BM_HelperSampleSteady)->Unit(benchmark::kMillisecond);
+
+void BM_HelperSampleWithNewSocket(benchmark::State& state) {
+  auto& load = Load::instance();
+  Helper::TrafficMeter meter;
+  meter.sample();
+  std::size_t searched = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    testing_support::LoopbackSockets fresh;
+    std::uint16_t port = fresh.listenTcp();
+    fresh.connectTcp(port);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(meter.sample());
+    searched += meter.lastStatistics().processesSearched;
+  }
+  (void)load;
+  state.counters["fd_folders_read"] = static_cast<double>(searched) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_HelperSampleWithNewSocket)->Unit(benchmark::kMillisecond);
+
+void BM_FdWalkOfEveryProcess(benchmark::State& state) {
+  Load::instance();
+  platform::kernel::ProcessSocketReader reader;
+  auto processes = platform::kernel::ProcessTableReader().readAll().value_or(std::vector<platform::kernel::ProcessStat>{});
+  std::size_t inodes = 0;
+  for (auto _ : state) {
+    inodes = 0;
+    for (const auto& p : processes) {
+      if (reader.owner(p.pid) != platform::kernel::ProcessSocketReader::currentUser()) continue;
+      if (auto found = reader.socketInodes(p.pid)) inodes += found->size();
+    }
+  }
+  state.counters["processes"] = static_cast<double>(processes.size());
+  state.counters["socket_links"] = static_cast<double>(inodes);
+}
+BENCHMARK(BM_FdWalkOfEveryProcess)->Unit(benchmark::kMillisecond);
+
+// Ten answers one second apart; the process's CPU time over the wall time.
+void BM_HelperCpuAtOneSecondInterval(benchmark::State& state) {
+  Load::instance();
+  testing_support::TempFolder folder;
+  Auxilo::HelperDataModel store(
+      std::make_shared<platform::UserDefaults>(Auxilo::PylotheConstants::appGroup, folder.path() / "s.plist"));
+  Helper::TrafficMeter meter;
+  double percent = 0;
+  for (auto _ : state) {
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+      store.setTraffic(meter.sample());
+      std::this_thread::sleep_until(start + std::chrono::seconds(i + 1));
+    }
+    ::getrusage(RUSAGE_SELF, &after);
+    auto cpu = [](const rusage& u) {
+      return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+             static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    percent = 100 * (cpu(after) - cpu(before)) / wall;
+  }
+  state.counters["cpu_percent_of_a_core"] = percent;
+}
+BENCHMARK(BM_HelperCpuAtOneSecondInterval)->Iterations(1)->Unit(benchmark::kSecond);
+
+std::vector<Auxilo::ProcessTrafficInfo> records(std::size_t n) {
+  std::vector<Auxilo::ProcessTrafficInfo> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    out.emplace_back(1000 + i, "process-" + std::to_string(i % 97), 1'000'000 * i, 3'000'000 * i + 17);
+  }
+  return out;
+}
+
+void BM_ExchangeWrite(benchmark::State& state) {
+  testing_support::TempFolder folder;
+  Auxilo::HelperDataModel store(
+      std::make_shared<platform::UserDefaults>(Auxilo::PylotheConstants::appGroup, folder.path() / "s.plist"));
+  auto list = records(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) store.setTraffic(list);
+  state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(folder.path() / "s.plist"));
+}
+BENCHMARK(BM_ExchangeWrite)->Arg(50)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// The application's side: the file changed since the last answer, so it is
+// read and decoded anew.
+void BM_ExchangeRead(benchmark::State& state) {
+  testing_support::TempFolder folder;
+  auto file = folder.path() / "s.plist";
+  Auxilo::HelperDataModel(std::make_shared<platform::UserDefaults>(Auxilo::PylotheConstants::appGroup, file))
+      .setTraffic(records(static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    Auxilo::HelperDataModel reader(std::make_shared<platform::UserDefaults>(Auxilo::PylotheConstants::appGroup, file));
+    auto list = reader.traffic();
+    if (!list || list->size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(list);
+  }
+}
+BENCHMARK(BM_ExchangeRead)->Arg(50)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

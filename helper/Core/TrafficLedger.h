@@ -1,0 +1,97 @@
+#pragma once
+// The helper's bookkeeping of per-process TCP traffic. Each sample brings
+// the user's TCP sockets with their running byte counters (keyed by the
+// kernel's socket cookie, which is never reused) and the live processes;
+// the ledger books what each socket moved since the last sample onto the
+// process that holds it.
+//
+// - A process's totals only grow: a closed socket keeps what it booked, and
+//   a counter that went down (which the kernel does not do) books nothing.
+// - A socket is attributed to a process once, when it first has bytes to
+//   book (its owner is looked up then, through the ProcessSource); bytes it
+//   moved before that are booked in full. A socket whose owner has ended is
+//   looked up again (a child may have inherited it). A socket whose owner
+//   cannot be found keeps its bytes unbooked and is not looked for again
+//   until its counters move.
+// - A process is one (pid, start time): a pid reused by a new process starts
+//   from zero, and an ended process leaves the ledger.
+// - Totals saturate at the largest 64-bit value.
+// Not thread-safe: one sampler owns it.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Auxilo/Shared/Records.h"
+
+namespace Helper {
+
+struct SocketSample {
+  std::uint64_t cookie = 0;
+  std::uint64_t inode = 0;  // 0 once the socket is no longer held by any process
+  std::uint64_t sent = 0;
+  std::uint64_t received = 0;
+};
+
+struct ProcessSample {
+  std::int32_t pid = 0;
+  std::uint64_t startTicks = 0;
+  std::string name;
+};
+
+// What the ledger asks about processes; each sample asks anew.
+struct ProcessSource {
+  // The live processes, by ascending pid (cheap: a folder listing).
+  std::function<std::vector<std::int32_t>()> livePids;
+  // A process's start time and name (one file read); absent when it ended.
+  std::function<std::optional<ProcessSample>(std::int32_t pid)> describe;
+  // Finds the processes that hold the wanted socket inodes: inode -> pid.
+  // likelyPids held sockets before and are searched first, then every live
+  // pid; an inode that cannot be found is left out.
+  std::function<std::unordered_map<std::uint64_t, std::int32_t>(const std::unordered_set<std::uint64_t>& wanted,
+                                                                const std::vector<std::int32_t>& likelyPids,
+                                                                const std::vector<std::int32_t>& livePids)>
+      findOwners;
+};
+
+class TrafficLedger {
+ public:
+  // Books one sample: the user's TCP sockets with their counters. Only the
+  // processes the ledger knows are described on every sample (to tell a
+  // reused pid); others only when they are found to hold a socket.
+  void update(const std::vector<SocketSample>& sockets, const ProcessSource& source);
+
+  // One record per known process (one that holds or held an attributed
+  // socket and still runs), by pid.
+  std::vector<Auxilo::ProcessTrafficInfo> records() const;
+
+  std::size_t socketCount() const { return sockets_.size(); }
+  std::size_t processCount() const { return processes_.size(); }
+
+ private:
+  struct Socket {
+    std::int32_t owner = 0;  // 0: not attributed
+    std::uint64_t bookedSent = 0;
+    std::uint64_t bookedReceived = 0;
+    // The counters at which the owner was last looked for in vain.
+    bool searchFailed = false;
+    std::uint64_t failedSent = 0;
+    std::uint64_t failedReceived = 0;
+  };
+  struct Process {
+    std::uint64_t startTicks = 0;
+    std::string name;
+    std::uint64_t sent = 0;
+    std::uint64_t received = 0;
+  };
+
+  std::unordered_map<std::uint64_t, Socket> sockets_;  // by cookie
+  std::map<std::int32_t, Process> processes_;          // by pid
+};
+
+}  // namespace Helper

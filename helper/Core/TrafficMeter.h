@@ -1,0 +1,48 @@
+#pragma once
+// Measures the per-process TCP traffic of the user's own processes on the
+// live system, without privileges: the socket diagnostics give every TCP
+// socket's byte counters (tcp_info), the links of /proc/<pid>/fd tell which
+// process holds which socket, and a TrafficLedger keeps the running totals.
+//
+// Only sockets of the user running the helper are counted, and only the
+// user's own processes are searched. Listening, time-wait and half-open
+// sockets carry no traffic and are left out. UDP has no per-socket byte
+// counters in the kernel, so UDP traffic is not counted; neither is traffic
+// of a socket that opened and closed between two samples.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Auxilo/Shared/Records.h"
+#include "helper/Core/TrafficLedger.h"
+
+namespace Helper {
+
+class TrafficMeter {
+ public:
+  // root: "/" for the live system (the socket counters exist only there).
+  explicit TrafficMeter(std::string root = "/");
+
+  // Takes one sample and gives the totals of every process that has moved
+  // TCP bytes (or holds a socket that did), by pid.
+  std::vector<Auxilo::ProcessTrafficInfo> sample();
+
+  // What the last sample read, for benchmarks and logs.
+  struct Statistics {
+    std::size_t sockets = 0;
+    std::size_t processes = 0;          // live processes
+    std::size_t processesSearched = 0;  // fd folders read
+  };
+  const Statistics& lastStatistics() const { return statistics_; }
+
+ private:
+  std::vector<SocketSample> readSockets() const;
+
+  std::string root_;
+  std::uint32_t user_;
+  TrafficLedger ledger_;
+  Statistics statistics_;
+};
+
+}  // namespace Helper

@@ -1,0 +1,181 @@
+// The readers the helper program measures with: TCP byte counters from the
+// socket diagnostics, and the socket inodes a process holds.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/kernel/proc/ProcessSockets.h"
+#include "platform/kernel/sock/SocketTable.h"
+#include "tests/support/LoopbackSockets.h"
+#include "tests/support/TempFolder.h"
+
+using namespace platform::kernel;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The socket of this process with the given local port, from a fresh dump.
+std::optional<SocketEntry> tcpSocket(std::uint16_t localPort, SocketFamily family = SocketFamily::ipv4) {
+  auto entries = SocketTableReader().readTcpBytes(stateBit(TcpState::established));
+  if (!entries) return std::nullopt;
+  for (const auto& e : *entries) {
+    if (e.localPort == localPort && e.family == family) return e;
+  }
+  return std::nullopt;
+}
+
+void writeAll(int fd, std::size_t bytes) {
+  std::string chunk(std::min<std::size_t>(bytes, 65536), 'x');
+  while (bytes > 0) {
+    ssize_t n = ::send(fd, chunk.data(), std::min(bytes, chunk.size()), 0);
+    ASSERT_GT(n, 0);
+    bytes -= static_cast<std::size_t>(n);
+  }
+}
+
+void readAll(int fd, std::size_t bytes) {
+  char buffer[65536];
+  while (bytes > 0) {
+    ssize_t n = ::recv(fd, buffer, std::min(bytes, sizeof buffer), 0);
+    ASSERT_GT(n, 0);
+    bytes -= static_cast<std::size_t>(n);
+  }
+}
+
+// A connected pair on loopback, both ends in this process.
+struct Pair {
+  int listener = -1, client = -1, server = -1;
+  std::uint16_t clientPort = 0, serverPort = 0;
+  explicit Pair(bool ipv6) {
+    int family = ipv6 ? AF_INET6 : AF_INET;
+    sockaddr_storage address{};
+    socklen_t length = ipv6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (ipv6) {
+      auto* a = reinterpret_cast<sockaddr_in6*>(&address);
+      a->sin6_family = AF_INET6;
+      a->sin6_addr = in6addr_loopback;
+    } else {
+      auto* a = reinterpret_cast<sockaddr_in*>(&address);
+      a->sin_family = AF_INET;
+      a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    listener = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    client = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ::connect(client, reinterpret_cast<sockaddr*>(&address), length);
+    server = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    serverPort = port(server);
+    clientPort = port(client);
+  }
+  ~Pair() {
+    for (int fd : {listener, client, server}) ::close(fd);
+  }
+  static std::uint16_t port(int fd) {
+    sockaddr_storage a{};
+    socklen_t l = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+    return ntohs(a.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&a)->sin6_port
+                                         : reinterpret_cast<sockaddr_in*>(&a)->sin_port);
+  }
+};
+
+// Waits until the client's counters show at least the bytes (acknowledgements
+// arrive a moment after the data).
+std::optional<SocketEntry> waitForBytes(std::uint16_t port, SocketFamily family, std::uint64_t sent) {
+  for (int i = 0; i < 200; ++i) {
+    auto e = tcpSocket(port, family);
+    if (e && e->bytesSent && *e->bytesSent >= sent) return e;
+    ::usleep(5000);
+  }
+  return tcpSocket(port, family);
+}
+
+}  // namespace
+
+TEST(SocketTraffic, TcpCountersShowThePayloadEachWayWithinTheHandshake) {
+  for (bool ipv6 : {false, true}) {
+    if (ipv6 && !testing_support::LoopbackSockets::ipv6LoopbackAvailable()) continue;
+    SCOPED_TRACE(ipv6 ? "IPv6" : "IPv4");
+    auto family = ipv6 ? SocketFamily::ipv6 : SocketFamily::ipv4;
+    Pair pair(ipv6);
+    ASSERT_GE(pair.server, 0);
+    constexpr std::size_t up = 300'000, down = 12'345;
+    writeAll(pair.client, up);
+    readAll(pair.server, up);
+    writeAll(pair.server, down);
+    readAll(pair.client, down);
+
+    auto client = waitForBytes(pair.clientPort, family, up);
+    auto server = waitForBytes(pair.serverPort, family, down);
+    ASSERT_TRUE(client && server);
+    ASSERT_TRUE(client->bytesSent && client->bytesReceived);
+    // The SYN counts as one byte at most.
+    EXPECT_GE(*client->bytesSent, up);
+    EXPECT_LE(*client->bytesSent, up + 1);
+    EXPECT_GE(*client->bytesReceived, down);
+    EXPECT_LE(*client->bytesReceived, down + 1);
+    EXPECT_GE(*server->bytesSent, down);
+    EXPECT_LE(*server->bytesSent, down + 1);
+    EXPECT_NE(client->cookie, 0u);
+    EXPECT_NE(client->cookie, server->cookie);
+    EXPECT_EQ(client->uid, ProcessSocketReader::currentUser());
+    EXPECT_NE(client->inode, 0u);
+  }
+}
+
+TEST(SocketTraffic, ByteCountersComeOnlyFromTheLiveKernel) {
+  testing_support::TempFolder root;
+  EXPECT_FALSE(SocketTableReader(root.path().string()).readTcpBytes().has_value());
+  // The plain reading carries no counters.
+  Pair pair(false);
+  auto plain = SocketTableReader().read(SocketProtocol::tcp, SocketFamily::ipv4);
+  ASSERT_TRUE(plain.has_value());
+  for (const auto& e : *plain) EXPECT_FALSE(e.bytesSent.has_value());
+}
+
+TEST(ProcessSockets, ThisProcessHoldsTheInodesTheSocketTableShows) {
+  Pair pair(false);
+  auto client = tcpSocket(pair.clientPort);
+  auto server = tcpSocket(pair.serverPort);
+  ASSERT_TRUE(client && server);
+  ProcessSocketReader reader;
+  auto inodes = reader.socketInodes(::getpid());
+  ASSERT_TRUE(inodes.has_value());
+  EXPECT_NE(std::find(inodes->begin(), inodes->end(), client->inode), inodes->end());
+  EXPECT_NE(std::find(inodes->begin(), inodes->end(), server->inode), inodes->end());
+  EXPECT_EQ(reader.owner(::getpid()), ProcessSocketReader::currentUser());
+  EXPECT_FALSE(reader.socketInodes(0x7ffffff0).has_value());
+  EXPECT_FALSE(reader.owner(0x7ffffff0).has_value());
+}
+
+TEST(ProcessSockets, ReadsOnlySocketLinksOfAFixtureTree) {
+  testing_support::TempFolder root;
+  fs::path fd = root.path() / "proc" / "42" / "fd";
+  fs::create_directories(fd);
+  fs::create_symlink("socket:[1001]", fd / "3");
+  fs::create_symlink("/dev/null", fd / "0");
+  fs::create_symlink("pipe:[77]", fd / "4");
+  fs::create_symlink("socket:[1002]", fd / "5");
+  fs::create_symlink("socket:[]", fd / "6");
+  std::ofstream(fd / "7") << "socket:[1003]";  // not a link
+  auto inodes = ProcessSocketReader(root.path().string()).socketInodes(42);
+  ASSERT_TRUE(inodes.has_value());
+  std::sort(inodes->begin(), inodes->end());
+  EXPECT_EQ(*inodes, (std::vector<std::uint64_t>{1001, 1002}));
+
+  struct Case {
+    const char* link;
+    std::optional<std::uint64_t> inode;
+  } cases[] = {{"socket:[5]", 5},         {"socket:[18446744073709551615]", UINT64_MAX},
+               {"socket:[x]", std::nullopt}, {"socket:[18446744073709551616]", std::nullopt},
+               {"socket:5", std::nullopt},  {"anon_inode:[eventfd]", std::nullopt},
+               {"socket:[5] ", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(ProcessSocketReader::socketInode(c.link), c.inode) << c.link;
+}
