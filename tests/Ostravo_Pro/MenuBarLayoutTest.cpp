@@ -154,7 +154,9 @@ TEST_F(MenuBarLayout, AFloodOfMistakesGivesABoundedNumberOfLogLines) {
     SCOPED_TRACE(c.label);
     testing_support::LogCapture log;
     MenuBarController row(c.layout);
-    if (!c.row.empty()) EXPECT_EQ(row.serialize(), c.row);
+    if (!c.row.empty()) {
+      EXPECT_EQ(row.serialize(), c.row);
+    }
     const auto lines = log.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.starts_with("MenuBar:"); }),
               MenuBarController::loggedMistakes + 1)

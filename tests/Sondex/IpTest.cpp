@@ -99,7 +99,9 @@ TEST_F(IpTest, AddressAndCountryFromCheckedAnswers) {
     // A lookup that leaves anything out says so, once.
     const bool failed = !c.ip || !c.code;
     EXPECT_EQ(log.lines().size(), failed ? 1u : 0u) << testing::PrintToString(log.lines());
-    if (failed) EXPECT_TRUE(log.contains("The public address could not be looked up"));
+    if (failed) {
+      EXPECT_TRUE(log.contains("The public address could not be looked up"));
+    }
     auto requests = server.requests();
     ASSERT_EQ(requests.size() - before, c.countryAsked ? 2u : 1u);
     EXPECT_EQ(requests[before].header("User-Agent"), "Ostravo/2.1");

@@ -272,7 +272,9 @@ TEST_F(ControlsAndWindowTest, AnyRestoredFrameFitsOntoTheScreenAndAFixedSizeStay
     const QRect frame = window.frameGeometry();
     EXPECT_TRUE(area.contains(frame)) << frame.x() << " " << frame.y() << " " << frame.width() << "x"
                                       << frame.height();
-    if (!c.resizable) EXPECT_EQ(frame.size(), QSize(200, 100));
+    if (!c.resizable) {
+      EXPECT_EQ(frame.size(), QSize(200, 100));
+    }
   }
   // A resizable window takes the saved size where it fits.
   defaults->set("NSWindow Frame Fits", "20 30 250 120");
