@@ -265,7 +265,7 @@ TEST_F(ControlsAndWindowTest, AnyRestoredFrameFitsOntoTheScreenAndAFixedSizeStay
     SCOPED_TRACE(std::string(c.saved) + (c.resizable ? ", resizable" : ", fixed size"));
     const std::string name = "Case" + std::to_string(n++);
     defaults->set("NSWindow Frame " + name, c.saved);
-    unsigned style = Window::Titled | Window::FullSizeContentView | (c.resizable ? Window::Resizable : 0);
+    unsigned style = Window::Titled | Window::FullSizeContentView | (c.resizable ? unsigned{Window::Resizable} : 0u);
     Window window(Rect::make(0, 0, 200, 100), style);
     window.setTitlebarAppearsTransparent(true);
     window.setFrameAutosaveName(name);
