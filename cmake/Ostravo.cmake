@@ -51,12 +51,24 @@ function(ostravo_module_bundle module)
 endfunction()
 
 # ostravo_test_compile_options(<target>) makes a test or benchmark program
-# cheaper to compile: the test framework's headers are precompiled once per
-# program, and the test code itself (not the libraries it tests) is built with
-# -Og in optimised builds, since its speed does not matter.
+# cheaper to compile: the test framework's headers are precompiled once for
+# the whole build (target ostravo_test_pch) and reused by every test target,
+# and the test code itself (not the libraries it tests) is built with -Og in
+# optimised builds, since its speed does not matter. The shared header is
+# made with position-independent code and no module defines, so it fits
+# every test target (the compiler falls back to the plain headers, with a
+# warning, where it would not).
 function(ostravo_test_compile_options target)
-  target_precompile_headers(${target} PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <functional> <optional>)
+  if(NOT TARGET ostravo_test_pch)
+    file(WRITE "${PROJECT_BINARY_DIR}/ostravo_test_pch.cpp" "// Holds the shared precompiled test headers.\n")
+    add_library(ostravo_test_pch OBJECT "${PROJECT_BINARY_DIR}/ostravo_test_pch.cpp")
+    set_target_properties(ostravo_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_link_libraries(ostravo_test_pch PRIVATE GTest::gmock GTest::gtest)
+    target_precompile_headers(ostravo_test_pch PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <functional> <optional>)
+    target_compile_options(ostravo_test_pch PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ostravo_test_pch)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
 endfunction()
 

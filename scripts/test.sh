@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine (Debian 12), builds Ostravo and runs every test:
-# the release build, the AddressSanitizer + UndefinedBehaviorSanitizer build
-# and the ThreadSanitizer run of the thread-safety tests.
-#   scripts/test.sh            everything
-#   scripts/test.sh release    one preset only (release, asan or tsan)
+# Sets up a fresh machine (Debian 12), builds Ostravo and runs every test.
+#   scripts/test.sh            everything: the release build of the programs
+#                              and benchmarks, every test in the
+#                              AddressSanitizer + UndefinedBehaviorSanitizer
+#                              build, the thread-safety tests under
+#                              ThreadSanitizer, then two minutes of fuzzing
+#   scripts/test.sh release    one preset only (release, asan or tsan), its
+#                              tests included
 # With the variable CI set (as .ci/run does) a skipped test fails: tests that
 # need root, Xvfb or a network namespace skip only where those are missing.
 set -euo pipefail
@@ -12,7 +15,11 @@ cd "$root"
 bash scripts/setup.sh
 
 presets=("$@")
-[[ ${#presets[@]} -eq 0 ]] && presets=(release asan tsan)
+full=0
+if [[ ${#presets[@]} -eq 0 ]]; then
+  presets=(release asan tsan)
+  full=1
+fi
 jobs=$(nproc)
 
 for preset in "${presets[@]}"; do
@@ -21,6 +28,11 @@ for preset in "${presets[@]}"; do
   if [[ "$preset" == tsan ]]; then
     # Only the programs that hold tests labelled "tsan".
     cmake --build --preset "$preset" -j "$jobs" --target tsan_tests
+  elif [[ "$preset" == release && $full == 1 ]]; then
+    # The full run tests in the sanitizer builds; release builds the programs
+    # and benchmarks, so that the optimised build is known to compile.
+    cmake --build --preset "$preset" -j "$jobs" --target programs
+    continue
   else
     cmake --build --preset "$preset" -j "$jobs"
   fi

@@ -1,6 +1,7 @@
 #include "Vistel/Dialogs/About.h"
 
 #include "Baselith/Foundation/Support.h"
+#include "Vistel/Controls/LinkButton.h"
 #include "Vistel/Dialogs/GradientDialog.h"
 #include "Vistel/Look/Resources.h"
 
@@ -38,8 +39,7 @@ void AboutViewController::loadView() {
   platform::addConstrainedSubview(*root, privacy, {.top = 36, .leading = 24, .bottom = -40, .trailing = -24});
   lblPrivacy = privacy;
 
-  auto* homepage = new platform::Button(Rect::make(0, 0, 10, 10), bundle().localizedString("HOMEPAGE"),
-                                        platform::Button::Style::Link);
+  auto* homepage = new LinkButton(Rect::make(0, 0, 10, 10), bundle().localizedString("HOMEPAGE"));
   platform::addConstrainedSubview(*root, homepage, {.bottom = -8, .centerX = 0, .width = 200, .height = 24});
   homepage->action = [this](platform::Button&) { homepageClicked(); };
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The About page: the application's copyright line, a privacy text and a
-// link to the maker's home page, shown in the gradient dialog under the
+// link button (pointing-hand cursor) to the maker's home page, shown in the gradient dialog under the
 // header "About" with the application's name and version. Its scene is
 // "About" of the library's scene registry (built in code).
 

@@ -1,7 +1,8 @@
 #pragma once
 // A colour as plain data: sRGB components, or the name of a system colour
 // that is resolved for the current appearance when it is drawn (platform/ui).
-// A named colour's alpha multiplies the alpha it resolves to.
+// A named colour's alpha multiplies the alpha it resolves to, unless it was
+// made with withAlphaReplaced: then it is the resolved colour's alpha.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,9 @@ struct Color {
   double blue = 0;
   double alpha = 1;
   std::string systemName;  // non-empty: a named system colour
+  // For a named colour: `alpha` replaces the resolved alpha instead of
+  // multiplying it. Always false for a colour of components.
+  bool replacesAlpha = false;
 
   static Color rgba(double r, double g, double b, double a = 1) { return Color{r, g, b, a, {}}; }
   // Components 0-255, each divided by 255.0.
@@ -28,6 +32,16 @@ struct Color {
   Color withAlpha(double a) const {
     Color c = *this;
     c.alpha = a;
+    c.replacesAlpha = false;
+    return c;
+  }
+  // The same colour with exactly that alpha: a named colour resolves to its
+  // components with this alpha, whatever alpha the appearance gives it
+  // ("quaternary label colour with alpha 0.4" is 40 % opaque, not 4 %).
+  Color withAlphaReplaced(double a) const {
+    Color c = *this;
+    c.alpha = a;
+    c.replacesAlpha = isSystem();
     return c;
   }
 

@@ -106,6 +106,12 @@ ImageRef Image::tinted(const Color& color) const {
   return copy;
 }
 
+ImageRef Image::asTemplate() const {
+  auto copy = std::make_shared<Image>(*this);
+  copy->isTemplate_ = true;
+  return copy;
+}
+
 ImageRef Image::configured(const SymbolConfiguration& configuration) const {
   auto copy = std::make_shared<Image>(*this);
   copy->configuration_ = configuration;

@@ -67,6 +67,10 @@ class Image {
   // a template. (Baselith::tinted leaves non-template images alone.)
   ImageRef tinted(const Color& color) const;
 
+  // A copy marked as a template image (the receiver, shared by its other
+  // users, stays as it is).
+  ImageRef asTemplate() const;
+
   // A copy drawn at the configuration: its height becomes the point size and
   // its width keeps the aspect ratio. A point size that is not a positive
   // finite number keeps the current size.

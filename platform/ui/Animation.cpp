@@ -84,8 +84,14 @@ double TimingFunction::apply(double t) const {
   return t;
 }
 
+double Animation::effectiveDuration() const {
+  if (!std::isfinite(duration)) return 0;
+  return duration < 0 ? 0.25 : duration;
+}
+
 double Animation::activeDuration() const {
   double cycle = effectiveDuration() * (autoreverses ? 2 : 1);
+  if (cycle == 0) return 0;
   if (std::isinf(repeatCount)) return std::numeric_limits<double>::infinity();
   return repeatCount > 0 ? cycle * repeatCount : cycle;
 }
@@ -104,6 +110,7 @@ std::optional<double> passTime(const Animation& a, double time) {
   double total = a.activeDuration();
   if (local >= total) {
     if (!fillsForward) return std::nullopt;
+    if (d == 0) return 0.0;  // applied at once: see progressAt
     local = total;
   }
   double cycle = d * (a.autoreverses ? 2 : 1);
@@ -117,7 +124,10 @@ std::optional<double> passTime(const Animation& a, double time) {
 std::optional<double> Animation::progressAt(double time) const {
   auto t = passTime(*this, time);
   if (!t) return std::nullopt;
-  return timingFunction.apply(*t / effectiveDuration());
+  double d = effectiveDuration();
+  // Without duration the change is complete at once (back at its start when it reverses).
+  if (d == 0) return autoreverses ? 0.0 : 1.0;
+  return timingFunction.apply(*t / d);
 }
 
 bool Animation::isFinishedAt(double time) const { return time - beginTime >= activeDuration(); }

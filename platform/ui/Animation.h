@@ -38,8 +38,15 @@ class Animation {
   virtual ~Animation() = default;
   virtual std::shared_ptr<Animation> clone() const = 0;
 
-  std::string keyPath;   // empty for groups
-  double duration = 0;   // 0: the transaction's duration (0.25 s by default)
+  // Below 0 (the default): the transaction's duration when added to a layer
+  // (0.25 s outside a transaction; also for a group's children).
+  static constexpr double kTransactionDuration = -1;
+
+  std::string keyPath;  // empty for groups and transitions
+  // Seconds. Zero or not finite: the change applies at once (an animation
+  // that does not fill forwards is not kept; one that does shows its end
+  // value from the start).
+  double duration = kTransactionDuration;
   double beginTime = 0;  // monotonic seconds; 0: when added to a layer
   TimingFunction timingFunction;
   double repeatCount = 0;  // infinity repeats for ever
@@ -47,7 +54,8 @@ class Animation {
   FillMode fillMode = FillMode::Removed;
   bool removedOnCompletion = true;
 
-  double effectiveDuration() const { return duration > 0 ? duration : 0.25; }
+  // The duration in seconds, 0 for one that applies at once.
+  double effectiveDuration() const;
   // Total active time including repeats and reversal (infinity when endless).
   double activeDuration() const;
   // Progress 0..1 through one cycle at a moment, or absent when the animation
@@ -99,6 +107,26 @@ class AnimationGroup final : public Animation {
   std::vector<AnimationRef> animations;
   std::optional<AnimValue> valueAt(const std::string& keyPath, double time, const AnimValue& model) const override;
   std::vector<std::string> keyPaths() const override;
+};
+
+// A cross-fade from what a layer showed when the transition was added to
+// what it shows as the transition runs (the only type is the fade). Added
+// to a view's own layer it fades the view's whole picture (its layer tree
+// and its own drawing, not its subviews); on any other layer the change
+// shows at once. A later transition under the same key replaces a running
+// one, starting from what is shown at that moment.
+class Transition final : public Animation {
+ public:
+  enum class Type { Fade };
+  static std::shared_ptr<Transition> make(Type type = Type::Fade) {
+    auto t = std::make_shared<Transition>();
+    t->type = type;
+    return t;
+  }
+  std::shared_ptr<Animation> clone() const override { return std::make_shared<Transition>(*this); }
+  Type type = Type::Fade;
+  std::optional<AnimValue> valueAt(const std::string&, double, const AnimValue&) const override { return std::nullopt; }
+  std::vector<std::string> keyPaths() const override { return {}; }
 };
 
 // Groups layer changes. Layers here animate only explicitly, so a transaction

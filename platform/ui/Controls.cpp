@@ -15,11 +15,22 @@ TextField::TextField(const Rect& frame, std::string text) : View(frame), text_(s
 void TextField::setStringValue(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);
+  invalidateIntrinsicContentSize();
   setNeedsDisplay();
 }
 
-void TextField::setFont(Font font) {
+namespace {
+const Font& defaultControlFont() {
+  static const Font font = Font::system(13);
+  return font;
+}
+}  // namespace
+
+const Font& TextField::font() const { return font_ ? *font_ : defaultControlFont(); }
+
+void TextField::setFont(std::optional<Font> font) {
   font_ = std::move(font);
+  invalidateIntrinsicContentSize();
   setNeedsDisplay();
 }
 
@@ -39,19 +50,24 @@ void TextField::setWraps(bool wraps) {
 }
 
 Size TextField::fittingSize(double width) const {
-  if (text_.empty()) return {0, textMeasurer().metrics(font_).lineHeight()};
-  return wraps_ ? textMeasurer().boundingSize(text_, font_, width) : textMeasurer().lineSize(text_, font_);
+  if (text_.empty()) return {0, textMeasurer().metrics(font()).lineHeight()};
+  return wraps_ ? textMeasurer().boundingSize(text_, font(), width) : textMeasurer().lineSize(text_, font());
+}
+
+Size TextField::intrinsicContentSize() const {
+  if (wraps_) return View::intrinsicContentSize();
+  return fittingSize();
 }
 
 void TextField::draw(GraphicsContext& context, const Rect&) {
-  if (text_.empty()) return;
+  if (text_.empty() || !font_) return;
   if (!wraps_) {
-    context.drawText(text_, bounds(), font_, color_, alignment_);
+    context.drawText(text_, bounds(), *font_, color_, alignment_);
     return;
   }
   QPainter& p = context.painter();
   p.save();
-  p.setFont(toQFont(font_, p.device()->logicalDpiY()));
+  p.setFont(toQFont(*font_, p.device()->logicalDpiY()));
   p.setPen(toQColor(color_));
   int flags = Qt::AlignTop | Qt::TextWordWrap;
   flags |= alignment_ == TextAlignment::Right    ? Qt::AlignRight
@@ -68,6 +84,7 @@ Button::Button(const Rect& frame, std::string title, Style style)
 
 void Button::setTitle(std::string title) {
   title_ = std::move(title);
+  invalidateIntrinsicContentSize();
   setNeedsDisplay();
 }
 
@@ -76,9 +93,29 @@ void Button::setEnabled(bool enabled) {
   setNeedsDisplay();
 }
 
-void Button::setFont(Font font) {
+const Font& Button::font() const { return font_ ? *font_ : defaultControlFont(); }
+
+void Button::setFont(std::optional<Font> font) {
   font_ = std::move(font);
+  invalidateIntrinsicContentSize();
   setNeedsDisplay();
+}
+
+void Button::setImage(ImageRef image) {
+  image_ = std::move(image);
+  invalidateIntrinsicContentSize();
+  setNeedsDisplay();
+}
+
+Size Button::intrinsicContentSize() const {
+  Size text = title_.empty() || !font_ ? Size{0, 0} : textMeasurer().lineSize(title_, *font_);
+  Size content = text;
+  if (image_) {
+    content.width += image_->width() + (text.width > 0 ? kImageSpacing : 0);
+    content.height = std::max(content.height, image_->height());
+  }
+  if (style_ == Style::Link) return content;
+  return {content.width + 2 * kPushHorizontalPadding, std::max(kPushMinimumHeight, content.height + 6)};
 }
 
 void Button::performClick() {
@@ -111,9 +148,17 @@ void Button::draw(GraphicsContext& context, const Rect&) {
   } else if (pressed_) {
     text = text.withAlpha(0.6);
   }
-  double lineHeight = textMeasurer().lineSize(title_, font_).height;
-  Rect line = Rect::make(0, (bounds().height() - lineHeight) / 2, bounds().width(), lineHeight);
-  context.drawText(title_, line, font_, text, TextAlignment::Center);
+  // Image and title side by side, centred as one.
+  Size textSize = title_.empty() || !font_ ? Size{0, 0} : textMeasurer().lineSize(title_, *font_);
+  double imageWidth = image_ ? image_->width() + (textSize.width > 0 ? kImageSpacing : 0) : 0;
+  double x = (bounds().width() - imageWidth - textSize.width) / 2;
+  if (image_) {
+    Rect at = Rect::make(x, (bounds().height() - image_->height()) / 2, image_->width(), image_->height());
+    context.drawImage(*image_, at, image_->isTemplate() ? std::optional<Color>(text) : std::nullopt);
+  }
+  if (textSize.width <= 0) return;
+  Rect line = Rect::make(x + imageWidth, (bounds().height() - textSize.height) / 2, textSize.width, textSize.height);
+  context.drawText(title_, line, *font_, text, TextAlignment::Center);
 }
 
 // ---- ImageView ----

@@ -1,5 +1,7 @@
 #include "platform/ui/Layer.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 #include <algorithm>
 
@@ -124,8 +126,18 @@ void removeAllLayers(std::vector<LayerRef>& layers) {
 void Layer::addAnimation(const Animation& animation, const std::string& key0) {
   AnimationRef copy = animation.clone();
   if (copy->beginTime == 0) copy->beginTime = clock().monotonic();
-  if (copy->duration <= 0) copy->duration = Transaction::animationDuration();
+  if (copy->duration < 0 && std::isfinite(copy->duration)) copy->duration = Transaction::animationDuration();
   std::string key = key0.empty() ? fmt::format("__anim{}", nextAnimationKey_++) : key0;
+  const bool transition = dynamic_cast<const Transition*>(copy.get()) != nullptr;
+  // Without duration the change applies at once: nothing to keep unless it
+  // holds its end value.
+  const bool fillsForward = copy->fillMode == FillMode::Forwards || copy->fillMode == FillMode::Both;
+  if (copy->effectiveDuration() == 0 && (transition || copy->removedOnCompletion || !fillsForward)) {
+    removeAnimation(key);
+    return;
+  }
+  // The picture to fade from is taken before the transition is kept.
+  if (transition && transitionHandler_) transitionHandler_();
   removeAnimation(key);
   animations_.emplace_back(key, copy);
   Transaction::noteAnimationAdded(copy->beginTime + copy->activeDuration());
@@ -163,6 +175,15 @@ void Layer::pruneAnimations(double time) {
       std::remove_if(animations_.begin(), animations_.end(),
                      [&](auto& p) { return p.second->removedOnCompletion && p.second->isFinishedAt(time); }),
       animations_.end());
+}
+
+std::optional<double> Layer::transitionProgress(double time) const {
+  std::optional<double> progress;
+  for (auto& [k, a] : animations_) {
+    if (!dynamic_cast<const Transition*>(a.get())) continue;
+    if (auto p = a->progressAt(time); p && !a->isFinishedAt(time)) progress = *p;
+  }
+  return progress;
 }
 
 bool Layer::hasRunningAnimations(double time, bool recursive) const {

@@ -103,7 +103,10 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void setNeedsDisplay() { changed(); }
 
   // Explicit animations, by key. Adding copies the animation; a begin time
-  // of 0 becomes the current monotonic time. A key of "" gets a unique key.
+  // of 0 becomes the current monotonic time, a duration below 0 the
+  // transaction's. A key of "" gets a unique key. An animation of zero or
+  // non-finite duration only removes the one under its key (the change shows
+  // at once), unless it fills forwards and stays after completion.
   void addAnimation(const Animation& animation, const std::string& key);
   AnimationRef animationForKey(const std::string& key) const;
   void removeAnimation(const std::string& key);
@@ -112,6 +115,12 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // Drops finished animations that are removed on completion.
   void pruneAnimations(double time);
   bool hasRunningAnimations(double time, bool recursive = true) const;
+  // The progress (0..1, after timing) of the latest transition running at
+  // that moment, if any.
+  std::optional<double> transitionProgress(double time) const;
+  // Called when a transition is added, before it is kept: a hosting view
+  // takes the picture to fade from.
+  void setTransitionHandler(std::function<void()> fn) { transitionHandler_ = std::move(fn); }
 
   // The value of an animatable key path without animations (absent for an
   // unknown key path) and with them at a moment.
@@ -155,6 +164,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   std::vector<LayerRef> sublayers_;
   Layer* superlayer_ = nullptr;
   std::function<void()> changeHandler_;
+  std::function<void()> transitionHandler_;
   std::vector<std::pair<std::string, AnimationRef>> animations_;
   int nextAnimationKey_ = 0;
 };

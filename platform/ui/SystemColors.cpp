@@ -97,7 +97,7 @@ Color resolveColor(const Color& color, const std::string& appearance) {
     return Color::rgba(0, 0, 0, color.alpha);
   }
   Color c = isDarkAppearanceName(appearance) ? it->second.dark : it->second.light;
-  c.alpha *= color.alpha;
+  c.alpha = color.replacesAlpha ? color.alpha : c.alpha * color.alpha;
   return c;
 }
 

@@ -10,7 +10,8 @@
 namespace platform {
 
 // The colour in components for the appearance; plain colours come back as
-// they are. A named colour's alpha multiplies the table's alpha. An unknown
+// they are. A named colour's alpha multiplies the table's alpha (replaces it
+// when the colour says so, see Color::withAlphaReplaced). An unknown
 // name resolves to opaque black and is logged once.
 Color resolveColor(const Color& color, const std::string& appearance);
 // The same for the current drawing appearance.

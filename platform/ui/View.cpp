@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -86,6 +87,10 @@ void View::setFrame(const Rect& frame) {
     placeSubviews();
     setNeedsLayout(true);
     updateTrackingAreas();
+    if (enclosingWindow()) {
+      discardCursorRects();
+      resetCursorRects();
+    }
   }
   if (superview_) superview_->setNeedsDisplay();
 }
@@ -147,10 +152,14 @@ void View::addSubview(View* view) { addSubview(view, Ordering::Above, nullptr); 
 void View::addSubview(View* view, Ordering ordering, View* relativeTo) {
   if (!view || view == this) return;
   if (view->superview_ != this) {
+    Window* from = view->enclosingWindow();
+    Window* to = enclosingWindow();
     view->viewWillMoveToSuperview(this);
+    if (from != to) view->moveTreeToWindow(from, to);
     view->detachFromSuperview();
     view->setParent(this);
     view->superview_ = this;
+    if (to && from != to) view->rebuildCursorRects();
   } else {
     subviews_.erase(std::remove(subviews_.begin(), subviews_.end(), view), subviews_.end());
   }
@@ -172,7 +181,59 @@ void View::addSubview(View* view, Ordering ordering, View* relativeTo) {
 void View::removeFromSuperview() {
   if (!superview_) return;
   viewWillMoveToSuperview(nullptr);
+  if (Window* from = enclosingWindow()) moveTreeToWindow(from, nullptr);
   detachFromSuperview();
+}
+
+Window* View::enclosingWindow() const {
+  const View* root = this;
+  while (root->superview_) root = root->superview_;
+  auto* window = dynamic_cast<Window*>(root->parentWidget());
+  return window && window->contentView() == root ? window : nullptr;
+}
+
+void View::moveTreeToWindow(Window* from, Window* to) {
+  (void)from;
+  viewWillMoveToWindow(to);
+  if (!to) discardCursorRects();
+  std::vector<View*> children = subviews_;
+  for (View* v : children) v->moveTreeToWindow(from, to);
+}
+
+void View::addCursorRect(const Rect& rect, Cursor cursor) {
+  cursorRects_.push_back(CursorRect{rect, cursor});
+  setMouseTracking(true);
+  // The pointer may be over the view already.
+  if (underMouse()) applyCursor(toViewPoint(mapFromGlobal(QCursor::pos())));
+}
+
+void View::discardCursorRects() {
+  cursorRects_.clear();
+  if (cursorShown_) {
+    unsetCursor();
+    cursorShown_ = false;
+  }
+}
+
+void View::rebuildCursorRects() {
+  discardCursorRects();
+  if (enclosingWindow()) resetCursorRects();
+  std::vector<View*> children = subviews_;
+  for (View* v : children) v->rebuildCursorRects();
+}
+
+void View::applyCursor(Point location) {
+  const CursorRect* over = nullptr;
+  for (const auto& r : cursorRects_) {
+    if (r.rect.contains(location)) over = &r;
+  }
+  if (!over) {
+    if (cursorShown_) unsetCursor();
+    cursorShown_ = false;
+    return;
+  }
+  setCursor(over->cursor == Cursor::PointingHand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  cursorShown_ = true;
 }
 
 void View::detachFromSuperview() {
@@ -272,6 +333,18 @@ void View::deactivate(const ConstraintRef& c) {
   }
 }
 
+ConstraintRef View::constraintWithIdentifier(const std::string& identifier) const {
+  for (const auto& c : constraints_) {
+    if (c->identifier == identifier) return c;
+  }
+  return nullptr;
+}
+
+void View::invalidateIntrinsicContentSize() {
+  setNeedsLayout(true);
+  if (superview_) superview_->setNeedsLayout(true);
+}
+
 void View::removeConstraints(const std::vector<ConstraintRef>& list) {
   for (const auto& c : list) {
     if (std::find(constraints_.begin(), constraints_.end(), c) != constraints_.end()) deactivate(c);
@@ -338,8 +411,11 @@ void View::resolveConstraints() {
       if (c->active && c->first == s && c->second == this) apply(*c, own(c->secondAttribute) + c->constant);
     }
     Rect f = s->frame_;
-    double w = width ? *width : (left && right) ? *right - *left : f.size.width;
-    double h = height ? *height : (top && bottom) ? *bottom - *top : f.size.height;
+    Size natural = s->intrinsicContentSize();
+    double openWidth = natural.width >= 0 ? natural.width : f.size.width;
+    double openHeight = natural.height >= 0 ? natural.height : f.size.height;
+    double w = width ? *width : (left && right) ? *right - *left : openWidth;
+    double h = height ? *height : (top && bottom) ? *bottom - *top : openHeight;
     double currentTop = isFlipped() ? f.origin.y : H - f.origin.y - f.size.height;
     double x = left ? *left : cx ? *cx - w / 2 : right ? *right - w : f.origin.x;
     double y = top ? *top : cy ? *cy - h / 2 : bottom ? *bottom - h : currentTop;
@@ -371,9 +447,15 @@ void View::setWantsLayer(bool wants) {
   if (wants) {
     layer_ = Layer::make();
     layer_->setChangeHandler([this] { setNeedsDisplay(); });
+    layer_->setTransitionHandler([this] {
+      double scale = std::max(1.0, devicePixelRatioF());
+      transitionFrom_ = presentedPicture(clock().monotonic(), scale);
+    });
     syncLayer();
   } else {
     layer_->setChangeHandler(nullptr);
+    layer_->setTransitionHandler(nullptr);
+    transitionFrom_ = QImage();
     layer_.reset();
   }
   setNeedsDisplay();
@@ -390,6 +472,73 @@ void View::syncLayer() {
   if (layer_->geometryFlipped() != isFlipped()) layer_->setGeometryFlipped(isFlipped());
 }
 
+// The layer tree with the view's own drawing in it, in the painter's widget
+// space (y down); a running transition cross-fades from the picture taken
+// when it was added.
+void View::paintLayerTree(QPainter& p, double t) {
+  const double h = frame_.size.height;
+  auto paintNow = [&](QPainter& q) {
+    q.save();
+    q.translate(0, h);
+    q.scale(1, -1);
+    LayerRenderer::renderRoot(q, *layer_, t, true, [&](QPainter& inner) {
+      if (isFlipped()) {
+        inner.translate(0, h);
+        inner.scale(1, -1);
+      }
+      GraphicsContext context(inner);
+      draw(context, bounds());
+    });
+    q.restore();
+  };
+  std::optional<double> fade = transitionFrom_.isNull() ? std::nullopt : layer_->transitionProgress(t);
+  if (!fade) {
+    if (!layer_->transitionProgress(t)) transitionFrom_ = QImage();
+    paintNow(p);
+    return;
+  }
+  // Old picture times (1 - progress) plus new picture times progress.
+  double scale = transitionFrom_.devicePixelRatio();
+  QSize pixels(std::max(1, static_cast<int>(std::ceil(frame_.size.width * scale - 1e-9))),
+               std::max(1, static_cast<int>(std::ceil(h * scale - 1e-9))));
+  QImage blend(pixels, QImage::Format_ARGB32_Premultiplied);
+  blend.setDevicePixelRatio(scale);
+  blend.fill(Qt::transparent);
+  {
+    QPainter b(&blend);
+    b.drawImage(QPointF(0, 0), transitionFrom_);
+  }
+  QImage now(pixels, QImage::Format_ARGB32_Premultiplied);
+  now.setDevicePixelRatio(scale);
+  now.fill(Qt::transparent);
+  {
+    QPainter n(&now);
+    n.setRenderHints(p.renderHints());
+    paintNow(n);
+  }
+  // Premultiplied channels mix linearly: an opaque picture stays opaque.
+  const int weight = static_cast<int>(std::lround(std::clamp(*fade, 0.0, 1.0) * 256));
+  for (int y = 0; y < pixels.height(); ++y) {
+    auto* out = reinterpret_cast<uchar*>(blend.scanLine(y));
+    const auto* in = reinterpret_cast<const uchar*>(now.constScanLine(y));
+    for (int i = 0; i < pixels.width() * 4; ++i)
+      out[i] = static_cast<uchar>((out[i] * (256 - weight) + in[i] * weight) >> 8);
+  }
+  p.drawImage(QRectF(0, 0, frame_.size.width, frame_.size.height), blend);
+}
+
+QImage View::presentedPicture(double t, double scale) {
+  int w = std::max(1, static_cast<int>(std::ceil(frame_.size.width * scale - 1e-9)));
+  int hpx = std::max(1, static_cast<int>(std::ceil(frame_.size.height * scale - 1e-9)));
+  QImage image(w, hpx, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  ScopedDrawingAppearance scope(effectiveAppearance());
+  if (layer_) paintLayerTree(p, t);
+  return image;
+}
+
 void View::paintEvent(QPaintEvent*) {
   layoutSubtreeIfNeeded();
   QPainter p(this);
@@ -400,16 +549,7 @@ void View::paintEvent(QPaintEvent*) {
     syncLayer();
     double t = clock().monotonic();
     layer_->pruneAnimations(t);
-    p.translate(0, h);
-    p.scale(1, -1);
-    LayerRenderer::renderRoot(p, *layer_, t, true, [&](QPainter& q) {
-      if (isFlipped()) {
-        q.translate(0, h);
-        q.scale(1, -1);
-      }
-      GraphicsContext context(q);
-      draw(context, dirty);
-    });
+    paintLayerTree(p, t);
     if (layer_->hasRunningAnimations(t) && !animationTick_) {
       animationTick_ = true;
       QTimer::singleShot(16, this, [this] {
@@ -519,6 +659,7 @@ void View::updateTracking(Point location, Point screen, bool left) {
 }
 
 void View::enterEvent(QEnterEvent* event) {
+  if (!cursorRects_.empty()) applyCursor(toViewPoint(event->position()));
   updateTracking(toViewPoint(event->position()), {event->globalPosition().x(), event->globalPosition().y()}, false);
 }
 
@@ -530,6 +671,7 @@ void View::mouseMoveEvent(QMouseEvent* event) {
     w->continueDrag(screen);
     return;
   }
+  if (!cursorRects_.empty()) applyCursor(toViewPoint(event->position()));
   updateTracking(toViewPoint(event->position()), screen, false);
 }
 
@@ -581,6 +723,15 @@ void centerWithSizeInSuperview(View& view, double width, double height) {
   View::constrain(&view, LayoutAttribute::CenterY, up, LayoutAttribute::CenterY);
   View::constrain(&view, LayoutAttribute::Width, width);
   View::constrain(&view, LayoutAttribute::Height, height);
+}
+
+void awakeViewTree(View& root) {
+  if (!root.awoken_) {
+    root.awoken_ = true;
+    root.awakeFromLayout();
+  }
+  std::vector<View*> children = root.subviews();
+  for (View* v : children) awakeViewTree(*v);
 }
 
 void removeSubviews(View& view) {

@@ -10,10 +10,14 @@
 //   with a change call;
 // - tracking areas for pointer entry, exit and movement, and mouse buttons;
 // - a small set of equal-to constraints (edges, centre, width, height)
-//   resolved when the superview lays out.
+//   resolved when the superview lays out, and a natural (intrinsic) size
+//   for the dimensions they leave open;
+// - cursor rectangles, a hook when the view moves into or out of a window,
+//   and a once-only awake step that scene builders send.
 // A superview owns its subviews (Qt parent); a view removed from its
 // superview is not deleted: whoever removed it keeps it or deletes it.
 
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -30,6 +34,7 @@ namespace platform {
 class GraphicsContext;
 class View;
 class MenuItem;
+class Window;
 
 enum TrackingOptions : unsigned {
   TrackMouseEnteredAndExited = 0x01,
@@ -43,6 +48,14 @@ struct TrackingArea {
   Rect rect;
   unsigned options = 0;
   bool inside = false;
+};
+
+// The pointer's shapes that views ask for over their cursor rectangles.
+enum class Cursor { Arrow, PointingHand };
+
+struct CursorRect {
+  Rect rect;  // in the view's coordinates
+  Cursor cursor = Cursor::Arrow;
 };
 
 struct MouseEvent {
@@ -64,6 +77,8 @@ struct LayoutConstraint {
   LayoutAttribute secondAttribute = LayoutAttribute::Top;
   double constant = 0;
   bool active = false;
+  // A name to find the constraint by among a view's constraints ("width").
+  std::string identifier;
 };
 using ConstraintRef = std::shared_ptr<LayoutConstraint>;
 
@@ -97,6 +112,12 @@ class View : public QWidget {
   // Replaces the subview list: views not in the new list are removed.
   void setSubviews(const std::vector<View*>& views);
   View* superview() const { return superview_; }
+  // The window whose content view holds this view (through its superviews), or null.
+  Window* enclosingWindow() const;
+  // Called on the view and every view below it before they move into
+  // another window (null: out of any window): on joining a superview, on
+  // leaving one, and when a window's content view is set.
+  virtual void viewWillMoveToWindow(Window* newWindow) { (void)newWindow; }
   bool isHiddenView() const { return hidden_; }
   void setHiddenView(bool hidden);
   int tag() const { return tag_; }
@@ -117,6 +138,24 @@ class View : public QWidget {
   static void activate(const ConstraintRef& c);
   static void deactivate(const ConstraintRef& c);
   void removeConstraints(const std::vector<ConstraintRef>& list);
+  // The first of this view's constraints with that identifier, or null.
+  ConstraintRef constraintWithIdentifier(const std::string& identifier) const;
+  // The natural size of the content: a dimension that the constraints of a
+  // view held by constraints leave open takes it. noIntrinsicMetric (the
+  // default, for either dimension) leaves the frame's. Controls give the
+  // size their text and image need.
+  static constexpr double noIntrinsicMetric = -1;
+  virtual Size intrinsicContentSize() const { return {noIntrinsicMetric, noIntrinsicMetric}; }
+  // Tells the superview to lay out again (the natural size changed).
+  void invalidateIntrinsicContentSize();
+
+  // The awake step of a view built by a scene: sent once per view, after the
+  // whole scene is built and before its controller's viewDidLoad, by
+  // awakeViewTree (which ViewController::view and Storyboard call).
+  // Overrides call the base first. Views made in code outside a scene never
+  // get it unless their owner calls awakeViewTree.
+  virtual void awakeFromLayout() {}
+  bool hasAwoken() const { return awoken_; }
 
   // Drawing.
   virtual void draw(GraphicsContext& context, const Rect& dirty);
@@ -157,6 +196,21 @@ class View : public QWidget {
   // background; controls say no.
   virtual bool mouseDownCanMoveWindow() const { return true; }
 
+  // Cursor rectangles: while the pointer is over one, the pointer takes its
+  // cursor (the last added rectangle wins where they overlap); elsewhere the
+  // view shows its superview's. They are rebuilt (discarded, then
+  // resetCursorRects) when the view moves into a window, when its size
+  // changes or its window's size changes while it is in a window, and when
+  // its window is asked to (Window::invalidateCursorRectsForView); nothing
+  // else rebuilds them, so they keep the state of the last rebuild. A view
+  // outside any window has none.
+  virtual void resetCursorRects() {}
+  void addCursorRect(const Rect& rect, Cursor cursor);
+  void discardCursorRects();
+  const std::vector<CursorRect>& cursorRects() const { return cursorRects_; }
+  // Discards and rebuilds the rectangles of this view and every view below it.
+  void rebuildCursorRects();
+
   // The menu item whose custom view contains this view, if any.
   MenuItem* enclosingMenuItem() const;
   void setEnclosingMenuItem(MenuItem* item) { menuItem_ = item; }
@@ -187,6 +241,11 @@ class View : public QWidget {
   Point toViewPoint(const QPointF& widgetPoint) const;
   void syncLayer();
   void notifyHosts();
+  void applyCursor(Point location);
+  void moveTreeToWindow(Window* from, Window* to);
+  // The view's picture as shown at that moment (layer tree and own drawing).
+  QImage presentedPicture(double time, double scale);
+  void paintLayerTree(QPainter& painter, double time);
 
   Rect frame_;
   View* superview_ = nullptr;
@@ -205,6 +264,14 @@ class View : public QWidget {
   int nextTrackingId_ = 1;
   MenuItem* menuItem_ = nullptr;
   bool animationTick_ = false;
+  bool awoken_ = false;
+  std::vector<CursorRect> cursorRects_;
+  bool cursorShown_ = false;
+  // What the view showed when the latest transition was added.
+  QImage transitionFrom_;
+
+  friend void awakeViewTree(View& root);
+  friend class Window;
 };
 
 // A view whose y grows downward from its top edge (scenes built top-down).
@@ -221,6 +288,9 @@ void pinEdgesToSuperview(View& view, double top = 0, double leading = 0, double 
 void centerWithSizeInSuperview(View& view, double width, double height);
 // Removes every subview, in order.
 void removeSubviews(View& view);
+// Sends awakeFromLayout to every view of the tree (the root first, then its
+// subviews in order, depth first) that has not had it yet.
+void awakeViewTree(View& root);
 
 // Constants of constraints to a superview (edges and centres: the
 // superview's same attribute plus the constant) and of a fixed size; an

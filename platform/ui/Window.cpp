@@ -114,6 +114,7 @@ View* ViewController::view() {
   if (!view_) {
     loadView();
     if (!view_) setView(new View(Rect::make(0, 0, 100, 100)));
+    awakeViewTree(*view_);
     viewDidLoad();
   }
   return view_.data();
@@ -320,18 +321,30 @@ void Window::setContentView(View* view) {
   if (view == content_) return;
   if (content_) {
     bool owned = !controller_ || !controller_->isViewLoaded() || controller_->view() != content_;
+    content_->moveTreeToWindow(this, nullptr);
     content_->setParent(nullptr);
     if (owned) delete content_;
   }
-  content_ = view;
-  if (content_) {
-    content_->removeFromSuperview();
+  content_ = nullptr;
+  if (view) {
+    view->removeFromSuperview();
+    Window* from = view->enclosingWindow();
+    if (from) from->content_ = nullptr;
+    view->moveTreeToWindow(from, this);
+    content_ = view;
     content_->setParent(this);
     content_->setFrame(Rect::make(0, 0, width(), height()));
     content_->move(0, 0);
     content_->show();
+    content_->rebuildCursorRects();
   }
   if (buttons_) buttons_->place();
+}
+
+void Window::invalidateCursorRectsForView(View* view) {
+  if (!view || view->enclosingWindow() != this) return;
+  view->discardCursorRects();
+  view->resetCursorRects();
 }
 
 void Window::setContentViewController(std::unique_ptr<ViewController> controller) {
@@ -339,17 +352,20 @@ void Window::setContentViewController(std::unique_ptr<ViewController> controller
   bool previousOwned = !controller_ || !controller_->isViewLoaded() || controller_->view() != previous;
   controller_ = std::move(controller);
   if (previous) {
+    previous->moveTreeToWindow(this, nullptr);
     previous->setParent(nullptr);
     if (previousOwned) delete previous;
     content_ = nullptr;
   }
   if (controller_) {
     View* v = controller_->view();
+    v->moveTreeToWindow(v->enclosingWindow(), this);
     content_ = v;
     v->setParent(this);
     resizeContent(static_cast<int>(v->frame().width()), static_cast<int>(v->frame().height()));
     v->move(0, 0);
     v->show();
+    v->rebuildCursorRects();
   }
   if (buttons_) buttons_->place();
 }
@@ -430,7 +446,10 @@ void Window::closeEvent(QCloseEvent* event) {
 
 void Window::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (content_) content_->setFrame(Rect::make(0, 0, width(), height()));
+  if (content_) {
+    content_->setFrame(Rect::make(0, 0, width(), height()));
+    content_->rebuildCursorRects();
+  }
   if (buttons_) buttons_->raise();
   frameChanged();
 }
@@ -505,7 +524,13 @@ std::unique_ptr<Controller> Storyboard::instantiateController(const std::string&
     logError("ui", "storyboard \"{}\" has no scene \"{}\"", storyboard, identifier);
     return nullptr;
   }
-  return scene->second();
+  std::unique_ptr<Controller> controller = scene->second();
+  // A window scene's views are built with it: they awake now. A view
+  // controller's views awake when its view loads.
+  if (auto* wc = dynamic_cast<WindowController*>(controller.get()); wc && wc->window()) {
+    if (View* content = wc->window()->contentView()) awakeViewTree(*content);
+  }
+  return controller;
 }
 
 void Storyboard::clear() { boards().clear(); }

@@ -27,7 +27,8 @@ class ViewController : public Controller {
   ViewController() = default;
   ~ViewController() override;
 
-  // Loads the view on first use (loadView, then viewDidLoad).
+  // Loads the view on first use: loadView, then awakeViewTree on the view
+  // (every view of the scene gets awakeFromLayout once), then viewDidLoad.
   View* view();
   bool isViewLoaded() const { return !view_.isNull(); }
   void setView(View* view);
@@ -119,6 +120,10 @@ class Window : public QWidget {
   void saveFrameUsingName(const std::string& name) const;
   // Lays the content view out now.
   void layoutIfNeeded();
+  // Rebuilds the view's cursor rectangles now (see View::resetCursorRects);
+  // nothing for a view of another window. A change of the window's size
+  // rebuilds those of every view in it.
+  void invalidateCursorRectsForView(View* view);
 
   // Moving by dragging: called by views on a press, a move and a release
   // (screen coordinates); the window manager moves the window where it can.
@@ -202,6 +207,8 @@ class Storyboard {
   static bool hasStoryboard(const std::string& storyboard);
   static bool hasScene(const std::string& storyboard, const std::string& identifier);
   // A new controller, or null (logged) when the storyboard or scene is unknown.
+  // The views of a window scene get awakeViewTree here; those of a view
+  // controller when its view loads.
   static std::unique_ptr<Controller> instantiateInitialController(const std::string& storyboard);
   static std::unique_ptr<Controller> instantiateController(const std::string& storyboard,
                                                            const std::string& identifier);

@@ -108,6 +108,20 @@ class Subprocess {
     }
   }
 
+  // Writes the text and a line break to the program's standard input; false
+  // when it could not be written whole.
+  bool writeLine(const std::string& line) {
+    std::string data = line + "\n";
+    std::size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::write(stdin_, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
   void closeInput() {
     if (stdin_ >= 0) ::close(stdin_);
     stdin_ = -1;

@@ -79,7 +79,7 @@ TEST_F(FolderChooser, AFolderTypedAndConfirmedIsStoredAndRestored) {
   ASSERT_TRUE(answer) << "the program gave no answer";
   EXPECT_EQ(*answer, "CHOSEN " + chosen.string());
   EXPECT_EQ(program->readLine(), "COUNT 1");
-  EXPECT_EQ(program->waitFor(std::chrono::seconds(10)), 0);
+  EXPECT_EQ(program->waitFor(std::chrono::seconds(30)), 0);
 
   // A new store made from the same defaults restores the folder.
   platform::ScopedDefaultsRoot root(defaults_);

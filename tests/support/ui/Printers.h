@@ -14,7 +14,7 @@ inline void PrintTo(const Rect& r, std::ostream* os) {
   *os << "(" << r.origin.x << ", " << r.origin.y << ", " << r.size.width << " x " << r.size.height << ")";
 }
 inline void PrintTo(const Color& c, std::ostream* os) {
-  if (c.isSystem()) *os << c.systemName << " ";
+  if (c.isSystem()) *os << c.systemName << (c.replacesAlpha ? " (alpha replaced) " : " ");
   *os << "rgba(" << c.red << ", " << c.green << ", " << c.blue << ", " << c.alpha << ")";
 }
 

@@ -1,0 +1,152 @@
+// The layer-drawn controls: what one hover costs (the look rebuilt on entry
+// or exit, then the control painted), one frame of the press animation
+// painted at a fixed moment inside it, and how many sublayers a control has
+// after 1,000 hover changes (it must stay what it was: every rebuild
+// detaches and re-adds the same layers).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <memory>
+
+#include "Baselith/Foundation/Images.h"
+#include "Vistel/Controls/ColorButton.h"
+#include "Vistel/Controls/HoverButton.h"
+#include "Vistel/Controls/HoverLabel.h"
+#include "Vistel/Controls/ToggleButton.h"
+#include "Vistel/Controls/ToolbarButton.h"
+#include "platform/ui/Appearance.h"
+#include "platform/ui/LayerRenderer.h"
+#include "tests/support/VirtualRunLoop.h"
+
+namespace {
+
+using namespace Vistel;
+using platform::Rect;
+
+testing_support::VirtualTimeEnvironment& loop() {
+  static testing_support::VirtualTimeEnvironment environment;
+  return environment;
+}
+
+// Paints the view's layer tree into a picture of its size at the scale.
+void paint(platform::View& view, QImage& image) {
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  const double h = view.frame().height();
+  p.translate(0, h);
+  p.scale(1, -1);
+  platform::ScopedDrawingAppearance appearance(view.effectiveAppearance());
+  platform::LayerRenderer::renderRoot(p, *view.layer(), platform::clock().monotonic(), true);
+}
+
+QImage canvas(const platform::View& view, double scale) {
+  QImage image(int(view.frame().width() * scale), int(view.frame().height() * scale),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(scale);
+  return image;
+}
+
+template <typename Control>
+std::unique_ptr<Control> makeControl() {
+  if constexpr (std::is_same_v<Control, ToolbarButton>) {
+    auto c = std::make_unique<ToolbarButton>(Rect::make(0, 0, 32, 32));
+    c->setCustomImage(Baselith::Images::symbol("arrow.up"));
+    return c;
+  } else {
+    return std::make_unique<Control>(Rect::make(0, 0, 120, 36), "Hover me");
+  }
+}
+
+// Entry when `inside`, else exit.
+void hoverChange(platform::View& control, bool inside) {
+  platform::MouseEvent event;
+  if (inside) {
+    control.mouseEntered(event);
+  } else {
+    control.mouseExited(event);
+  }
+}
+
+// One hover change (entry or exit in turn): the look rebuilt, then painted.
+template <typename Control>
+void BM_HoverRebuildAndPaint(benchmark::State& state) {
+  auto control = makeControl<Control>();
+  const double scale = double(state.range(0));
+  QImage image = canvas(*control, scale);
+  bool inside = false;
+  for (auto _ : state) {
+    inside = !inside;
+    hoverChange(*control, inside);
+    paint(*control, image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+BENCHMARK_TEMPLATE(BM_HoverRebuildAndPaint, HoverButton)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_HoverRebuildAndPaint, ToggleButton)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_HoverRebuildAndPaint, ToolbarButton)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_HoverRebuildAndPaint, HoverLabel)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The look rebuild alone, without painting.
+void BM_HoverRebuildOnly(benchmark::State& state) {
+  auto control = makeControl<HoverButton>();
+  bool inside = false;
+  for (auto _ : state) {
+    inside = !inside;
+    hoverChange(*control, inside);
+  }
+}
+BENCHMARK(BM_HoverRebuildOnly)->Unit(benchmark::kMicrosecond);
+
+// One frame of the press animation: the colour button half way through its
+// shrink (0.1 s of 0.2 s), painted whole.
+void BM_PressAnimationFrame(benchmark::State& state) {
+  ColorButton button(Rect::make(0, 0, 120, 36), "Press me");
+  button.setFill(true);
+  button.setTextColor(platform::Color::system("whiteColor"));
+  button.mouseDown(platform::MouseEvent{});
+  loop().advance(0.1);
+  const double scale = double(state.range(0));
+  QImage image = canvas(button, scale);
+  for (auto _ : state) {
+    paint(button, image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["scale_shown"] = button.layer()->presentedTransform(platform::clock().monotonic()).a;
+  button.mouseUp(platform::MouseEvent{});
+  loop().advance(1);
+}
+BENCHMARK(BM_PressAnimationFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// Sublayers of each hover control before and after 1,000 hover changes.
+template <typename Control>
+void BM_SublayersAfter1000HoverChanges(benchmark::State& state) {
+  auto control = makeControl<Control>();
+  const auto before = control->layer()->sublayers().size();
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) hoverChange(*control, i % 2 == 0);
+  }
+  state.counters["sublayers_before"] = double(before);
+  state.counters["sublayers_after"] = double(control->layer()->sublayers().size());
+}
+BENCHMARK_TEMPLATE(BM_SublayersAfter1000HoverChanges, HoverButton)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SublayersAfter1000HoverChanges, ToggleButton)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SublayersAfter1000HoverChanges, ToolbarButton)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SublayersAfter1000HoverChanges, HoverLabel)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  platform::setApplicationAppearance(platform::AppearanceName::light);
+  loop();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,221 @@
+// A test fixture: a window showing one of each layer-drawn control, driven
+// from outside with a real pointer (xdotool) under Xvfb. It is not part of
+// the program.
+//
+// Standard output, one line each:
+//   at <name> <x> <y> <width> <height>   a control's rectangle on the screen
+//   ready                                 after every "at" line of the window
+//   click <name>                          an action ran, a delegate heard of a press
+//   state <name> <value>                  in answer to "state"
+//   cursor <shape>                        in answer to "cursor": the shape over the pointer
+//   shot <path>                           the screen was saved there
+// With the argument "dark" the gallery shows the dark appearance.
+// Standard input, one command a line: "state", "cursor", "shot <path>",
+// "about" (shows the About page and prints "at about-link ..."), "quit".
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "Baselith/Foundation/Images.h"
+#include "Vistel/Controls/AnimatedLabel.h"
+#include "Vistel/Controls/CheckBox.h"
+#include "Vistel/Controls/ColorButton.h"
+#include "Vistel/Controls/GradientButton.h"
+#include "Vistel/Controls/HierarchicalButton.h"
+#include "Vistel/Controls/HoverButton.h"
+#include "Vistel/Controls/HoverLabel.h"
+#include "Vistel/Controls/LinkButton.h"
+#include "Vistel/Controls/RoundButton.h"
+#include "Vistel/Controls/TagLabel.h"
+#include "Vistel/Controls/ToggleButton.h"
+#include "Vistel/Controls/ToolbarButton.h"
+#include "Vistel/Dialogs/About.h"
+#include "Vistel/Dialogs/GradientDialog.h"
+#include "platform/core/Clock.h"
+#include "platform/qt/QtRunLoop.h"
+#include "platform/ui/Appearance.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+using namespace Vistel;
+using platform::Rect;
+
+void say(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void sayAt(const std::string& name, const platform::View& view) {
+  Rect r = view.screenRect();
+  say("at " + name + " " + std::to_string(int(r.minX())) + " " + std::to_string(int(r.minY())) + " " +
+      std::to_string(int(r.width())) + " " + std::to_string(int(r.height())));
+}
+
+const char* shapeName(Qt::CursorShape shape) {
+  switch (shape) {
+    case Qt::PointingHandCursor:
+      return "pointing-hand";
+    case Qt::ArrowCursor:
+      return "arrow";
+    default:
+      return "other";
+  }
+}
+
+class Reports : public HoverButtonDelegate,
+                public ToggleButtonDelegate,
+                public ToolbarButtonDelegate,
+                public CheckBoxDelegate {
+ public:
+  void hoverButtonClicked(HoverButton&) override { say("click hover-delegate"); }
+  void toggleButtonClicked(ToggleButton& b) override {
+    b.setOn(!b.isOn());  // the owner decides: here it switches
+    say("click toggle-delegate");
+  }
+  void toolbarButtonClicked(ToolbarButton& b) override {
+    b.setSelected(!b.isSelected());
+    say("click toolbar-delegate");
+  }
+  void stateChanged(int state) override { say("click checkbox " + std::to_string(state)); }
+};
+
+struct Gallery {
+  platform::Window window{Rect::make(40, 40, 640, 200), platform::Window::Titled};
+  std::map<std::string, platform::View*> controls;
+  std::shared_ptr<Reports> reports = std::make_shared<Reports>();
+  ColorButton* colour = nullptr;
+  HoverButton* hover = nullptr;
+  ToggleButton* toggle = nullptr;
+  ToolbarButton* toolbar = nullptr;
+  CheckBox* check = nullptr;
+  HoverLabel* hoverLabel = nullptr;
+
+  template <typename T>
+  T* add(const std::string& name, T* view) {
+    window.contentView()->addSubview(view);
+    controls[name] = view;
+    if (auto* button = dynamic_cast<platform::Button*>(static_cast<platform::View*>(view))) {
+      button->action = [name](platform::Button&) { say("click " + name); };
+    }
+    return view;
+  }
+
+  Gallery() {
+    auto* root = new platform::FlippedView(Rect::make(0, 0, 640, 200));
+    window.setContentView(root);
+    root->setWantsLayer(true);
+    root->layer()->setBackgroundColor(platform::Color::system("windowBackgroundColor"));
+    colour = add("colour", new ColorButton(Rect::make(20, 20, 120, 36), "Colour"));
+    add("gradient", new GradientButton(Rect::make(160, 20, 120, 36), "Gradient"));
+    add("hierarchical", new HierarchicalButton(Rect::make(300, 20, 140, 36), "Hierarchical"));
+    add("round", new RoundButton(Rect::make(460, 20, 120, 36), "Round"));
+    hover = add("hover", new HoverButton(Rect::make(20, 80, 120, 36), "Hover"));
+    hover->setDelegate(reports);
+    toggle = add("toggle", new ToggleButton(Rect::make(160, 80, 120, 36), "Toggle"));
+    toggle->setDelegate(reports);
+    toolbar = add("toolbar", new ToolbarButton(Rect::make(300, 80, 36, 36)));
+    toolbar->setCustomImage(Baselith::Images::symbol("arrow.up"));
+    toolbar->setDelegate(reports);
+    add("link", new LinkButton(Rect::make(360, 86, 120, 24), "Link"));
+    check = add("checkbox", new CheckBox(Rect::make(500, 88, 20, 20)));
+    check->setDelegate(reports);
+    auto* animated = add("animated", new AnimatedLabel(Rect::make(20, 140, 160, 24), "Animated"));
+    animated->setWantsLayer(true);
+    hoverLabel = add("hover-label", new HoverLabel(Rect::make(200, 140, 140, 24), "Hover label"));
+    // Sized to its text by its own width and height constraints.
+    auto* tag = add("tag", new TagLabel(Rect::make(360, 144, 60, 20)));
+    tag->setAlignment(platform::TextAlignment::Center);
+    tag->setProgress(0.5);
+    tag->setStringValue("Tag");
+  }
+
+  void show() {
+    window.makeKeyAndOrderFront();
+    // Placed once the X server has mapped the window.
+    QTimer::singleShot(600, [this] {
+      for (auto& [name, view] : controls) sayAt(name, *view);
+      say("ready");
+    });
+  }
+
+  void state() {
+    say("state hover " + std::to_string(hover->hover()));
+    say("state toggle-hover " + std::to_string(toggle->hover()));
+    say("state toggle-on " + std::to_string(toggle->isOn()));
+    say("state toolbar-hover " + std::to_string(toolbar->hover()));
+    say("state checkbox " + std::to_string(check->state()));
+    say("state hover-label " + std::to_string(hoverLabel->hover()));
+    say("state colour-scale " + std::to_string(colour->layer()->presentedTransform(platform::clock().monotonic()).a));
+  }
+
+  void showAbout() {
+    About::show(Baselith::InfoDictionary{{"CFBundleName", std::string("Ostravo")},
+                                         {"CFBundleShortVersionString", std::string("1.0")},
+                                         {"NSHumanReadableCopyright", std::string("Copyright Kelvane")}},
+                "Nothing leaves this computer.");
+    QTimer::singleShot(600, [] {
+      auto controller = GradientDialog::shared().viewController();
+      if (!controller || !controller->view()) return say("no about page");
+      std::function<void(platform::View&)> find = [&](platform::View& v) {
+        if (dynamic_cast<LinkButton*>(&v)) sayAt("about-link", v);
+        for (platform::View* s : v.subviews()) find(*s);
+      };
+      find(*controller->view());
+    });
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const bool dark = argc > 1 && std::string(argv[1]) == "dark";
+  platform::setApplicationAppearance(dark ? platform::AppearanceName::dark : platform::AppearanceName::light);
+  platform::installQtMainRunLoop();
+  Gallery gallery;
+  gallery.show();
+
+  std::string pending;
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    char chunk[512];
+    ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+    if (n <= 0) {
+      input.setEnabled(false);
+      QApplication::quit();
+      return;
+    }
+    pending.append(chunk, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      if (line == "state") {
+        gallery.state();
+      } else if (line == "cursor") {
+        QWidget* under = QApplication::widgetAt(QCursor::pos());
+        say(std::string("cursor ") + (under ? shapeName(under->cursor().shape()) : "none"));
+      } else if (line.rfind("shot ", 0) == 0) {
+        std::string path = line.substr(5);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(path), "PNG");
+        say("shot " + path);
+      } else if (line == "about") {
+        gallery.showAbout();
+      } else if (line == "quit") {
+        QApplication::quit();
+      }
+    }
+  });
+  return app.exec();
+}

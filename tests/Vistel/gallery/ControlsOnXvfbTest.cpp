@@ -1,0 +1,301 @@
+// The layer-drawn controls with a real pointer: the gallery fixture on a
+// virtual X server (Xvfb, no window manager), driven with xdotool and
+// checked by screenshots and by what the gallery reports. Hover colours
+// appear and go, a press shrinks the colour button until the release, the
+// pointer turns into a hand over the link button and the check box, and a
+// click on the About page's link reaches the URL opener (a fake xdg-open
+// on the PATH). The hover colours are checked in the dark appearance too. The pictures stay in the build folder
+// (gallery-*.png).
+
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QColor>
+#include <QImage>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/Subprocess.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Subprocess;
+
+struct Rgb {
+  int r, g, b;
+};
+bool near(QColor c, Rgb e, int tolerance = 6) {
+  return std::abs(c.red() - e.r) <= tolerance && std::abs(c.green() - e.g) <= tolerance &&
+         std::abs(c.blue() - e.b) <= tolerance;
+}
+std::string describe(QColor c) {
+  return "(" + std::to_string(c.red()) + ", " + std::to_string(c.green()) + ", " + std::to_string(c.blue()) + ")";
+}
+
+const Rgb kWindow{236, 236, 236};
+const Rgb kHoverGrey{242, 242, 242};
+const Rgb kAccent{0, 122, 255};
+const Rgb kSelection{210, 231, 255};
+const Rgb kAccentOverWindow{184, 211, 240};  // accent at 22 % over the window's grey
+// Dark appearance: the window, the hover button's grey, and white at 40 %
+// over the window (the toggle's and hover label's hover colour, the
+// quaternary label colour with its alpha replaced by 0.4).
+const Rgb kDarkWindow{50, 50, 50};
+const Rgb kDarkHoverGrey{41, 41, 41};
+const Rgb kDarkToggleHover{132, 132, 132};
+
+class ControlsOnXvfb : public testing::Test {
+ protected:
+  // The gallery's arguments.
+  virtual std::vector<std::string> galleryArguments() const { return {}; }
+
+  void SetUp() override {
+    ::signal(SIGPIPE, SIG_IGN);
+    if (!testing_support::onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (package xdotool)";
+    server_ = std::make_unique<testing_support::VirtualDisplay>("1024x768");
+    if (server_->display().empty()) GTEST_SKIP() << server_->whyNot() << "; the gallery cannot be shown";
+    // A fake URL opener that writes down what it was asked to open.
+    fs::create_directories(folder_.path() / "bin");
+    opened_ = folder_.path() / "opened.txt";
+    fs::path opener = folder_.path() / "bin" / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened_.string() << "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    fs::create_directories(folder_.path() / "runtime");
+    fs::permissions(folder_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> env = {
+        "DISPLAY=" + server_->display(),
+        "QT_QPA_PLATFORM=xcb",
+        "DBUS_SESSION_BUS_ADDRESS=disabled:",
+        "XDG_CONFIG_HOME=" + (folder_.path() / "config").string(),
+        "XDG_RUNTIME_DIR=" + (folder_.path() / "runtime").string(),
+        "PATH=" + (folder_.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")};
+    gallery_ = std::make_unique<Subprocess>(CONTROLS_GALLERY, galleryArguments(), env);
+    ASSERT_GT(gallery_->pid(), 0);
+    ASSERT_TRUE(readUntil([&](const std::string& line) { return line == "ready"; }, std::chrono::seconds(30)))
+        << "the gallery did not come up";
+    for (const char* name : {"colour", "hover", "toggle", "toolbar", "link", "checkbox", "hover-label"}) {
+      ASSERT_TRUE(at_.count(name)) << "no place for " << name;
+    }
+  }
+
+  void TearDown() override {
+    if (gallery_ && gallery_->running()) {
+      gallery_->writeLine("quit");
+      gallery_->waitFor(std::chrono::seconds(5));
+    }
+  }
+
+  // Reads the gallery's lines until one satisfies the test; notes places and clicks on the way.
+  bool readUntil(const std::function<bool(const std::string&)>& test,
+                 std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      auto line = gallery_->readLine(left);
+      if (!line) return false;
+      std::istringstream words(*line);
+      std::string kind, name;
+      words >> kind >> name;
+      if (kind == "at") {
+        int x, y, w, h;
+        words >> x >> y >> w >> h;
+        at_[name] = QRect(x, y, w, h);
+      } else if (kind == "click") {
+        clicks_.push_back(line->substr(6));
+      }
+      if (test(*line)) return true;
+    }
+    return false;
+  }
+
+  // Whether the gallery reported the click (already, or within 10 s).
+  bool sawClick(const std::string& what) {
+    if (std::count(clicks_.begin(), clicks_.end(), what)) return true;
+    return readUntil([&](const std::string& line) { return line == "click " + what; });
+  }
+
+  // The gallery's answer to a command: the first line that starts with the prefix.
+  std::string ask(const std::string& command, const std::string& prefix) {
+    gallery_->writeLine(command);
+    std::string answer;
+    readUntil([&](const std::string& line) {
+      if (line.rfind(prefix, 0) != 0) return false;
+      answer = line.substr(prefix.size());
+      return true;
+    });
+    return answer;
+  }
+
+  void xdotool(std::vector<std::string> args) {
+    Subprocess tool("xdotool", args, {"DISPLAY=" + server_->display()});
+    tool.wait();
+  }
+  void moveTo(QPoint p) { xdotool({"mousemove", "--sync", std::to_string(p.x()), std::to_string(p.y())}); }
+  void moveAway() { moveTo(QPoint(900, 700)); }
+
+  QImage shot(const std::string& name) {
+    std::string file = std::string(ARTIFACT_DIR) + "/gallery-" + name + ".png";
+    ask("shot " + file, "shot ");
+    return QImage(QString::fromStdString(file));
+  }
+  // Takes pictures until the check holds (at most 10 s); the last one.
+  QImage waitForPicture(const std::string& name, const std::function<bool(const QImage&)>& check) {
+    QImage picture;
+    for (int i = 0; i < 50; ++i) {
+      picture = shot(name);
+      if (!picture.isNull() && check(picture)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return picture;
+  }
+  // Asks until the answer is the expected one (at most 10 s); the last answer.
+  std::string waitForAnswer(const std::string& command, const std::string& prefix, const std::string& expected) {
+    std::string answer;
+    for (int i = 0; i < 50; ++i) {
+      answer = ask(command, prefix);
+      if (answer == expected) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return answer;
+  }
+  struct HoverCase {
+    const char* control;
+    Rgb hovered;
+  };
+  // Each control shows its hover colour while the pointer is over it and the
+  // window's colour again once it has left (pictures named prefix + hover- / left-).
+  void checkHoverColours(const std::vector<HoverCase>& cases, Rgb window, const std::string& prefix) {
+    for (const HoverCase& c : cases) {
+      const QRect r = at_[c.control];
+      const QPoint probe = c.control == std::string("toolbar") ? QPoint(r.left() + 2, r.center().y()) : insideLeft(r);
+      moveTo(r.center());
+      QImage over = waitForPicture(prefix + "hover-" + c.control,
+                                   [&](const QImage& p) { return near(p.pixelColor(probe), c.hovered); });
+      EXPECT_TRUE(near(over.pixelColor(probe), c.hovered))
+          << c.control << " while hovered: " << describe(over.pixelColor(probe));
+      moveAway();
+      QImage left = waitForPicture(prefix + "left-" + c.control,
+                                   [&](const QImage& p) { return near(p.pixelColor(probe), window); });
+      EXPECT_TRUE(near(left.pixelColor(probe), window))
+          << c.control << " after the pointer left: " << describe(left.pixelColor(probe));
+    }
+  }
+  // A pixel 4 points inside a control's left edge, half way down.
+  static QPoint insideLeft(const QRect& r) { return QPoint(r.left() + 4, r.center().y()); }
+
+  testing_support::TempFolder folder_;
+  std::unique_ptr<testing_support::VirtualDisplay> server_;
+  std::unique_ptr<Subprocess> gallery_;
+  std::map<std::string, QRect> at_;
+  std::vector<std::string> clicks_;
+  fs::path opened_;
+};
+
+TEST_F(ControlsOnXvfb, HoverColoursAppearWhileThePointerIsOverAControlAndGoWhenItLeaves) {
+  checkHoverColours(
+      {{"hover", kHoverGrey}, {"toggle", kHoverGrey}, {"hover-label", kHoverGrey}, {"toolbar", kAccentOverWindow}},
+      kWindow, "");
+}
+
+class ControlsOnXvfbDark : public ControlsOnXvfb {
+ protected:
+  std::vector<std::string> galleryArguments() const override { return {"dark"}; }
+};
+
+TEST_F(ControlsOnXvfbDark, HoverColoursShowOnTheDarkWindow) {
+  checkHoverColours({{"hover", kDarkHoverGrey}, {"toggle", kDarkToggleHover}, {"hover-label", kDarkToggleHover}},
+                    kDarkWindow, "dark-");
+}
+
+TEST_F(ControlsOnXvfb, APressShrinksTheColourButtonUntilTheReleaseWhichClicksIt) {
+  const QRect r = at_["colour"];
+  const QPoint edge(r.left() + 1, r.center().y());  // on the 2-point outline
+  moveTo(r.center());
+  QImage resting = shot("colour-resting");
+  EXPECT_TRUE(near(resting.pixelColor(edge), kAccent)) << describe(resting.pixelColor(edge));
+  xdotool({"mousedown", "1"});
+  QImage pressed = waitForPicture("colour-pressed", [&](const QImage& p) { return near(p.pixelColor(edge), kWindow); });
+  EXPECT_TRUE(near(pressed.pixelColor(edge), kWindow))
+      << "the outline moved inwards: " << describe(pressed.pixelColor(edge));
+  // 95 % about the centre: the outline now runs 3 points further in.
+  EXPECT_TRUE(near(pressed.pixelColor(edge + QPoint(3, 0)), kAccent, 30))
+      << describe(pressed.pixelColor(edge + QPoint(3, 0)));
+  EXPECT_EQ(waitForAnswer("state", "state colour-scale ", "0.950000"), "0.950000");
+  EXPECT_TRUE(clicks_.empty()) << "no click before the release";
+  xdotool({"mouseup", "1"});
+  QImage released =
+      waitForPicture("colour-released", [&](const QImage& p) { return near(p.pixelColor(edge), kAccent); });
+  EXPECT_TRUE(near(released.pixelColor(edge), kAccent)) << describe(released.pixelColor(edge));
+  EXPECT_TRUE(sawClick("colour"));
+
+  // Pressed inside and released outside: it grows back without a click.
+  clicks_.clear();
+  xdotool({"mousedown", "1"});
+  waitForPicture("colour-pressed-again", [&](const QImage& p) { return near(p.pixelColor(edge), kWindow); });
+  moveAway();
+  xdotool({"mouseup", "1"});
+  QImage back =
+      waitForPicture("colour-released-outside", [&](const QImage& p) { return near(p.pixelColor(edge), kAccent); });
+  EXPECT_TRUE(near(back.pixelColor(edge), kAccent)) << describe(back.pixelColor(edge));
+  EXPECT_EQ(waitForAnswer("state", "state colour-scale ", "1.000000"), "1.000000");
+  EXPECT_THAT(clicks_, testing::Not(testing::Contains("colour")));
+}
+
+TEST_F(ControlsOnXvfb, ThePointerIsAHandOverTheLinkButtonAndTheCheckBox) {
+  moveTo(at_["link"].center());
+  EXPECT_EQ(waitForAnswer("cursor", "cursor ", "pointing-hand"), "pointing-hand");
+  moveTo(QPoint(at_["link"].right() + 10, at_["link"].center().y()));  // between link and check box
+  EXPECT_EQ(waitForAnswer("cursor", "cursor ", "arrow"), "arrow");
+  moveTo(at_["checkbox"].center());
+  EXPECT_EQ(waitForAnswer("cursor", "cursor ", "pointing-hand"), "pointing-hand");
+  moveTo(at_["colour"].center());
+  EXPECT_EQ(waitForAnswer("cursor", "cursor ", "arrow"), "arrow");
+}
+
+TEST_F(ControlsOnXvfb, ClicksCycleTheCheckBoxAndReachTheToggleButtonsDelegate) {
+  moveTo(at_["checkbox"].center());
+  xdotool({"click", "1"});
+  EXPECT_TRUE(sawClick("checkbox 0")) << "mixed -> off";
+  xdotool({"click", "1"});
+  EXPECT_TRUE(sawClick("checkbox 1")) << "off -> on";
+
+  const QRect toggle = at_["toggle"];
+  moveTo(toggle.center());
+  xdotool({"click", "1"});
+  EXPECT_TRUE(sawClick("toggle-delegate"));
+  EXPECT_THAT(clicks_, testing::Contains("toggle"));  // the action ran first
+  QImage on =
+      waitForPicture("toggle-on", [&](const QImage& p) { return near(p.pixelColor(insideLeft(toggle)), kSelection); });
+  EXPECT_TRUE(near(on.pixelColor(insideLeft(toggle)), kSelection)) << describe(on.pixelColor(insideLeft(toggle)));
+}
+
+TEST_F(ControlsOnXvfb, AClickOnTheAboutPagesLinkReachesTheUrlOpener) {
+  at_.erase("about-link");
+  gallery_->writeLine("about");
+  ASSERT_TRUE(readUntil([](const std::string& line) { return line.rfind("at about-link", 0) == 0; }))
+      << "the About page did not show its link";
+  const QRect link = at_["about-link"];
+  moveTo(link.center());
+  EXPECT_EQ(waitForAnswer("cursor", "cursor ", "pointing-hand"), "pointing-hand");
+  shot("about");
+  xdotool({"click", "1"});
+  std::string opened;
+  for (int i = 0; i < 50 && opened.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream file(opened_);
+    std::getline(file, opened);
+  }
+  EXPECT_EQ(opened, "https://ostravo.example/");
+}
+
+}  // namespace
