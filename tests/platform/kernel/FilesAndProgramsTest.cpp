@@ -27,7 +27,9 @@ TEST(FileFacts, IdentityBirthAndAccess) {
   EXPECT_NE(kernel::fileIdentity(folder.path()), identity);
   EXPECT_FALSE(kernel::fileIdentity(folder.path() / "missing"));
   EXPECT_TRUE(kernel::modificationTime(file));
-  if (auto born = kernel::birthTime(file)) EXPECT_GT(*born, 1e9);
+  if (auto born = kernel::birthTime(file)) {
+    EXPECT_GT(*born, 1e9);
+  }
   EXPECT_TRUE(kernel::isAccessible(folder.path(), kernel::readAccess | kernel::executeAccess));
   EXPECT_FALSE(kernel::isAccessible(folder.path() / "missing", 0));
   EXPECT_FALSE(kernel::isAccessible("", 0));
