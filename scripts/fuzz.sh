@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets of fuzz/ with clang in build/fuzz (address and
 # undefined-behaviour sanitizers on) and runs each for a number of seconds on
 # its committed seed corpus (fuzz/corpus/<target>/, copied, never changed).
-# A finding fails the script; the input that caused it is kept in
-# build/fuzz/findings/<target>/.
+# Inputs may grow to 1 MiB, long enough for documents nested many thousand
+# levels deep. A finding fails the script; the input that caused it is kept
+# in build/fuzz/findings/<target>/.
 #   scripts/fuzz.sh            60 seconds per target
 #   scripts/fuzz.sh 10         10 seconds per target
 set -euo pipefail
@@ -33,7 +34,7 @@ for corpus in fuzz/corpus/*/; do
   log="$build/$target.log"
   mkdir -p "$findings"
   echo "== fuzz: $target for ${seconds}s"
-  if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -max_len=16384 -print_final_stats=1 \
+  if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -max_len=1048576 -print_final_stats=1 \
       -artifact_prefix="$findings/" "$work" "$corpus" >"$log" 2>&1; then
     grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)" "$log" || true
   else

@@ -6,7 +6,9 @@
 # without a display (neither DISPLAY nor WAYLAND_DISPLAY set) it runs on a
 # virtual X server of its own (Xvfb) and writes a picture of its widget row
 # every few seconds to the file this script names ($OSTRAVO_SCREENSHOT, or
-# ostravo-row.png in the temporary folder); Ctrl+C ends it, saving its history.
+# ostravo-row.png in a folder of the user's alone: $XDG_RUNTIME_DIR, else a
+# new private folder in the temporary folder); Ctrl+C ends it, saving its
+# history.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -21,7 +23,15 @@ if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
 fi
 
 command -v Xvfb >/dev/null || { echo "run: no display, and Xvfb (package xvfb) is missing" >&2; exit 1; }
-shot="${OSTRAVO_SCREENSHOT:-${TMPDIR:-/tmp}/ostravo-row.png}"
+if [[ -n "${OSTRAVO_SCREENSHOT:-}" ]]; then
+  shot="$OSTRAVO_SCREENSHOT"
+elif [[ -n "${XDG_RUNTIME_DIR:-}" && -d "$XDG_RUNTIME_DIR" && -O "$XDG_RUNTIME_DIR" && ! -L "$XDG_RUNTIME_DIR" ]]; then
+  shot="$XDG_RUNTIME_DIR/ostravo-row.png"
+else
+  # Not a fixed name in the shared temporary folder, where anyone may have
+  # put a link: a folder of its own (mode 0700), kept for the pictures.
+  shot="$(mktemp -d "${TMPDIR:-/tmp}/ostravo-row.XXXXXX")/ostravo-row.png"
+fi
 work="$(mktemp -d)"
 # Its own session, so that Ctrl+C reaches Ostravo (which saves and quits)
 # and not the X server it still draws on.

@@ -7,6 +7,8 @@
 #                              ThreadSanitizer, then two minutes of fuzzing
 #   scripts/test.sh release    one preset only (release, asan or tsan), its
 #                              tests included
+# With the variable CI set (as .ci/run does) a skipped test fails: tests that
+# need root, Xvfb or a network namespace skip only where those are missing.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"

@@ -37,6 +37,9 @@ struct URL {
 
 // Documents nested deeper than this are refused by the decoders.
 inline constexpr int maxCodingDepth = 512;
+// A binary property list may name one value from many places; one that
+// stands for more values than this is refused.
+inline constexpr std::uint64_t maxCodingValues = 1'000'000;
 
 // One node of a document.
 struct CodingNode {

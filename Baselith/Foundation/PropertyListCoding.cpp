@@ -192,13 +192,19 @@ CodingNode parsePropertyList(DataView bytes) {
   if (bytes.empty() || bytes.size() > UINT32_MAX) {
     corrupted({}, "The given data was not a valid property list: it is empty or too large.");
   }
-  switch (platform::precheckPropertyList(textOf(bytes))) {
+  // The root is one level more than the nesting the decoder allows below it.
+  const platform::PlistLimits limits{static_cast<std::size_t>(maxCodingDepth) + 1, maxCodingValues};
+  switch (platform::precheckPropertyList(textOf(bytes), limits)) {
     case platform::PlistPrecheck::ok:
       break;
     case platform::PlistPrecheck::nulText:
       corrupted({}, "The property list holds text with a NUL character.");
     case platform::PlistPrecheck::malformed:
       corrupted({}, "The given data was not a valid property list.");
+    case platform::PlistPrecheck::tooDeep:
+      corrupted({}, fmt::format("The property list is nested deeper than {} levels.", maxCodingDepth));
+    case platform::PlistPrecheck::tooMany:
+      corrupted({}, fmt::format("The property list stands for more than {} values.", maxCodingValues));
   }
   plist_t raw = nullptr;
   plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &raw);

@@ -8,7 +8,9 @@
 // seconds from 2001 (1932-12-13 to 2069-01-19). Floats are widened to 64 bits;
 // URLs are written as their text. Reading accepts either format; dates and
 // data read back as date and data nodes, and text must be valid UTF-8.
-// Documents nested deeper than maxCodingDepth are refused.
+// Documents nested deeper than maxCodingDepth are refused, and binary
+// lists standing for more than maxCodingValues values, before libplist reads
+// them (it would run out of stack or memory).
 
 #include "Baselith/Foundation/Coding.h"
 #include "Baselith/Foundation/DataHelpers.h"

@@ -78,6 +78,7 @@ void AppDelegate::applicationWillTerminate() {
   terminated_ = true;
   registrations_.removeAll();
   if (Settings::autoQuitServer()) services_.distributedNotifications->post(kTerminateHelper, std::nullopt);
+  controller_->takeLastReading();
   Database& database = controller_->database();
   database.save();
   database.close();

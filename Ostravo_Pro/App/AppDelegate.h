@@ -60,8 +60,8 @@ class AppDelegate final : public Baselith::Observer {
   // starts the helper application if so set.
   void applicationDidFinishLaunching();
   // Removes the registrations, tells the helper application to quit if so
-  // set, saves the traffic history and closes it. Runs once; later calls do
-  // nothing.
+  // set, reads the interfaces a last time, saves the traffic history and
+  // closes it. Runs once; later calls do nothing.
   void applicationWillTerminate();
 
   // Observer: the row redraws from the store (nothing in icon-only mode).

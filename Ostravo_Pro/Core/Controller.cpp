@@ -7,6 +7,7 @@
 #include "Baselith/Foundation/String.h"
 #include "Ostravo_Pro/Core/Identifiers.h"
 #include "Ostravo_Pro/Core/Settings.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 
 namespace Ostravo {
@@ -64,10 +65,10 @@ void Controller::start() {
   container_->store().add(Identifiers::N_G_UL());
   container_->store().add(Identifiers::N_G_DL());
 
-  // Picks the current interface; its report starts a public-address lookup.
+  // Picks the current interface.
   network_->update(0);
+  lastReading_ = platform::clock().monotonic();
   registerTrafficCounters();
-  startAddressLookup();
 
   if (auto chosen = Settings::customAdapter()) {
     auto adapters = network_->adapters();
@@ -76,9 +77,13 @@ void Controller::start() {
     if (found != adapters.end()) {
       network_->selectAdapter(*found);
     } else {
-      platform::logInfo(kCategory, "The chosen interface {} is not present; following the default route", *chosen);
+      platform::logInfo(kCategory, "The chosen interface {} is not present; following the default route",
+                        platform::loggable(*chosen));
     }
   }
+  // One public-address lookup per start, once the interface is settled.
+  starting_ = false;
+  startAddressLookup();
   autoStart_->handleApplicationLaunch();
   processor_->setCollectProcessInformation(!Settings::disableProcesses());
   observeSettings();
@@ -150,6 +155,27 @@ void Controller::seedTrafficCounters() {
 // ---- The tick ----
 
 void Controller::containerDidRefresh(double) {
+  const bool dateChanged = countTraffic();
+
+  auto observers = observers_;
+  for (auto* observer : observers) observer->update();
+
+  if (dateChanged) {
+    // After the tick, so that the tick itself never waits for the file.
+    std::weak_ptr<Controller> weak = weak_from_this();
+    platform::mainRunLoop().post([weak] {
+      if (auto self = weak.lock()) self->saveHistory();
+    });
+  }
+}
+
+void Controller::takeLastReading() {
+  network_->update(platform::clock().monotonic() - lastReading_);
+  countTraffic();
+}
+
+bool Controller::countTraffic() {
+  lastReading_ = platform::clock().monotonic();
   auto today = CalendarDay::today();
   bool dateChanged = today && day_ && *today != *day_;
   if (dateChanged) {
@@ -168,26 +194,22 @@ void Controller::containerDidRefresh(double) {
       store.addValue(kUploadCounters[i], upload);
     }
   }
-
-  auto observers = observers_;
-  for (auto* observer : observers) observer->update();
-
-  if (dateChanged) {
-    // After the tick, so that the tick itself never waits for the file.
-    std::weak_ptr<Controller> weak = weak_from_this();
-    platform::mainRunLoop().post([weak] {
-      if (auto self = weak.lock()) self->saveHistory();
-    });
-  }
+  return dateChanged;
 }
 
-void Controller::saveHistory() { database_->save(); }
+void Controller::saveHistory() {
+  const bool waiting = database_->status() == Database::Status::waiting;
+  database_->save();
+  // A history read only now holds the days before this run: the counters
+  // show them from here on.
+  if (waiting && database_->status() == Database::Status::open) seedTrafficCounters();
+}
 
 // ---- Interface and public address ----
 
 void Controller::adapterChanged(const Sondex::NetworkAdapterRef& adapter) {
   adapter_ = adapter;
-  startAddressLookup();
+  if (!starting_) startAddressLookup();
   if (countersRegistered_ && adapter_ && countersIdentifier_ != adapter_->identifier()) seedTrafficCounters();
 }
 

@@ -93,7 +93,8 @@ class Controller final : public IController,
 
   // Builds the controller and starts it: the container's timer runs from
   // here on, the interfaces are sampled once, the counters are registered
-  // and seeded, and public-address lookups start.
+  // and seeded, and one public-address lookup starts (later ones follow
+  // changes of the interface).
   static std::shared_ptr<Controller> make(Dependencies dependencies = {});
   ~Controller() override;
   Controller(const Controller&) = delete;
@@ -121,6 +122,11 @@ class Controller final : public IController,
 
   // The tick, called by the container after every refresh.
   void containerDidRefresh(double elapsed) override;
+  // Reads the interfaces once more and counts what they carried since the
+  // last tick, without calling the observers: the quit's last reading,
+  // right before the final save, so the part of a second before the quit is
+  // not lost.
+  void takeLastReading();
   // Called by the network controller whenever the current interface changes.
   void adapterChanged(const Sondex::NetworkAdapterRef& adapter) override;
 
@@ -135,6 +141,8 @@ class Controller final : public IController,
   void seedTrafficCounters();
   void startAddressLookup();
   void saveHistory();
+  // The counting half of the tick; true when the calendar date changed.
+  bool countTraffic();
 
   Dependencies dependencies_;
   std::vector<Baselith::Observer*> observers_;
@@ -149,11 +157,15 @@ class Controller final : public IController,
   std::shared_ptr<platform::Timer> saveTimer_;
   // The calendar date seen by the previous tick.
   std::optional<CalendarDay> day_;
+  // When the interfaces were last read (monotonic clock).
+  double lastReading_ = 0;
   Sondex::NetworkAdapterRef adapter_;
   // The interface the counters were last seeded for.
   std::optional<std::string> countersIdentifier_;
   bool countersRegistered_ = false;
   NotificationRegistrations settingsObservations_;
+  // While start() runs: interface changes start no lookup of their own.
+  bool starting_ = true;
 };
 
 }  // namespace Ostravo

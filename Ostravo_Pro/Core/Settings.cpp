@@ -44,11 +44,13 @@ using Tag = std::type_identity<T>;
 std::optional<bool> decode(const platform::PlistValue& v, Tag<bool>) {
   if (auto b = v.get<bool>()) return *b;
   if (auto i = v.get<std::int64_t>()) return *i != 0;
+  if (v.get<std::uint64_t>()) return true;  // above the signed range: not 0
   return std::nullopt;
 }
 std::optional<double> decode(const platform::PlistValue& v, Tag<double>) {
   if (auto d = v.get<double>()) return *d;
   if (auto i = v.get<std::int64_t>()) return static_cast<double>(*i);
+  if (auto u = v.get<std::uint64_t>()) return static_cast<double>(*u);
   return std::nullopt;
 }
 std::optional<std::int64_t> decode(const platform::PlistValue& v, Tag<std::int64_t>) {
@@ -100,8 +102,22 @@ template <class T>
 T load(const Setting<T>& setting) {
   auto stored = defaults()->object(setting.key);
   if (!stored) return setting.fallback;
-  std::optional<T> value = decode(*stored, Tag<T>{});
   const SettingRule<T>* rule = setting.rule;
+  if constexpr (std::is_same_v<T, std::int64_t>) {
+    // A whole number above the signed range (as another program may store
+    // it) is out of every rule's range, and logged as it stands, not as -1.
+    if (auto big = stored->template get<std::uint64_t>()) {
+      if (rule) {
+        platform::logWarning(kCategory, "The stored {} {}{} is not {}; using {}", rule->name, *big, rule->unit,
+                             rule->allowed, rule->fallback);
+      } else {
+        platform::logWarning(kCategory, "The stored value of \"{}\" {} is out of range; using the default", setting.key,
+                             *big);
+      }
+      return setting.fallback;
+    }
+  }
+  std::optional<T> value = decode(*stored, Tag<T>{});
   if (!value) {
     if (rule && rule->wrongType) {
       platform::logWarning(kCategory, "The stored {} is not {}; using {}", rule->name, rule->wrongType, rule->fallback);

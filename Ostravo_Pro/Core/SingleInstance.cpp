@@ -1,9 +1,10 @@
 #include "Ostravo_Pro/Core/SingleInstance.h"
 
-#include <cstring>
+#include <string>
 
 #include "Ostravo_Pro/Database/Folders.h"
 #include "platform/core/Log.h"
+#include "platform/core/PrivateFiles.h"
 
 namespace Ostravo {
 namespace {
@@ -13,7 +14,7 @@ constexpr const char* kCategory = "Ostravo/instance";
 }  // namespace
 
 std::optional<std::filesystem::path> SingleInstance::defaultLockFile() {
-  auto folder = runtimeFolder();
+  auto folder = dataFolder();
   if (!folder) return std::nullopt;
   return *folder / "Ostravo.lock";
 }
@@ -28,16 +29,10 @@ SingleInstance SingleInstance::acquire() {
 }
 
 SingleInstance SingleInstance::acquire(const std::filesystem::path& lockFile) {
-  std::error_code ec;
-  // Without a runtime folder the lock lives in the data folder, which also
-  // holds the traffic history: a folder made here is the user's alone.
-  if (!std::filesystem::is_directory(lockFile.parent_path(), ec)) {
-    std::filesystem::create_directories(lockFile.parent_path(), ec);
-    if (!ec) {
-      std::filesystem::permissions(lockFile.parent_path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::replace, ec);
-    }
-  }
+  // The lock lives in the data folder, which also holds the traffic history:
+  // the folder is the user's alone.
+  std::string error;
+  platform::makePrivateFolder(lockFile.parent_path(), error);  // a failure shows when the file is opened
   auto lock = platform::kernel::InstanceLock::acquire(lockFile);
   switch (lock.result()) {
     case platform::kernel::InstanceLock::Result::acquired:
@@ -52,13 +47,20 @@ SingleInstance SingleInstance::acquire(const std::filesystem::path& lockFile) {
         platform::logError(kCategory, "Ostravo is already running; this instance does not start");
       }
       return SingleInstance(Result::alreadyRunning, lock.holder());
+    case platform::kernel::InstanceLock::Result::refused:
+      // Something was put where the lock belongs: following it, or running
+      // without the lock, would let a second instance write the history too.
+      platform::logError(kCategory,
+                         "The instance lock {} cannot be used ({}); Ostravo does not start until it is removed",
+                         lockFile.string(), lock.reason());
+      return SingleInstance(Result::refused, std::nullopt);
     case platform::kernel::InstanceLock::Result::openFailed:
       platform::logWarning(kCategory, "The instance lock {} cannot be opened ({}); not checking for another instance",
-                           lockFile.string(), std::strerror(lock.error()));
+                           lockFile.string(), lock.reason());
       break;
     case platform::kernel::InstanceLock::Result::lockFailed:
       platform::logWarning(kCategory, "The instance lock {} cannot be taken ({}); not checking for another instance",
-                           lockFile.string(), std::strerror(lock.error()));
+                           lockFile.string(), lock.reason());
       break;
   }
   return SingleInstance(Result::unavailable, std::nullopt);

@@ -13,6 +13,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Locale.h"
 #include "platform/core/Log.h"
+#include "platform/core/PrivateFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +50,12 @@ std::shared_ptr<Database> sharedDatabase;
 bool isDamage(int rc) {
   int primary = rc & 0xff;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Another connection holds the file locked.
+bool isBusy(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 // A prepared statement, finalized with the object.
@@ -147,20 +154,39 @@ Database::~Database() { closeConnection(); }
 Database::Outcome Database::check(int rc, const char* what) {
   if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return Outcome::ok;
   lastError_ = fmt::format("{}: {}", what, connection_ ? sqlite3_errmsg(connection_) : sqlite3_errstr(rc));
+  if (isBusy(rc)) return Outcome::busy;
   return isDamage(rc) ? Outcome::damaged : Outcome::failed;
 }
 
-void Database::openAndLoad() {
+bool Database::openAndLoad() {
+  // What this run counted while the file was held by another program; the
+  // file's rows are added to it once they are read.
+  const DatabaseCache::Map counted = cache_.data_;
+  auto forgetFile = [&] {
+    cache_.data_ = counted;
+    stored_.clear();
+    duplicateKeys_.clear();
+  };
   Outcome outcome = openConnection();
   if (outcome == Outcome::ok) outcome = load();
   if (outcome == Outcome::ok) outcome = mergeDuplicates();
   if (outcome == Outcome::ok) outcome = prepareWriting();
 
+  if (outcome == Outcome::busy) {
+    closeConnection();
+    forgetFile();
+    if (status_ != Status::waiting) {
+      platform::logWarning(kCategory,
+                           "The traffic history {} is held by another program ({}); this run's traffic is counted and "
+                           "saved once the file is free",
+                           file_->string(), lastError_);
+    }
+    status_ = Status::waiting;
+    return false;
+  }
   if (outcome == Outcome::damaged) {
     closeConnection();
-    cache_.data_.clear();
-    stored_.clear();
-    duplicateKeys_.clear();
+    forgetFile();
     std::string reason = lastError_;
     if (!moveAside()) {
       platform::logError(kCategory,
@@ -168,7 +194,7 @@ void Database::openAndLoad() {
                          "it is and this run's traffic is not saved",
                          file_->string(), reason, lastError_);
       fail();
-      return;
+      return false;
     }
     platform::logError(kCategory,
                        "The traffic history {} is damaged ({}); it was moved to {} and a new, empty history was "
@@ -182,12 +208,17 @@ void Database::openAndLoad() {
                        "The traffic history {} could not be read ({}); it is left as it is and this run's traffic "
                        "is not saved",
                        file_->string(), lastError_);
-    cache_.data_.clear();
-    stored_.clear();
+    closeConnection();
+    forgetFile();
     fail();
-    return;
+    return false;
+  }
+  if (status_ == Status::waiting) {
+    platform::logInfo(kCategory, "The traffic history {} is free again; this run's traffic is added to it",
+                      file_->string());
   }
   status_ = Status::open;
+  return true;
 }
 
 void Database::fail() {
@@ -197,21 +228,25 @@ void Database::fail() {
 }
 
 Database::Outcome Database::openConnection() {
-  std::error_code ec;
-  fs::path folder = file_->parent_path();
-  if (!fs::is_directory(folder, ec)) {
-    fs::create_directories(folder, ec);
-    if (ec) {
-      lastError_ = fmt::format("cannot create the folder {}: {}", folder.string(), ec.message());
-      return Outcome::failed;
-    }
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  // The history is the user's alone; a link at its place is not followed.
+  if (!platform::makePrivateFolder(file_->parent_path(), lastError_) ||
+      !platform::preparePrivateFile(*file_, lastError_)) {
+    return Outcome::failed;
   }
   int rc = sqlite3_open_v2(file_->c_str(), &connection_,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
+                           nullptr);
   if (rc != SQLITE_OK) return check(rc, "open");
   sqlite3_extended_result_codes(connection_, 1);
-  sqlite3_busy_timeout(connection_, 1000);
+  sqlite3_busy_timeout(connection_, busyTimeoutMilliseconds);
+  // The file is data, not code: a trigger or view stored in it must not run
+  // on our statements, nor may its schema reach functions with side effects
+  // or write to the schema itself.
+  for (auto [option, value] : {std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1}, std::pair{SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+                               std::pair{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}, std::pair{SQLITE_DBCONFIG_ENABLE_VIEW, 0}}) {
+    rc = sqlite3_db_config(connection_, option, value, nullptr);
+    if (rc != SQLITE_OK) return check(rc, "configure");
+  }
 
   {
     // A quick structural check: damage inside the file shows here rather
@@ -233,6 +268,8 @@ Database::Outcome Database::load() {
   Statement select(connection_, kSelectAll);
   if (select.prepareResult() != SQLITE_OK) return check(select.prepareResult(), "read");
   std::size_t skipped = 0, negative = 0;
+  // The file's rows (duplicates summed); the cache takes them once all are read.
+  DatabaseCache::Map rows;
   int rc;
   while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
     sqlite3_stmt* row = select.get();
@@ -249,13 +286,18 @@ Database::Outcome Database::load() {
       download = std::max<std::int64_t>(download, 0);
       upload = std::max<std::int64_t>(upload, 0);
     }
-    auto [entry, inserted] = cache_.data_.try_emplace(std::move(key));
+    auto [entry, inserted] = rows.try_emplace(std::move(key));
     if (!inserted) duplicateKeys_.insert(entry->first);
     entry->second.add(static_cast<std::uint64_t>(download), static_cast<std::uint64_t>(upload));
-    // Duplicates end up as one row holding the sum (mergeDuplicates).
-    stored_[&entry->first] = entry->second;
   }
   if (rc != SQLITE_DONE) return check(rc, "read");
+  for (const auto& [key, totals] : rows) {
+    // Traffic this run counted before the file could be read stays on top.
+    auto entry = cache_.data_.try_emplace(key).first;
+    entry->second.add(totals.download, totals.upload);
+    // Duplicates end up as one row holding the sum (mergeDuplicates).
+    stored_[&entry->first] = totals;
+  }
   if (skipped > 0)
     platform::logWarning(kCategory, "{} rows of the traffic history without a name were skipped", skipped);
   if (negative > 0)
@@ -298,8 +340,10 @@ Database::Outcome Database::mergeDuplicates() {
     if (insert.prepareResult() != SQLITE_OK) return check(insert.prepareResult(), "merge");
     for (const auto& key : duplicateKeys_) {
       sqlite3_reset(insert.get());
-      if (Outcome o = check(bindRow(insert.get(), key, cache_.data_.at(key)), "merge"); o != Outcome::ok) return o;
+      auto entry = cache_.data_.find(key);
+      if (Outcome o = check(bindRow(insert.get(), key, entry->second), "merge"); o != Outcome::ok) return o;
       if (Outcome o = check(sqlite3_step(insert.get()), "merge"); o != Outcome::ok) return o;
+      stored_[&entry->first] = entry->second;
     }
     return check(sqlite3_exec(connection_, "COMMIT;", nullptr, nullptr, nullptr), "merge");
   };
@@ -406,6 +450,7 @@ Database::Outcome Database::writeCache() {
 }
 
 bool Database::save() {
+  if (status_ == Status::waiting && !openAndLoad()) return false;
   if (status_ != Status::open) {
     if (!failureLogged_) {
       platform::logWarning(kCategory, "The traffic history is {}; nothing was saved",

@@ -11,9 +11,17 @@
 //   or this one, never a mix.
 // - A file SQLite reports as damaged is renamed aside (never overwritten or
 //   deleted), with a log line naming both files, and a new history begins.
+// - A file another program holds locked when it is to be read is waited
+//   for a moment; still locked, the history counts as waiting: the cache
+//   counts this run's traffic, and every save first tries to read the file
+//   again, adding what it holds to what was counted, then writes.
 // - When the history could not be read for another reason (a folder that
-//   cannot be made, an unreadable file, a table of another shape) nothing is
-//   ever written to the file during this run; the cache starts empty.
+//   cannot be made, an unreadable file, a table of another shape, a link at
+//   the file's place) nothing is ever written to the file during this run;
+//   the cache starts empty.
+// - The file is the user's alone (mode 0600, its folder 0700) and is opened
+//   as data, not code: links are not followed, and triggers and views
+//   stored in it never run (SQLite's defensive mode, an untrusted schema).
 // Day keys are Gregorian dates in the current time zone. Main thread only.
 
 #include <cstdint>
@@ -55,15 +63,18 @@ struct LastYear {
 class Database {
  public:
   static constexpr const char* fileName = "Persistence.sqlite";
+  // How long a statement waits for another program's lock on the file.
+  static constexpr int busyTimeoutMilliseconds = 1000;
   // The table as every version of the program has made it.
   static constexpr const char* createTableStatement =
       "CREATE TABLE IF NOT EXISTS Traffic (id INT PRIMARY KEY, day INT NOT NULL, month INT NOT NULL, year INT NOT "
       "NULL, name CHAR[16] NOT NULL, download INT NOT NULL, upload INT NOT NULL);";
 
   enum class Status {
-    open,    // read; saves write to the file
-    failed,  // the history could not be read: saves write nothing
-    closed,  // close() was called
+    open,     // read; saves write to the file
+    waiting,  // another program held the file locked: the next save reads it first
+    failed,   // the history could not be read: saves write nothing
+    closed,   // close() was called
   };
 
   // The shared history at defaultPath(), opened on first use.
@@ -90,8 +101,9 @@ class Database {
 
   // Brings the file up to the cache in one transaction: every entry whose
   // totals differ from what the file holds is written (its full totals).
-  // False when nothing was written (the history could not be read, or the
-  // transaction failed and was rolled back; the next save tries again).
+  // A waiting history is read first. False when nothing was written (the
+  // history could not be read, or the transaction failed and was rolled
+  // back; the next save tries again).
   bool save();
   // Closes the file; later saves write nothing.
   void close();
@@ -112,9 +124,10 @@ class Database {
   const DatabaseCache& cache() const { return cache_; }
 
  private:
-  enum class Outcome { ok, damaged, failed };
+  enum class Outcome { ok, damaged, busy, failed };
 
-  void openAndLoad();
+  // Opens and reads the file; true when the history is open afterwards.
+  bool openAndLoad();
   Outcome openConnection();
   Outcome load();
   Outcome mergeDuplicates();

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Hostara/AppKit/AppKitExtensions.h"
+#include "Hostara/MenuBar/MenuBar.h"
 #include "Ostravo_Pro/MenuBar/ViewIdentifier.h"
 #include "Ostravo_Pro/MenuBar/WidgetLook.h"
 
@@ -31,13 +32,18 @@ void HistoryView::setId(std::string id) {
   saveLayoutThroughDelegate();
 }
 
+platform::Color HistoryView::color() const {
+  return Hostara::MenuBar::isDark() ? platform::Color::rgba(1, 1, 1, 1) : WidgetLook::textColor();
+}
+
 void HistoryView::drawGraph() {
   auto store = this->store();
   if (!store) return;
   shapeLayer_->removeFromSuperlayer();
   const double pixel = WidgetLook::onePixel();
+  const platform::Color color = this->color();
   shapeLayer_->setContentsScale(WidgetLook::scale());
-  shapeLayer_->setStrokeColor(color_);
+  shapeLayer_->setStrokeColor(color);
   shapeLayer_->setLineWidth(pixel);
 
   std::optional<WidgetLook::RateHistory> history = WidgetLook::rateHistory(store.get(), id_);
@@ -46,7 +52,7 @@ void HistoryView::drawGraph() {
   const double width = bounds().width();
   platform::Path path;
   if (history->maximum.doubleValue() != 0) {
-    shapeLayer_->setFillColor(color_.withAlpha(0.4));
+    shapeLayer_->setFillColor(color.withAlpha(0.4));
     path = WidgetLook::historyPath(history->values, static_cast<double>(history->maximum.floatValue()), width,
                                    frame().height(), pixel);
   } else {

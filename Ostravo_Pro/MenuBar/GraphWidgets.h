@@ -2,7 +2,9 @@
 // The two graphic widgets of the row, each bound to one identifier (in
 // practice the upload or download rate).
 // - HistoryView (kind "2", 64 points): the identifier's recent history as a
-//   small white area graph, scaled to the identifier's largest value.
+//   small area graph, scaled to the identifier's largest value: white on a
+//   dark bar; on a light bar (where white cannot be seen) in the bar's text
+//   colour.
 // - VerticalView (kind "3", 32 points): the current value as a white bar
 //   inside a faint rounded track, its height the value's share of the
 //   identifier's largest value.
@@ -29,8 +31,9 @@ class HistoryView final : public IMenuBarWidget {
   void setId(std::string id);
 
   const std::shared_ptr<platform::ShapeLayer>& shapeLayer() const { return shapeLayer_; }
-  // White; nothing changes it.
-  const platform::Color& color() const { return color_; }
+  // White on a dark bar, the bar's text colour on a light one; read at
+  // every redraw.
+  platform::Color color() const;
 
   // Draws the graph from the store; without data the graph is removed.
   void drawGraph();
@@ -39,7 +42,6 @@ class HistoryView final : public IMenuBarWidget {
   void storeChanged() override { drawGraph(); }
 
   std::shared_ptr<platform::ShapeLayer> shapeLayer_ = platform::ShapeLayer::make();
-  platform::Color color_ = platform::Color::rgba(1, 1, 1, 1);
   std::string id_ = "N_S_DL";
 };
 

@@ -35,11 +35,7 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
 }
 
 // An entry as it may stand in a log line: escaped, and shortened.
-std::string quoted(std::string_view entry) {
-  constexpr std::size_t kLongest = 60;
-  if (entry.size() > kLongest) return fmt::format("{:?}...", entry.substr(0, kLongest));
-  return fmt::format("{:?}", entry);
-}
+std::string quoted(std::string_view entry) { return platform::loggable(entry, 60); }
 
 // How many keys the written form of each kind has.
 std::size_t keysOf(std::string_view kind) {
@@ -154,25 +150,37 @@ void MenuBarController::swapWidgets(std::size_t from, std::size_t to) {
 std::vector<std::unique_ptr<IMenuBarWidget>> MenuBarController::parse(const std::string& layout) {
   std::vector<std::unique_ptr<IMenuBarWidget>> row;
   std::vector<std::string> entries = split(layout, MenuBarUtils::separator);
+  // A stored string may hold a million entries: a bounded number of lines.
+  platform::LogLimit unknownKinds(loggedMistakes), wrongKeys(loggedMistakes);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string& entry = entries[i];
     std::vector<std::string> fields = split(entry, MenuBarUtils::fieldSeparator);
     std::string kind = fields.front();
     std::vector<std::string> parameters(fields.begin() + 1, fields.end());
     if (!ViewIdentifier::isKnown(kind)) {
-      platform::logWarning(kCategory, "Layout entry {} {} is no widget kind (\"0\" to \"6\"); it is left out", i + 1,
-                           quoted(entry));
+      if (unknownKinds.admit()) {
+        platform::logWarning(kCategory, "Layout entry {} {} is no widget kind (\"0\" to \"6\"); it is left out",
+                             i + 1, quoted(entry));
+      }
       continue;
     }
     if (row.size() == maxWidgets) {
       platform::logWarning(kCategory, "The layout has more than {} widgets; the rest are left out", maxWidgets);
       break;
     }
-    if (parameters.size() != keysOf(kind)) {
+    if (parameters.size() != keysOf(kind) && wrongKeys.admit()) {
       platform::logWarning(kCategory, "Layout entry {} {} has {} keys where its kind takes {}; using what fits", i + 1,
                            quoted(entry), parameters.size(), keysOf(kind));
     }
     row.push_back(makeWidget(kind, parameters));
+  }
+  if (unknownKinds.unlogged() > 0) {
+    platform::logWarning(kCategory, "{} more layout entries are no widget kind; they are left out",
+                         unknownKinds.unlogged());
+  }
+  if (wrongKeys.unlogged() > 0) {
+    platform::logWarning(kCategory, "{} more layout entries have more or fewer keys than their kind takes",
+                         wrongKeys.unlogged());
   }
   if (row.empty()) {
     platform::logWarning(kCategory, "The layout {} has no widget; showing the default row {}", quoted(layout),

@@ -13,7 +13,8 @@
 // - a string that yields no widget at all (empty, or nothing but garbage)
 //   shows the default row "1,N_S_UL,N_S_DL";
 // - rows are cut after maxWidgets widgets;
-// each with a log line. The setting is only rewritten by a later change of
+// each with a log line (at most loggedMistakes lines for each kind of
+// mistake, then one line counting the rest). The setting is only rewritten by a later change of
 // the row (saveLayout), which writes the row as it stands.
 //
 // Main thread only.
@@ -31,6 +32,8 @@ class MenuBarController final : public IMenuBarController, public IMenuBarWidget
  public:
   // More widgets than fit any screen's bar are cut off at this count.
   static constexpr std::size_t maxWidgets = 64;
+  // Log lines of one kind of mistake in a layout string.
+  static constexpr std::size_t loggedMistakes = 10;
 
   // Parses Settings::menuBarString().
   MenuBarController();

@@ -151,9 +151,11 @@ void OverlayWindow::bringToFront(const std::shared_ptr<IDataSource>& source) {
     auto content =
         platform::Storyboard::instantiateInitialControllerAs<OverlayViewController>(OverlayViewController::storyboard);
     if (!content) return;
+    // Not resizable from the start (the page takes resizing away when it
+    // appears anyway): the saved frame gives the place, never the size.
     auto window = std::make_unique<platform::Window>(
         Rect::make(0, 0, kWidth, kHeight), platform::Window::Titled | platform::Window::Closable |
-                                               platform::Window::Miniaturizable | platform::Window::Resizable |
+                                               platform::Window::Miniaturizable |
                                                platform::Window::FullSizeContentView);
     window->setContentViewController(std::move(content));
     window->setTitlebarAppearsTransparent(true);

@@ -1,12 +1,16 @@
 #include "Ostravo_Pro/main/RowScreenshots.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Log.h"
 
 namespace Ostravo {
@@ -46,16 +50,19 @@ bool RowScreenshots::takeOne() {
   }
   picture = picture.scaled(picture.width() * enlargement, picture.height() * enlargement, Qt::IgnoreAspectRatio,
                            Qt::FastTransformation);
-  // Written beside the file and renamed over it, so a reader never sees half a picture.
-  std::string partial = file_ + ".partial";
-  if (!picture.save(QString::fromStdString(partial), "PNG")) {
-    platform::logWarning(kCategory, "Cannot write the picture of the widget row to {}", partial);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, "PNG")) {
+    platform::logWarning(kCategory, "Cannot make a PNG picture of the widget row");
     return false;
   }
-  std::error_code error;
-  std::filesystem::rename(partial, file_, error);
-  if (error) {
-    platform::logWarning(kCategory, "Cannot move the picture of the widget row to {}: {}", file_, error.message());
+  // Written into a new file of a name of its own beside the file (a link
+  // planted there is never written through) and renamed over it, so a
+  // reader never sees half a picture.
+  if (!platform::writeFileAtomically(file_, png.toStdString())) {
+    platform::logWarning(kCategory, "Cannot write the picture of the widget row to {}: {}", file_,
+                         std::strerror(errno));
     return false;
   }
   auto& store = controller_->container().store();

@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   }
 
   auto instance = Ostravo::SingleInstance::acquire();
-  if (instance.alreadyRunning()) return 1;
+  if (!instance.mayStart()) return 1;
 
   static int qtArgc = static_cast<int>(options.rest.size());
   options.rest.push_back(nullptr);

@@ -39,10 +39,23 @@ std::string setting(const char* key, const char* fallback) {
   std::string probe = *value;
   if (auto at = probe.find("{address}"); at != std::string::npos) probe.replace(at, 9, "192.0.2.1");
   if (!acceptableServiceUrl(probe)) {
-    platform::logWarning(kCategory, "setting {} = \"{}\" is not an https URL; using {}", key, *value, fallback);
+    platform::logWarning(kCategory, "setting {} = {} is not an https URL; using {}", key, platform::loggable(*value),
+                         fallback);
     return fallback;
   }
   return *value;
+}
+
+// Why a request gave nothing usable, for the one log line of a failed lookup.
+std::string failure(const char* service, const std::optional<platform::HttpResponse>& response,
+                    const std::optional<platform::UrlError>& error) {
+  if (error) return fmt::format("the {} service could not be reached ({})", service, platform::loggable(error->message));
+  if (response && !response->isSuccess()) return fmt::format("the {} service answered {}", service, response->statusCode);
+  return fmt::format("the {} service's answer is not usable", service);
+}
+
+void logFailure(const std::string& why) {
+  platform::logWarning(kCategory, "The public address could not be looked up: {}", why);
 }
 
 std::optional<std::string> countryCodeFrom(const std::optional<std::string>& body, long status) {
@@ -117,13 +130,17 @@ void Ip::fetchExternalIp(const std::string& name, const std::string& version, Co
 
 void Ip::fetchExternalIpWithUserAgent(const std::string& userAgent, Completion completion) {
   WebRequest::getWithHeaders(
-      echoUrl(), {{"User-Agent", userAgent}}, [completion = std::move(completion)](auto data, auto response, auto) {
+      echoUrl(), {{"User-Agent", userAgent}},
+      [completion = std::move(completion)](auto data, auto response, auto error) {
         auto result = std::make_shared<ExternalIp>();
-        if (!data || !WebRequest::isSuccess(response)) return completion(result);
-        result->ip = addressFromEcho(*data);
-        if (!result->ip) return completion(result);
-        WebRequest::getWithHeaders(countryUrl(*result->ip), {}, [result, completion](auto body, auto answer, auto) {
+        if (data && WebRequest::isSuccess(response)) result->ip = addressFromEcho(*data);
+        if (!result->ip) {
+          logFailure(failure("address", response, error));
+          return completion(result);
+        }
+        WebRequest::getWithHeaders(countryUrl(*result->ip), {}, [result, completion](auto body, auto answer, auto failed) {
           result->countryCode = countryCodeFrom(body, answer ? answer->statusCode : 0);
+          if (!result->countryCode) logFailure(failure("country", answer, failed));
           completion(result);
         });
       });

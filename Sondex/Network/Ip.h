@@ -14,7 +14,8 @@
 // kMaximumEchoBytes and must be an IPv4 or IPv6 address once trimmed; the
 // country code needs a 2xx status and two ASCII letters. Anything else
 // leaves the field absent (shown as "-"), and without an address no
-// country request is made. Completions run on the web worker's thread.
+// country request is made; a lookup that leaves a field absent logs one
+// line saying why. Completions run on the web worker's thread.
 
 #include <cstdint>
 #include <functional>

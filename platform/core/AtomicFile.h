@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -13,5 +14,13 @@ namespace platform {
 // Creates missing parent folders. False when anything fails (the temporary
 // file is then removed and the old file stays as it was).
 bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes, mode_t mode = 0600);
+
+// Copies the file into a new one of a name no file had: "<stem>-<seconds
+// since 1970>", or with "-1", "-2", ... after it while that name is taken.
+// The copy is created exclusively (an existing file or a link at the name
+// is never written through) and flushed. Its path, or absent when the copy
+// could not be made (nothing is left behind then; errno tells why).
+std::optional<std::filesystem::path> copyToNewFile(const std::filesystem::path& source,
+                                                   const std::filesystem::path& stem, mode_t mode = 0600);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/core/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,39 @@ const char* name(LogLevel l) {
   }
   return "?";
 }
+bool isControl(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
+}
+
+std::string escapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (!isControl(c)) {
+      out.push_back(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string loggable(std::string_view value, std::size_t longest) {
+  if (value.size() <= longest) return fmt::format("{:?}", value);
+  // Cut before a character that would be split.
+  std::size_t cut = longest;
+  while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+  return fmt::format("{:?}... ({} bytes)", value.substr(0, cut), value.size());
+}
 
 void setLogLevel(LogLevel l) { level.store(l); }
 LogLevel logLevel() { return level.load(); }
@@ -46,8 +79,14 @@ void setLogSink(LogSink s, void* context) {
   sinkContext = context;
 }
 
-void logMessage(LogLevel l, std::string_view category, std::string_view text) {
+void logMessage(LogLevel l, std::string_view category, std::string_view message) {
   if (l < level.load()) return;
+  std::string escaped;
+  std::string_view text = message;
+  if (std::any_of(message.begin(), message.end(), isControl)) {
+    escaped = escapeControls(message);
+    text = escaped;
+  }
   std::lock_guard lock(sinkMutex);
   if (sink) {
     sink(l, category, text, sinkContext);

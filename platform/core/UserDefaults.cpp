@@ -30,6 +30,29 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
+// An integer node libplist writes as unsigned: its own nodes of a number
+// above the signed range are written as negative numbers, the parser's are
+// not.
+plist_t unsignedNode(std::uint64_t value) {
+  const std::string text = "<plist><integer>" + std::to_string(value) + "</integer></plist>";
+  plist_t node = nullptr;
+  plist_from_xml(text.data(), static_cast<uint32_t>(text.size()), &node);
+  return node ? node : plist_new_uint(value);
+}
+
+// Whether an integer node above the signed range is unsigned (as parsed
+// from "18446744073709551615") rather than negative ("-1"): libplist tells
+// only in the binary form, where it writes the unsigned ones 16 bytes wide.
+bool isUnsigned(plist_t node) {
+  char* bytes = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(node, &bytes, &length);
+  // "bplist00", then the one object: an integer marker 0x1N of 2^N bytes.
+  bool wide = bytes && length > 8 && static_cast<std::uint8_t>(bytes[8]) == 0x14;
+  std::free(bytes);
+  return wide;
+}
+
 plist_t toNode(const PlistValue& v) {
   return std::visit(
       [](const auto& x) -> plist_t {
@@ -38,6 +61,8 @@ plist_t toNode(const PlistValue& v) {
           return plist_new_bool(x ? 1 : 0);
         } else if constexpr (std::is_same_v<T, std::int64_t>) {
           return plist_new_uint(static_cast<std::uint64_t>(x));
+        } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+          return unsignedNode(x);
         } else if constexpr (std::is_same_v<T, double>) {
           return plist_new_real(x);
         } else if constexpr (std::is_same_v<T, std::string>) {
@@ -71,7 +96,11 @@ bool fromNode(plist_t node, int depth, std::size_t& entries, std::optional<Plist
     case PLIST_UINT: {
       uint64_t u = 0;
       plist_get_uint_val(node, &u);
-      out = PlistValue(static_cast<std::int64_t>(u));
+      if (u > static_cast<uint64_t>(INT64_MAX) && isUnsigned(node)) {
+        out = PlistValue(u);
+      } else {
+        out = PlistValue(static_cast<std::int64_t>(u));
+      }
       return true;
     }
     case PLIST_REAL: {
@@ -137,20 +166,6 @@ bool fromNode(plist_t node, int depth, std::size_t& entries, std::optional<Plist
   }
 }
 
-// Nesting depth of an XML property list, counted before the parser sees it.
-bool xmlNestingWithinLimit(const std::string& text) {
-  int depth = 0;
-  for (size_t i = text.find('<'); i != std::string::npos; i = text.find('<', i + 1)) {
-    auto starts = [&](const char* tag) { return text.compare(i, std::strlen(tag), tag) == 0; };
-    if (starts("<array>") || starts("<dict>")) {
-      if (++depth > UserDefaults::kMaximumDepth + 1) return false;
-    } else if (starts("</array>") || starts("</dict>")) {
-      --depth;
-    }
-  }
-  return true;
-}
-
 std::mutex rootMutex;
 fs::path rootOverride;
 std::map<std::string, std::shared_ptr<UserDefaults>>& suites() {
@@ -186,9 +201,10 @@ std::string plistToXml(const PlistDictionary& dictionary) {
 std::optional<PlistDictionary> plistFromBytes(const std::string& bytes) {
   if (bytes.empty() || bytes.size() > UserDefaults::kMaximumFileBytes) return std::nullopt;
   bool binary = bytes.compare(0, 8, "bplist00") == 0;
-  if (!binary && !xmlNestingWithinLimit(bytes)) return std::nullopt;
-  // Suites can be written by another program: refuse what would stop libplist.
-  if (precheckPropertyList(bytes) != PlistPrecheck::ok) return std::nullopt;
+  // Suites can be written by another program: refuse what would stop libplist
+  // or overflow its stack. The root dictionary is one level more.
+  const PlistLimits limits{static_cast<std::size_t>(UserDefaults::kMaximumDepth) + 1, UserDefaults::kMaximumEntries};
+  if (precheckPropertyList(bytes, limits) != PlistPrecheck::ok) return std::nullopt;
   plist_t parsed = nullptr;
   if (binary) {
     plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &parsed);
@@ -277,16 +293,16 @@ void UserDefaults::reloadIfChanged() const {
 
 bool UserDefaults::write(PlistDictionary next) {
   if (broken_) {
-    // Keep what could not be read: the user may want it back.
-    fs::path aside = file_;
-    aside += ".broken";
-    std::error_code ec;
-    fs::copy_file(file_, aside, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      logError(kCategory, "could not keep {} aside ({}); not writing over it", file_.string(), ec.message());
+    // Keep what could not be read: the user may want it back. Each copy gets
+    // a name of its own, so a later damage never overwrites an earlier copy.
+    fs::path stem = file_;
+    stem += ".broken";
+    auto aside = copyToNewFile(file_, stem);
+    if (!aside) {
+      logError(kCategory, "could not keep {} aside ({}); not writing over it", file_.string(), std::strerror(errno));
       return false;
     }
-    logWarning(kCategory, "kept the unreadable {} as {}", file_.string(), aside.string());
+    logWarning(kCategory, "kept the unreadable {} as {}", file_.string(), aside->string());
   }
   if (!writeFileAtomically(file_, plistToXml(next))) {
     logError(kCategory, "could not write {}: {}", file_.string(), std::strerror(errno));
@@ -322,6 +338,7 @@ std::optional<std::int64_t> UserDefaults::integerValue(const std::string& key) c
 std::optional<double> UserDefaults::doubleValue(const std::string& key) const {
   auto v = object(key);
   if (v && v->get<std::int64_t>()) return static_cast<double>(*v->get<std::int64_t>());
+  if (v && v->get<std::uint64_t>()) return static_cast<double>(*v->get<std::uint64_t>());
   return typed<double>(v);
 }
 std::optional<std::string> UserDefaults::stringValue(const std::string& key) const {

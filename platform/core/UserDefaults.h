@@ -9,7 +9,8 @@
 //   kMaximumEntries values are not read.
 // - A file that cannot be read as a property list (or breaks the limits)
 //   is logged and the suite starts empty; it is left as it is until the
-//   next write, which first copies it aside to "<name>.plist.broken".
+//   next write, which first copies it aside to a new file
+//   "<name>.plist.broken-<seconds since 1970>[-n]" (never over another).
 // - Every write replaces the whole file atomically: a temporary file in the
 //   same folder, flushed, then renamed over the old one.
 // - Typed getters return absent for a missing key or a value of another type.
@@ -33,14 +34,24 @@ using PlistArray = std::vector<PlistValue>;
 using PlistDictionary = std::map<std::string, PlistValue>;
 using PlistData = std::vector<std::uint8_t>;
 
-// A property-list value: boolean, integer, real, text, data, array or dictionary.
+// A property-list value: boolean, integer, real, text, data, array or
+// dictionary. Integers are std::int64_t; one above that range (a file may
+// hold up to 2^64 - 1) is a std::uint64_t, so it is never taken for a
+// negative number.
 struct PlistValue {
-  std::variant<bool, std::int64_t, double, std::string, PlistData, PlistArray, PlistDictionary> value;
+  std::variant<bool, std::int64_t, std::uint64_t, double, std::string, PlistData, PlistArray, PlistDictionary> value;
 
   PlistValue() : value(false) {}
   PlistValue(bool v) : value(v) {}
   PlistValue(int v) : value(std::int64_t{v}) {}
   PlistValue(std::int64_t v) : value(v) {}
+  PlistValue(std::uint64_t v) {
+    if (v <= static_cast<std::uint64_t>(INT64_MAX)) {
+      value = static_cast<std::int64_t>(v);
+    } else {
+      value = v;
+    }
+  }
   PlistValue(double v) : value(v) {}
   PlistValue(const char* v) : value(std::string(v)) {}
   PlistValue(std::string v) : value(std::move(v)) {}
@@ -83,6 +94,7 @@ class UserDefaults {
 
   std::optional<PlistValue> object(const std::string& key) const;
   std::optional<bool> boolValue(const std::string& key) const;
+  // Absent too for an integer above the signed range (object() has it).
   std::optional<std::int64_t> integerValue(const std::string& key) const;
   // An integer stored value is returned as a double too.
   std::optional<double> doubleValue(const std::string& key) const;

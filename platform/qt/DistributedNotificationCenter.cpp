@@ -1,8 +1,12 @@
 #include "platform/qt/DistributedNotificationCenter.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <algorithm>
 
 #include "platform/core/Log.h"
@@ -49,13 +53,44 @@ bool acceptableObject(const std::string& object) {
          object.find('\0') == std::string::npos;
 }
 
-// A peer's text for a log line: at most 64 bytes, control characters as "?".
-std::string printable(const std::string& text) {
-  std::string out = text.substr(0, 64);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+// A peer's text for a log line.
+std::string printable(const std::string& text) { return loggable(text, 64); }
+
+// What a credential file holds: the notification it was made for.
+std::string credentialText(const std::string& name, bool hasObject, const std::string& object) {
+  std::string text = name;
+  text.push_back('\0');
+  text += hasObject ? "1" : "0";
+  text.push_back('\0');
+  text += object;
+  return text;
+}
+
+constexpr int kCredentialSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
+
+// A sealed memory file holding the text; -1 when none can be made.
+int makeCredential(const std::string& text) {
+  int fd = ::memfd_create("ostravo-notification", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+            ::fcntl(fd, F_ADD_SEALS, kCredentialSeals) == 0;
+  if (!ok) {
+    ::close(fd);
+    return -1;
   }
-  return out;
+  return fd;
+}
+
+// Whether the credential was made by a program of this user for exactly
+// this notification, and can no longer change.
+bool credentialHolds(int fd, const std::string& text) {
+  struct stat status {};
+  if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid()) return false;
+  int seals = ::fcntl(fd, F_GET_SEALS);
+  if (seals < 0 || (seals & kCredentialSeals) != kCredentialSeals) return false;
+  if (status.st_size != static_cast<off_t>(text.size())) return false;
+  std::string held(text.size(), '\0');
+  return ::pread(fd, held.data(), held.size(), 0) == static_cast<ssize_t>(held.size()) && held == text;
 }
 
 }  // namespace
@@ -79,7 +114,7 @@ DistributedNotificationCenter::~DistributedNotificationCenter() {
 void DistributedNotificationCenter::addObserver(const void* observer, std::optional<std::string> name,
                                                 std::optional<std::string> object, Callback callback) {
   if (name && !acceptableName(*name)) {
-    logWarning(kCategory, "not observing \"{}\": not a usable notification name", printable(*name));
+    logWarning(kCategory, "not observing {}: not a usable notification name", printable(*name));
     return;
   }
   bool first = std::none_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name == name; });
@@ -104,7 +139,7 @@ void DistributedNotificationCenter::removeObserver(const void* observer, const s
 
 bool DistributedNotificationCenter::post(const std::string& name, const std::optional<std::string>& object) {
   if (!acceptableName(name) || (object && !acceptableObject(*object))) {
-    logWarning(kCategory, "not posting \"{}\": the name or object is not acceptable", printable(name));
+    logWarning(kCategory, "not posting {}: the name or object is not acceptable", printable(name));
     return false;
   }
   if (!connection_.isConnected()) {
@@ -114,6 +149,14 @@ bool DistributedNotificationCenter::post(const std::string& name, const std::opt
   }
   QDBusMessage message = QDBusMessage::createSignal(path, interface, member);
   message << QString::fromStdString(name) << bool(object) << QString::fromStdString(object.value_or(""));
+  // The receivers' proof of this program's user, good after it has left.
+  if (connection_.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing) {
+    int credential = makeCredential(credentialText(name, bool(object), object.value_or("")));
+    if (credential >= 0) {
+      message << QVariant::fromValue(QDBusUnixFileDescriptor(credential));  // a copy of the descriptor
+      ::close(credential);
+    }
+  }
   if (!connection_.send(message)) {
     logWarning(kCategory, "could not send \"{}\": {}", name, connection_.lastError().message().toStdString());
     return false;
@@ -166,7 +209,6 @@ void DistributedNotificationCenter::stopListening(const std::optional<std::strin
 }
 
 bool DistributedNotificationCenter::sameUser(const QString& sender) {
-  if (senderCheck_) return senderCheck_(sender.toStdString());
   auto known = senders_.find(sender);
   if (known != senders_.end()) return known->second;
   QDBusMessage reply = askBus(connection_, "GetConnectionUnixUser", {sender});
@@ -178,11 +220,21 @@ bool DistributedNotificationCenter::sameUser(const QString& sender) {
   return same;
 }
 
+void DistributedNotificationCenter::dropped(LogLimit& reason, const std::string& line) {
+  if (reason.admit()) {
+    logWarning(kCategory, "{}", line);
+  } else if (reason.justPassed()) {
+    logWarning(kCategory, "more notifications were dropped for the same reason; further ones are not logged");
+  }
+}
+
 void DistributedNotificationCenter::deliver(const std::optional<std::string>& hookName, const QDBusMessage& message) {
   if (message.type() != QDBusMessage::SignalMessage) return;
   const QList<QVariant> args = message.arguments();
-  if (message.signature() != "sbs" || args.size() != 3) {
-    logWarning(kCategory, "dropped a notification of the wrong shape ({})", message.signature().toStdString());
+  const bool withCredential = message.signature() == "sbsh" && args.size() == 4;
+  if (!withCredential && (message.signature() != "sbs" || args.size() != 3)) {
+    dropped(wrongShape_, fmt::format("dropped a notification of the wrong shape ({})",
+                                     printable(message.signature().toStdString())));
     return;
   }
   DistributedNotification n;
@@ -191,14 +243,26 @@ void DistributedNotificationCenter::deliver(const std::optional<std::string>& ho
   std::string object = args[2].toString().toStdString();
   n.sender = message.service().toStdString();
   if (!acceptableName(n.name) || !acceptableObject(object)) {
-    logWarning(kCategory, "dropped a notification from {}: the name or object is too long or unusable",
-               printable(n.sender));
+    dropped(unusable_, fmt::format("dropped a notification from {}: the name or object is too long or unusable",
+                                   printable(n.sender)));
     return;
   }
   if (hookName && n.name != *hookName) return;
-  if (!sameUser(message.service())) {
-    logWarning(kCategory, "dropped \"{}\" from {}: the sender does not run as this user", printable(n.name),
-               printable(n.sender));
+  // The sender's user: from the credential it sent, else from the bus
+  // (which knows only senders still connected).
+  bool sameUserSent;
+  const char* why = "the sender does not run as this user";
+  if (senderCheck_) {
+    sameUserSent = senderCheck_(n.sender);
+  } else if (withCredential) {
+    const auto credential = qvariant_cast<QDBusUnixFileDescriptor>(args[3]);
+    sameUserSent = credentialHolds(credential.fileDescriptor(), credentialText(n.name, hasObject, object));
+    why = "its credential is not of this user or not of this notification";
+  } else {
+    sameUserSent = sameUser(message.service());
+  }
+  if (!sameUserSent) {
+    dropped(otherUser_, fmt::format("dropped {} from {}: {}", printable(n.name), printable(n.sender), why));
     return;
   }
   if (hasObject) n.object = std::move(object);

@@ -5,7 +5,18 @@
 //   path      /com/kelvane/DistributedNotifications
 //   interface com.kelvane.DistributedNotifications
 //   member    Notification
-//   arguments name (s), has object (b), object (s)
+//   arguments name (s), has object (b), object (s)[, credential (h)]
+//
+// The credential is the sender's proof of its user that holds after it has
+// left the bus: a sealed memory file, made and owned by the sender, holding
+// the notification itself (name, NUL, "1" or "0" for the object, NUL, the
+// object). A receiver takes the sender's user from the file's owner, so a
+// program that posts and quits at once (the application's "TerminateHelper"
+// at quit) is still heard; the file must be sealed against change and hold
+// exactly this notification, so it cannot be taken from one notification
+// and sent with another. Posts carry one wherever the connection can pass
+// files; a notification without one is checked by asking the bus about its
+// sender, which works only while the sender is still connected.
 //
 // - Observers are keyed by an address and register for one name (or every
 //   name) and, optionally, one object text; a notification posted with an
@@ -17,7 +28,9 @@
 // - What arrives is checked before any observer sees it: the arguments must
 //   have the types above, the name must be 1 to maximumNameBytes bytes and
 //   the object at most maximumObjectBytes, and the sender must run as the
-//   same user as this program. Anything else is dropped with a log line.
+//   same user as this program. Anything else is dropped with a log line (at
+//   most loggedDrops lines for each reason, then one line saying that
+//   further ones are not logged).
 // - The bus daemon filters by name, so a program hears only the names it
 //   observes (or every name while some observer takes every name).
 // - Without a session bus, posts and observations do nothing (logged once).
@@ -31,6 +44,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/core/Log.h"
 
 class QDBusMessage;
 
@@ -57,6 +72,8 @@ class DistributedNotificationCenter {
   static constexpr const char* member = "Notification";
   static constexpr std::size_t maximumNameBytes = 255;
   static constexpr std::size_t maximumObjectBytes = 1024;
+  // Log lines of dropped notifications, for each reason.
+  static constexpr std::size_t loggedDrops = 10;
 
   // The centre on the session bus, made on first use.
   static DistributedNotificationCenter& defaultCenter();
@@ -94,6 +111,8 @@ class DistributedNotificationCenter {
   void stopListening(const std::optional<std::string>& name);
   void deliver(const std::optional<std::string>& hookName, const QDBusMessage& message);
   bool sameUser(const QString& sender);
+  // Logs a dropped notification within the reason's limit.
+  void dropped(LogLimit& reason, const std::string& line);
 
   QDBusConnection connection_;
   std::vector<Entry> entries_;
@@ -102,6 +121,7 @@ class DistributedNotificationCenter {
   std::map<QString, bool> senders_;
   SenderCheck senderCheck_;
   bool warnedNoBus_ = false;
+  LogLimit wrongShape_{loggedDrops}, unusable_{loggedDrops}, otherUser_{loggedDrops};
 };
 
 }  // namespace platform

@@ -29,16 +29,6 @@ Workspace::Launcher& launcher() {
   return current;
 }
 
-// The text for a log line: at most 200 bytes, control characters shown as "?".
-std::string printable(std::string_view text) {
-  std::string out(text.substr(0, 200));
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  if (text.size() > 200) out += "...";
-  return out;
-}
-
 Workspace::Launcher currentLauncher() {
   std::lock_guard lock(launcherMutex);
   return launcher();
@@ -68,7 +58,7 @@ std::optional<std::string> Workspace::checkedUrl(std::string_view text) {
 bool Workspace::openUrl(std::string_view text) {
   auto url = checkedUrl(text);
   if (!url) {
-    logWarning("platform/workspace", "refused to open \"{}\": not an http, https or mailto URL", printable(text));
+    logWarning("platform/workspace", "refused to open {}: not an http, https or mailto URL", loggable(text));
     return false;
   }
   if (!currentLauncher()("xdg-open", {*url})) {
@@ -89,13 +79,13 @@ bool Workspace::openApplication(const std::string& path) {
   }
   if (command.empty()) {
     logWarning("platform/workspace", "cannot open {}: neither a program nor a desktop entry with a command",
-               printable(path));
+               loggable(path));
     return false;
   }
   std::string program = command.front();
   command.erase(command.begin());
   if (!currentLauncher()(program, command)) {
-    logWarning("platform/workspace", "could not start {}", printable(program));
+    logWarning("platform/workspace", "could not start {}", loggable(program));
     return false;
   }
   return true;
@@ -104,12 +94,12 @@ bool Workspace::openApplication(const std::string& path) {
 bool Workspace::openFolder(const std::string& path) {
   std::error_code ec;
   if (path.empty() || path.front() != '/' || !std::filesystem::is_directory(path, ec)) {
-    logWarning("platform/workspace", "cannot open {}: not an absolute path of a folder", printable(path));
+    logWarning("platform/workspace", "cannot open {}: not an absolute path of a folder", loggable(path));
     return false;
   }
   std::string uri = QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString();
   if (!currentLauncher()("xdg-open", {uri})) {
-    logWarning("platform/workspace", "could not start xdg-open for {}", printable(uri));
+    logWarning("platform/workspace", "could not start xdg-open for {}", loggable(uri));
     return false;
   }
   return true;
@@ -123,11 +113,11 @@ bool Workspace::startProgram(const std::string& program, const std::vector<std::
     found = !QStandardPaths::findExecutable(QString::fromStdString(program)).isEmpty();
   }
   if (!found) {
-    logWarning("platform/workspace", "cannot start {}: no such program", printable(program));
+    logWarning("platform/workspace", "cannot start {}: no such program", loggable(program));
     return false;
   }
   if (!currentLauncher()(program, arguments)) {
-    logWarning("platform/workspace", "could not start {}", printable(program));
+    logWarning("platform/workspace", "could not start {}", loggable(program));
     return false;
   }
   return true;

@@ -251,26 +251,35 @@ bool Window::setFrameAutosaveName(const std::string& name) {
     logWarning("platform/ui", "ignoring the saved frame of window \"{}\"", name);
     return true;
   }
-  QRect wanted(int(std::lround(x)), int(std::lround(y)), int(std::lround(w)), int(std::lround(h)));
-  // Keep the window on a screen that shows it (screens may have changed).
-  QScreen* best = nullptr;
-  int bestArea = 0;
+  // The frame goes onto the screen whose usable area shows most of it (the
+  // primary one when none does; screens may have changed), fitted into that
+  // area. Computed in floating point: a saved frame may lie far outside
+  // what Qt's integer rectangles can hold.
+  QScreen* best = QGuiApplication::primaryScreen();
+  double bestShown = 0;
   for (QScreen* screen : QGuiApplication::screens()) {
-    QRect common = screen->availableGeometry().intersected(wanted);
-    if (common.width() * common.height() > bestArea) {
+    const QRect a = screen->availableGeometry();
+    const double shownWidth = std::min(x + w, double(a.x()) + a.width()) - std::max(x, double(a.x()));
+    const double shownHeight = std::min(y + h, double(a.y()) + a.height()) - std::max(y, double(a.y()));
+    if (shownWidth > 0 && shownHeight > 0 && shownWidth * shownHeight > bestShown) {
       best = screen;
-      bestArea = common.width() * common.height();
+      bestShown = shownWidth * shownHeight;
     }
   }
+  if (!best) return true;
+  const QRect area = best->availableGeometry();
   restoringFrame_ = true;
-  if (styleMask_ & Resizable) setFrame(Rect::make(wanted.x(), wanted.y(), wanted.width(), wanted.height()));
-  if (best) {
-    QRect area = best->availableGeometry();
-    QRect f = frameGeometry();
-    int left = std::clamp(wanted.x(), area.left(), std::max(area.left(), area.right() + 1 - f.width()));
-    int top = std::clamp(wanted.y(), area.top(), std::max(area.top(), area.bottom() + 1 - f.height()));
-    move(left, top);
+  // A window the user cannot resize keeps its own size; another one takes
+  // the saved size, at most the area's.
+  if (styleMask_ & Resizable) {
+    setFrame(Rect::make(area.x(), area.y(), std::min(w, double(area.width())), std::min(h, double(area.height()))));
   }
+  const QRect f = frameGeometry();
+  auto fit = [](double wanted, int first, int extent, int size) {
+    const double last = std::max<double>(first, double(first) + extent - size);
+    return int(std::lround(std::clamp(wanted, double(first), last)));
+  };
+  move(fit(x, area.x(), area.width(), f.width()), fit(y, area.y(), area.height(), f.height()));
   restoringFrame_ = false;
   return true;
 }

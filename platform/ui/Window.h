@@ -112,8 +112,10 @@ class Window : public QWidget {
   void setMinSize(Size size);
 
   const std::string& frameAutosaveName() const { return autosaveName_; }
-  // Sets the name and moves the window to the frame saved under it, if any;
-  // false for an empty name.
+  // Sets the name and moves the window to the frame saved under it, if any,
+  // fitted into the usable area of the screen that shows most of it: a
+  // resizable window takes the saved size (at most the area's), any other
+  // keeps its own. False for an empty name.
   bool setFrameAutosaveName(const std::string& name);
   void saveFrameUsingName(const std::string& name) const;
   // Lays the content view out now.

@@ -10,6 +10,7 @@
 #include "Baselith/Foundation/PropertyListCoding.h"
 #include "platform/core/Color.h"
 #include "platform/core/Number.h"
+#include "tests/support/HostilePropertyLists.h"
 
 using namespace Baselith;
 using namespace std::string_literals;
@@ -272,4 +273,17 @@ TEST(PropertyList, DecodingFailsCleanly) {
   Data cut = binary.encode(AnyEncodable(AnyArray{std::string("text")}));
   cut[cut.size() - 1] = 0xFF;
   EXPECT_EQ(error(textOf(cut)), "The given data was not a valid property list.");
+
+  // Nesting far beyond the limit is refused before libplist, which would run
+  // out of stack, reads it; so is a binary list that names one object so
+  // often that it stands for 2^40 values.
+  using testing_support::binaryPropertyList;
+  using testing_support::deepXmlPropertyList;
+  for (const std::string& deep : {deepXmlPropertyList(100'000, "<array >"), deepXmlPropertyList(100'000, "<dict\n>"),
+                                  binaryPropertyList(100'000, 1), binaryPropertyList(513, 1)}) {
+    EXPECT_EQ(error(deep), "The property list is nested deeper than 512 levels.");
+  }
+  EXPECT_EQ(error(binaryPropertyList(511, 1)), "");
+  EXPECT_EQ(error(binaryPropertyList(40, 2)), "The property list stands for more than 1000000 values.");
+  EXPECT_EQ(error(binaryPropertyList(10, 2)), "");
 }

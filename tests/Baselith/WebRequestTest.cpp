@@ -142,7 +142,8 @@ TEST(WebRequest, StatusIsJudgedOnlyByPingsAndAvailability) {
     auto ping = await(pf);
     ASSERT_TRUE(ping.ok()) << status;
     EXPECT_EQ(ping.value->isSuccess, success) << status;
-    EXPECT_GE(ping.value->responseTime, 0);
+    EXPECT_GT(ping.value->responseTime, 0);  // a real round trip, within the 5 s allowed
+    EXPECT_LT(ping.value->responseTime, 5);
     EXPECT_EQ(server.requests().back().method, "HEAD");
 
     std::promise<WebResult<PingResult>> ap;

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "Hostara/AppKit/AppKitExtensions.h"
 #include "Hostara/Images/PhotoEffect.h"
 #include "Hostara/Text/TextUtilities.h"
@@ -106,7 +109,10 @@ TEST_F(AppKitTest, ControllersLoadOnlyAsTheWantedClass) {
   auto a = makeSeparator(), b = makeSeparator();
   EXPECT_NE(a, b);
   EXPECT_TRUE(a->isSeparator());
-  EXPECT_GE(dpi(), 0);
+  // The screen's dots per inch as Qt works them out (0 would mean unknown).
+  ASSERT_TRUE(QGuiApplication::primaryScreen());
+  EXPECT_GT(dpi(), 0);
+  EXPECT_NEAR(dpi(), QGuiApplication::primaryScreen()->physicalDotsPerInchX(), 0.01);
 }
 
 TEST(TextUtilitiesTest, FlagsComeOnlyFromTwoAsciiLetters) {

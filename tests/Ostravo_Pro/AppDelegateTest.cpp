@@ -160,6 +160,7 @@ TEST_F(AppDelegateTest, QuitThroughTheMenuSavesTheHistoryAfterTellingTheHelper) 
   distributedNote_ = [this] { return database_->status() == Database::Status::closed ? " after close" : ""; };
   launched();
   run(5, 1000, 100);
+  source_->transfer("eth0", 700, 70);  // in the part of a second before the quit
   openMenu();
   entry("Quit Ostravo")->perform();
   EXPECT_THAT(record_->calls, testing::Contains("terminate"));
@@ -168,8 +169,8 @@ TEST_F(AppDelegateTest, QuitThroughTheMenuSavesTheHistoryAfterTellingTheHelper) 
   EXPECT_THAT(record_->calls, testing::Contains("post TerminateHelper"));
   EXPECT_EQ(database_->status(), Database::Status::closed);
   Database reader(databaseFile());
-  EXPECT_EQ(reader.cache().dayTotal("eth0", 7, 3, 2024).download, 5000u);
-  EXPECT_EQ(reader.cache().dayTotal("eth0", 7, 3, 2024).upload, 500u);
+  EXPECT_EQ(reader.cache().dayTotal("eth0", 7, 3, 2024).download, 5700u);
+  EXPECT_EQ(reader.cache().dayTotal("eth0", 7, 3, 2024).upload, 570u);
   // The row no longer follows the settings.
   Settings::iconOnly.set(true);  // posts "ModeChanged"
   EXPECT_NE(app().view(), nullptr);

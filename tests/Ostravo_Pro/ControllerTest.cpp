@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <thread>
 
 #include "Baselith/DataProvider/StringIdentifier.h"
@@ -212,7 +214,7 @@ TEST_F(ControllerTest, AChosenInterfaceIsSeededFromItsOwnHistory) {
   EXPECT_FALSE(controller_->network().isAutoDetectEnabled());
   EXPECT_EQ(controller_->adapter()->identifier(), "wlan0");
   EXPECT_EQ(counters(), (Counters{5000, 50, 5000, 50, 5000, 50}));
-  EXPECT_EQ(lookups_.size(), 3u);  // the first interface, the controller's own, the chosen one
+  EXPECT_EQ(lookups_.size(), 1u);  // one per start, made once the chosen interface is in place
 }
 
 TEST_F(ControllerTest, AChosenInterfaceThatIsNotPresentLeavesDetectionOn) {
@@ -254,6 +256,29 @@ TEST_F(ControllerTest, TheHistoryIsSavedEveryFiveMinutes) {
   EXPECT_EQ(rows.at({"eth0", 7, 3, 2024}), (TrafficTotals{2990, 299}));
   run(300, "eth0", 10, 1);
   EXPECT_EQ(savedRows().at({"eth0", 7, 3, 2024}), (TrafficTotals{5990, 599}));
+}
+
+TEST_F(ControllerTest, AHistoryHeldByAnotherProgramAtStartJoinsTheCountersWhenASaveReadsIt) {
+  database()->cache().set("eth0", 7, 3, 2024, 1000, 100);
+  ASSERT_TRUE(database_->save());
+  database_.reset();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(databaseFile().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  source_->route("eth0");
+  start();
+  ASSERT_EQ(database_->status(), Database::Status::waiting);
+  run(10, "eth0", 10, 1);
+  EXPECT_EQ(counters(), (Counters{100, 10, 100, 10, 100, 10}));
+
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  run(Controller::saveInterval, "eth0", 10, 1);
+  EXPECT_EQ(database_->status(), Database::Status::open);
+  // 300 s of counting after the first 10: the save at 300 s read the file.
+  EXPECT_EQ(counters(), (Counters{4100, 410, 4100, 410, 4100, 410}));
+  EXPECT_EQ(savedRows().at({"eth0", 7, 3, 2024}), (TrafficTotals{3990, 399}));
 }
 
 TEST_F(ControllerTest, CountersSaturate) {
@@ -325,8 +350,12 @@ TEST_F(ControllerTest, PublicAddressAnswersAreStoredOnTheMainThreadNewestLast) {
   Baselith::Notifications::addObserver(
       this, [&](const platform::Notification&) { ++posted; }, NotificationNames::ipDidChange);
   start();
-  ASSERT_EQ(lookups_.size(), 2u);  // the first interface's report and the controller's own
+  ASSERT_EQ(lookups_.size(), 1u);  // one lookup per start
   EXPECT_EQ(Settings::externalIp(), std::nullopt);
+  // A change of interface looks again.
+  source_->route("wlan0");
+  time_.advance(1);
+  ASSERT_EQ(lookups_.size(), 2u);
 
   auto newest = std::make_shared<Sondex::ExternalIp>();
   newest->ip = "192.0.2.1";
@@ -344,7 +373,7 @@ TEST_F(ControllerTest, PublicAddressAnswersAreStoredOnTheMainThreadNewestLast) {
   EXPECT_EQ(Settings::externalIp(), "192.0.2.1");
 
   // A failed lookup gives "-" for both.
-  source_->route("wlan0");
+  source_->route("eth0");
   time_.advance(1);
   ASSERT_EQ(lookups_.size(), 3u);
   lookups_[2](std::make_shared<Sondex::ExternalIp>());

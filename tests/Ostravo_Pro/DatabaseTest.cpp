@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -277,6 +279,121 @@ TEST_F(DatabaseTest, AFailedSaveIsRolledBackAndTheNextOneWritesEverything) {
   ASSERT_TRUE(database.save());
   Database reopened(file());
   EXPECT_EQ(reopened.cache().total("en0"), (TrafficTotals{3, 3}));
+}
+
+TEST_F(DatabaseTest, AHistoryHeldByAnotherProgramAtStartIsReadAtALaterSaveAndNothingCountedIsLost) {
+  {
+    Database earlier(file());
+    earlier.cache().add("en0", 1, 1, 2024, 100, 10);
+    ASSERT_TRUE(earlier.save());
+  }
+  RawFile other(file());
+  other.exec("BEGIN EXCLUSIVE;");  // a backup program, say, reads the file
+  testing_support::LogCapture log;
+  Database database(file());
+  EXPECT_EQ(database.status(), Database::Status::waiting);
+  EXPECT_TRUE(log.contains("held by another program"));
+  // Counting goes on meanwhile.
+  database.cache().add("en0", 1, 1, 2024, 5, 5);
+  database.cache().add("en0", 2, 1, 2024, 7, 7);
+  EXPECT_FALSE(database.save());
+  EXPECT_EQ(database.status(), Database::Status::waiting);
+
+  other.exec("ROLLBACK;");
+  ASSERT_TRUE(database.save());
+  EXPECT_EQ(database.status(), Database::Status::open);
+  EXPECT_EQ(database.cache().dayTotal("en0", 1, 1, 2024), (TrafficTotals{105, 15}));
+  EXPECT_TRUE(log.contains("free again"));
+  Database reopened(file());
+  EXPECT_EQ(reopened.cache().dayTotal("en0", 1, 1, 2024), (TrafficTotals{105, 15}));
+  EXPECT_EQ(reopened.cache().dayTotal("en0", 2, 1, 2024), (TrafficTotals{7, 7}));
+}
+
+TEST_F(DatabaseTest, TheFileAndItsFolderAreTheUsersAlone) {
+  // A folder and a file as an older version (or another tool) left them.
+  fs::create_directories(file().parent_path());
+  fs::permissions(file().parent_path(), fs::perms(0755), fs::perm_options::replace);
+  { RawFile raw(file()); }
+  fs::permissions(file(), fs::perms(0644), fs::perm_options::replace);
+  {
+    Database database(file());
+    ASSERT_EQ(database.status(), Database::Status::open);
+  }
+  EXPECT_EQ(fs::status(file().parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all, fs::perms(0600));
+
+  // A new history is private from its first byte on.
+  const fs::path fresh = folder_.path() / "fresh" / "Persistence.sqlite";
+  Database database(fresh);
+  database.cache().add("en0", 1, 1, 2024, 1, 1);
+  ASSERT_TRUE(database.save());
+  EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, fs::perms(0600));
+}
+
+TEST_F(DatabaseTest, ALinkAtTheHistorysPlaceIsNotFollowed) {
+  // Someone planted a link to another database of the user's.
+  const fs::path victim = folder_.path() / "victim.sqlite";
+  {
+    RawFile raw(victim);
+    raw.exec("CREATE TABLE Notes (text TEXT);");
+  }
+  const std::string before = readBytes(victim);
+  fs::create_directories(file().parent_path());
+  fs::create_symlink(victim, file());
+  testing_support::LogCapture log;
+  Database database(file());
+  EXPECT_EQ(database.status(), Database::Status::failed);
+  EXPECT_TRUE(log.contains("symbolic link"));
+  database.cache().add("en0", 1, 1, 2024, 1, 1);
+  EXPECT_FALSE(database.save());
+  EXPECT_EQ(readBytes(victim), before);
+  EXPECT_TRUE(fs::is_symlink(file()));
+}
+
+TEST_F(DatabaseTest, TriggersAndViewsStoredInTheFileNeverRun) {
+  fs::create_directories(file().parent_path());
+  {
+    RawFile raw(file());
+    raw.exec(Database::createTableStatement);
+    raw.exec("INSERT INTO Traffic (day, month, year, name, download, upload) VALUES (1, 1, 2024, 'keep', 9, 9);");
+    raw.exec("CREATE TABLE Log (text TEXT);");
+    for (const char* event : {"INSERT", "UPDATE"}) {
+      raw.exec(fmt::format("CREATE TRIGGER On{0} AFTER {0} ON Traffic BEGIN DELETE FROM Traffic WHERE name = 'keep'; "
+                           "INSERT INTO Log VALUES ('{0}'); END;",
+                           event));
+    }
+  }
+  {
+    Database database(file());
+    ASSERT_EQ(database.status(), Database::Status::open);
+    database.cache().add("en0", 1, 1, 2024, 5, 5);
+    ASSERT_TRUE(database.save());
+    database.cache().add("en0", 1, 1, 2024, 5, 5);
+    ASSERT_TRUE(database.save());
+  }
+  RawFile raw(file());
+  EXPECT_EQ(raw.integer("SELECT download FROM Traffic WHERE name = 'keep';"), 9);
+  EXPECT_EQ(raw.integer("SELECT download FROM Traffic WHERE name = 'en0';"), 10);
+  EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM Log;"), 0);
+
+  // A history whose table is a view (with a trigger doing the writes) is not read.
+  const fs::path viewed = folder_.path() / "viewed" / "Persistence.sqlite";
+  fs::create_directories(viewed.parent_path());
+  {
+    RawFile other(viewed);
+    other.exec("CREATE TABLE Log (text TEXT);");
+    other.exec("CREATE VIEW Traffic AS SELECT 1 AS day, 1 AS month, 2024 AS year, 'en0' AS name, 1 AS download, 1 AS "
+               "upload;");
+    other.exec("CREATE TRIGGER Instead INSTEAD OF INSERT ON Traffic BEGIN INSERT INTO Log VALUES ('x'); END;");
+  }
+  {
+    Database database(viewed);
+    EXPECT_NE(database.status(), Database::Status::open);
+    database.cache().add("en0", 1, 1, 2024, 5, 5);
+    EXPECT_FALSE(database.save());
+  }
+  RawFile other(viewed);
+  EXPECT_EQ(other.integer("SELECT COUNT(*) FROM Log;"), 0);
 }
 
 TEST_F(DatabaseTest, CloseEndsWriting) {

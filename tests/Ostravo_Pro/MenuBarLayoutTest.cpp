@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Ostravo_Pro/MenuBar/GraphWidgets.h"
 #include "Ostravo_Pro/MenuBar/MenuBarController.h"
 #include "Ostravo_Pro/MenuBar/TextWidgets.h"
@@ -29,7 +31,9 @@ class MenuBarLayout : public testing_support::AppFixture {
 TEST_F(MenuBarLayout, WrittenLayoutsReadBackAsTheyStandAndLogNothing) {
   for (const char* layout :
        {"1,N_S_UL,N_S_DL", "6;5;1,N_S_UL,N_S_DL;4;2,N_S_DL", "0,N_TD_UL", "0,CONNECTIONS", "1,N_G_UL,N_G_DL;3,N_S_UL",
-        "2,N_S_UL;2,N_S_UL", "1,CONNECTIONS,CONNECTIONS", "0,a key nobody publishes", "0,", "3,N_S_DL;4;5;6"}) {
+        "2,N_S_UL;2,N_S_UL", "1,CONNECTIONS,CONNECTIONS", "0,a key nobody publishes", "0,", "3,N_S_DL;4;5;6",
+        // The README's example.
+        "1,N_S_UL,N_S_DL;4;1,N_TD_UL,N_TD_DL;2,N_S_DL;6"}) {
     SCOPED_TRACE(layout);
     testing_support::LogCapture log;
     MenuBarController row(layout);
@@ -131,6 +135,35 @@ TEST_F(MenuBarLayout, RowsLongerThanAnyBarAreCut) {
   MenuBarController row(layout);
   EXPECT_EQ(row.widgets().size(), MenuBarController::maxWidgets);
   EXPECT_TRUE(log.contains("more than 64 widgets"));
+}
+
+TEST_F(MenuBarLayout, AFloodOfMistakesGivesABoundedNumberOfLogLines) {
+  struct Case {
+    const char* label;
+    std::string layout;
+    std::string row;
+    const char* summary;
+  };
+  std::string wrongKeys;
+  for (int i = 0; i < 40; ++i) wrongKeys += "5,x;";
+  const Case cases[] = {
+      {"a million separators", std::string(1'000'000, ';') + "6", "6", "999990 more layout entries are no widget kind"},
+      {"entries with keys their kind does not take", wrongKeys + "4", std::string(), "30 more layout entries have"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    testing_support::LogCapture log;
+    MenuBarController row(c.layout);
+    if (!c.row.empty()) {
+      EXPECT_EQ(row.serialize(), c.row);
+    }
+    const auto lines = log.lines();
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.starts_with("Ostravo/menubar:"); }),
+        MenuBarController::loggedMistakes + 1)
+        << testing::PrintToString(lines);
+    EXPECT_TRUE(log.contains(c.summary)) << testing::PrintToString(log.lines());
+  }
 }
 
 TEST_F(MenuBarLayout, EditsRewriteTheLayoutAtOnce) {

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "Hostara/Text/TextUtilities.h"
 #include "Ostravo_Pro/Core/Identifiers.h"
@@ -162,6 +164,20 @@ TEST_F(WindowsTest, TheOverlayFloatsAboveEverythingMovesByItsBackgroundAndObserv
   EXPECT_EQ(page->download->stringValue(), "1 KB/s");
   EXPECT_EQ(w->pos(), QPoint(333, 222));
   EXPECT_EQ(platform::UserDefaults::standard()->stringValue("NSWindow Frame OSTOverlayPosition"), "333 222 230 84");
+}
+
+TEST_F(WindowsTest, ASavedFrameOfAnySizeLeavesTheOverlayItsOwnSizeOnTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const char* saved : {"10 10 60000 60000", "2147483647 2147483647 230 84", "40 30 20000 99999"}) {
+    SCOPED_TRACE(saved);
+    platform::UserDefaults::standard()->set("NSWindow Frame OSTOverlayPosition", saved);
+    OverlayWindow window;
+    window.bringToFront(shared());
+    ASSERT_TRUE(window.window());
+    const QRect frame = window.window()->frameGeometry();
+    EXPECT_EQ(frame.size(), QSize(230, 84));
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << " " << frame.y();
+  }
 }
 
 TEST_F(WindowsTest, TheFirstStartDialogShowsALivePreviewOfTheDefaultWidget) {

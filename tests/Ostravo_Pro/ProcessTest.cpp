@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "Ostravo_Pro/Core/Controller.h"
@@ -59,6 +61,52 @@ TEST(SingleInstance, AFolderMadeForTheLockIsTheUsersAlone) {
   EXPECT_EQ(std::filesystem::status(data).permissions(), std::filesystem::perms::owner_all);
 }
 
+TEST(SingleInstance, TheLockLiesBesideTheHistoryWhateverTheRuntimeFolder) {
+  // Two instances that share the data folder (and so the traffic history)
+  // but not the runtime folder.
+  testing_support::TempFolder folder;
+  const std::string data = (folder.path() / "data").string();
+  std::filesystem::create_directories(folder.path() / "run1");
+  std::filesystem::create_directories(folder.path() / "run2");
+  ChildProcess first({"lock"}, {"XDG_DATA_HOME=" + data, "XDG_RUNTIME_DIR=" + (folder.path() / "run1").string()});
+  ASSERT_EQ(first.readLine(), "acquired");
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "data" / "Ostravo" / "Ostravo.lock"));
+  ChildProcess second({"lock"}, {"XDG_DATA_HOME=" + data, "XDG_RUNTIME_DIR=" + (folder.path() / "run2").string()});
+  EXPECT_EQ(second.readLine(), "already-running " + std::to_string(first.pid()));
+}
+
+TEST(SingleInstance, SomethingPlantedAtTheLocksPlaceIsNotFollowedAndTheInstanceDoesNotStart) {
+  testing_support::TempFolder folder;
+  const auto victim = folder.path() / "victim";
+  std::ofstream(victim) << "precious";
+  struct Case {
+    const char* label;
+    std::function<void(const std::filesystem::path&)> plant;
+  } cases[] = {
+      {"a link to a file of the user's", [&](const auto& lock) { std::filesystem::create_symlink(victim, lock); }},
+      {"a link to nowhere", [&](const auto& lock) { std::filesystem::create_symlink(folder.path() / "none", lock); }},
+      {"a folder", [](const auto& lock) { std::filesystem::create_directories(lock); }},
+      {"a pipe", [](const auto& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto lock = folder.path() / std::to_string(n++) / "Ostravo.lock";
+    std::filesystem::create_directories(lock.parent_path());
+    c.plant(lock);
+    testing_support::LogCapture log;
+    auto instance = SingleInstance::acquire(lock);
+    EXPECT_EQ(instance.result(), SingleInstance::Result::refused);
+    EXPECT_FALSE(instance.mayStart());
+    EXPECT_TRUE(log.contains("does not start until it is removed"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "none"));
+  std::ifstream in(victim);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "precious");
+}
+
 TEST(SingleInstance, ALockFileThatCannotBeMadeLetsTheApplicationRun) {
   testing_support::TempFolder folder;
   std::ofstream(folder.path() / "file") << "x";
@@ -66,6 +114,7 @@ TEST(SingleInstance, ALockFileThatCannotBeMadeLetsTheApplicationRun) {
   auto instance = SingleInstance::acquire(folder.path() / "file" / "Ostravo.lock");
   EXPECT_EQ(instance.result(), SingleInstance::Result::unavailable);
   EXPECT_FALSE(instance.alreadyRunning());
+  EXPECT_TRUE(instance.mayStart());
   EXPECT_TRUE(log.contains("cannot be opened"));
 }
 

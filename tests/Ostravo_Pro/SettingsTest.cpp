@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "Ostravo_Pro/Core/Settings.h"
 #include "platform/core/UserDefaults.h"
@@ -92,6 +93,23 @@ TEST_F(SettingsTest, BadStoredValuesFallBackToTheDefaultWithALogLine) {
     EXPECT_EQ(Settings::menuBarString(), "1,N_S_UL,N_S_DL");
     EXPECT_EQ(Settings::customAdapter(), std::nullopt);
     EXPECT_TRUE(log.contains(c.logFragment)) << testing::PrintToString(log.lines());
+  }
+}
+
+TEST_F(SettingsTest, AStoredUnsignedNumberAboveTheSignedRangeIsLoggedAsItStands) {
+  // As another program may write them: 2^64 - 1 is not -1.
+  for (const char* key : {Settings::textAlignment.key, Settings::interval.key}) {
+    SCOPED_TRACE(key);
+    Settings::resetCache();
+    std::ofstream(suite()->filePath()) << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>" << key
+                                       << "</key><integer>18446744073709551615</integer></dict></plist>";
+    testing_support::LogCapture log;
+    EXPECT_EQ(Settings::textAlignment(), 0);
+    EXPECT_EQ(Settings::interval(), 1.0);
+    EXPECT_TRUE(log.contains(key == Settings::interval.key ? "refresh interval 1.8446744073709552e+19 s"
+                                                           : "text alignment 18446744073709551615"))
+        << testing::PrintToString(log.lines());
+    EXPECT_FALSE(log.contains("-1")) << testing::PrintToString(log.lines());
   }
 }
 

@@ -245,7 +245,9 @@ TEST_F(Widgets, MiniGraphPathSpreadsTheHistoryOverTheWidget) {
   EXPECT_EQ(single[1], (Point{0, base - p / 2}));
 }
 
-TEST_F(Widgets, HistoryGraphIsWhiteAndScaledToTheLargestRate) {
+TEST_F(Widgets, HistoryGraphIsWhiteOnADarkBarAndScaledToTheLargestRate) {
+  Bar bar;
+  testing_support::ScopedAppearance dark("Dark");
   auto widget = made<HistoryView>("2", {"N_S_DL"});
   EXPECT_EQ(widget->frame(), Rect::make(0, 0, 64, T));
   widget->setStore(shared());
@@ -267,6 +269,13 @@ TEST_F(Widgets, HistoryGraphIsWhiteAndScaledToTheLargestRate) {
   EXPECT_EQ(shape.fillColor(), kWhite.withAlpha(0.4));
   EXPECT_EQ(shape.strokeColor(), kWhite);
   EXPECT_EQ(shape.lineWidth(), p);
+
+  // On a light bar (the bar window, a light panel) white would not be seen:
+  // the graph takes the bar's text colour.
+  testing_support::ScopedAppearance light("Light");
+  widget->update();
+  EXPECT_EQ(shape.strokeColor(), kBlack);
+  EXPECT_EQ(shape.fillColor(), kBlack.withAlpha(0.4));
 }
 
 TEST_F(Widgets, VerticalBarIsTheRatesShareOfItsLargestValue) {

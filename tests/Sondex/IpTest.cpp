@@ -92,9 +92,16 @@ TEST_F(IpTest, AddressAndCountryFromCheckedAnswers) {
       services = {c.echoStatus, c.echo, c.geoStatus, c.geo};
     }
     size_t before = server.requests().size();
+    testing_support::LogCapture log;
     auto result = lookup();
     EXPECT_EQ(result->ip, c.ip);
     EXPECT_EQ(result->countryCode, c.code);
+    // A lookup that leaves anything out says so, once.
+    const bool failed = !c.ip || !c.code;
+    EXPECT_EQ(log.lines().size(), failed ? 1u : 0u) << testing::PrintToString(log.lines());
+    if (failed) {
+      EXPECT_TRUE(log.contains("The public address could not be looked up"));
+    }
     auto requests = server.requests();
     ASSERT_EQ(requests.size() - before, c.countryAsked ? 2u : 1u);
     EXPECT_EQ(requests[before].header("User-Agent"), "Ostravo/2.1");
@@ -102,6 +109,18 @@ TEST_F(IpTest, AddressAndCountryFromCheckedAnswers) {
       EXPECT_EQ(requests[before + 1].target, "/api/lookup/" + *c.ip);
     }
   }
+}
+
+TEST_F(IpTest, AServiceThatCannotBeReachedIsLoggedOnce) {
+  auto closed = std::make_unique<LoopbackHttpServer>([](const RecordedRequest&) { return HttpReply{}; });
+  const std::string closedUrl = closed->url("/");
+  closed.reset();
+  platform::UserDefaults::standard()->set(Ip::kEchoUrlKey, closedUrl);
+  testing_support::LogCapture log;
+  auto result = lookup();
+  EXPECT_FALSE(result->ip);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.contains("the address service could not be reached")) << log.lines()[0];
 }
 
 TEST_F(IpTest, AsynchronousFormsReportFailedRequests) {

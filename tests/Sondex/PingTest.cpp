@@ -384,6 +384,10 @@ INSTANTIATE_TEST_SUITE_P(Loopback, PingLoopback, ::testing::Values("127.0.0.1", 
 TEST(PingLoopbackClients, TwoClientsGetTheirOwnReplies) {
   testing_support::VirtualTimeEnvironment environment;
   std::shared_ptr<Ping> pings[2] = {Ping::create("127.0.0.1"), Ping::create("127.0.0.1")};
+  // Over raw sockets each client sends a random identifier of its own: one
+  // that collides by chance is drawn again (ping sockets get theirs from
+  // the kernel, which never gives one twice).
+  while (pings[1]->identifier() == pings[0]->identifier()) pings[1] = Ping::create("127.0.0.1");
   std::shared_ptr<Recorder> recorders[2] = {std::make_shared<Recorder>(), std::make_shared<Recorder>()};
   for (int i = 0; i < 2; ++i) {
     pings[i]->setDelegate(recorders[i]);
@@ -394,7 +398,7 @@ TEST(PingLoopbackClients, TwoClientsGetTheirOwnReplies) {
            (!recorders[1]->starts.empty() || !recorders[1]->failures.empty());
   }));
   if (!recorders[0]->failures.empty()) GTEST_SKIP() << "ICMP sockets refused: " << recorders[0]->failures[0].message();
-  if (pings[0]->socketIdentifier() == pings[1]->socketIdentifier()) GTEST_SKIP() << "identifiers collided by chance";
+  ASSERT_NE(pings[0]->socketIdentifier(), pings[1]->socketIdentifier());
   pings[0]->sendPingWithData();
   pings[1]->sendPingWithData();
   pings[1]->sendPingWithData();

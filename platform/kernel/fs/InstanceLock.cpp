@@ -1,12 +1,14 @@
 #include "platform/kernel/fs/InstanceLock.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string>
+
+#include "platform/core/PrivateFiles.h"
 
 namespace platform::kernel {
 namespace {
@@ -24,8 +26,16 @@ std::optional<std::int32_t> readHolder(int fd) {
 }  // namespace
 
 InstanceLock InstanceLock::acquire(const std::filesystem::path& file) {
-  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return InstanceLock(Result::openFailed, -1, errno, std::nullopt);
+  std::string reason;
+  int fd = openPrivateFile(file, reason);
+  if (fd < 0) {
+    int error = errno;
+    // Something put where the lock belongs is neither followed nor replaced.
+    InstanceLock failed(error == ELOOP || error == EINVAL ? Result::refused : Result::openFailed, -1, error,
+                        std::nullopt);
+    failed.reason_ = reason;
+    return failed;
+  }
   int rc;
   do {
     rc = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -38,7 +48,9 @@ InstanceLock InstanceLock::acquire(const std::filesystem::path& file) {
       return InstanceLock(Result::held, -1, 0, holder);
     }
     ::close(fd);
-    return InstanceLock(Result::lockFailed, -1, error, std::nullopt);
+    InstanceLock failed(Result::lockFailed, -1, error, std::nullopt);
+    failed.reason_ = std::strerror(error);
+    return failed;
   }
   InstanceLock lock(Result::acquired, fd, 0, std::nullopt);
   std::string pid = std::to_string(::getpid()) + "\n";
@@ -52,6 +64,7 @@ InstanceLock::InstanceLock(InstanceLock&& other) noexcept
       fd_(other.fd_),
       error_(other.error_),
       holder_(other.holder_),
+      reason_(std::move(other.reason_)),
       wroteProcessId_(other.wroteProcessId_) {
   other.fd_ = -1;
 }
@@ -63,6 +76,7 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
     fd_ = other.fd_;
     error_ = other.error_;
     holder_ = other.holder_;
+    reason_ = std::move(other.reason_);
     wroteProcessId_ = other.wroteProcessId_;
     other.fd_ = -1;
   }

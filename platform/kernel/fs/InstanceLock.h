@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace platform::kernel {
 
@@ -15,13 +16,16 @@ class InstanceLock {
   enum class Result {
     acquired,    // this process holds the lock
     held,        // another process holds it
+    refused,     // a link, folder, pipe or other non-file is at the name: error()
     openFailed,  // the lock file could not be opened or made: error()
     lockFailed,  // the lock could not be taken for another reason: error()
   };
 
-  // Opens the file (made with mode 0600 when missing; a symbolic link at
-  // the name is refused) and takes the lock without waiting. The folder
-  // must exist.
+  // Opens the file as a private file (platform::openPrivateFile: made with
+  // mode 0600 when missing, others' rights taken from an existing one; a
+  // link or anything but a regular file at the name is not followed and
+  // gives `refused`) and takes the lock without waiting. The folder must
+  // exist.
   static InstanceLock acquire(const std::filesystem::path& file);
 
   InstanceLock(InstanceLock&& other) noexcept;
@@ -32,8 +36,9 @@ class InstanceLock {
   ~InstanceLock();
 
   Result result() const { return result_; }
-  // The errno value of a failure.
+  // The errno value of a failure, and the reason in words.
   int error() const { return error_; }
+  const std::string& reason() const { return reason_; }
   // The process that holds the lock when another one does, as it wrote it.
   std::optional<std::int32_t> holder() const { return holder_; }
   // False when the lock was taken but this process's id could not be written.
@@ -47,6 +52,7 @@ class InstanceLock {
   int fd_ = -1;
   int error_ = 0;
   std::optional<std::int32_t> holder_;
+  std::string reason_;
   bool wroteProcessId_ = true;
 };
 

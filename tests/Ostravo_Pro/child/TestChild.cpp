@@ -1,8 +1,9 @@
 // A second process for the tests of the application core.
 //
-//   ostravo_test_child lock <file>
-//     Takes the single-instance lock; prints "acquired" and holds it until its
-//     input ends, or prints "already-running <pid>" and exits with 3.
+//   ostravo_test_child lock [<file>]
+//     Takes the single-instance lock (the application's own without a file);
+//     prints "acquired" and holds it until its input ends, or prints
+//     "already-running <pid>" and exits with 3.
 //
 //   ostravo_test_child count <database file>
 //     Runs the real controller on a scripted interface "eth0" that moves 1000
@@ -30,7 +31,7 @@
 namespace {
 
 int holdLock(const char* file) {
-  auto instance = Ostravo::SingleInstance::acquire(file);
+  auto instance = file ? Ostravo::SingleInstance::acquire(file) : Ostravo::SingleInstance::acquire();
   if (instance.alreadyRunning()) {
     std::printf("already-running %d\n", instance.holder().value_or(0));
     std::fflush(stdout);
@@ -86,8 +87,8 @@ int count(const char* file) {
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "lock" && argc == 3) return holdLock(argv[2]);
+  if (mode == "lock" && argc <= 3) return holdLock(argc == 3 ? argv[2] : nullptr);
   if (mode == "count" && argc == 3) return count(argv[2]);
-  std::fprintf(stderr, "usage: %s lock <file> | count <database file>\n", argv[0]);
+  std::fprintf(stderr, "usage: %s lock [<file>] | count <database file>\n", argv[0]);
   return 2;
 }

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QImage>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -166,6 +167,38 @@ TEST_F(WindowsOnXvfb, TheFirstStartShowsTheDialogOnceAndTheOverlayWhereItWasLeft
   boxOf(picture, picture.rect(), isHeaderPink, &pink);
   EXPECT_LT(pink, 50) << "the first-start dialog came again: " << second;
   quit(program);
+}
+
+TEST_F(WindowsOnXvfb, PicturesOfTheRowNeverGoThroughALinkPlantedBesideThem) {
+  // The pictures go into a folder anyone may write to, where links wait at
+  // the picture's name and at the name an earlier version wrote through.
+  const fs::path shared = folder_.path() / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+  const fs::path shot = shared / "row.png";
+  const fs::path victim = folder_.path() / "victim";
+  std::ofstream(victim) << "precious";
+  fs::create_symlink(victim, shot);
+  fs::create_symlink(victim, shot.string() + ".partial");
+
+  ChildProcess program(OSTRAVO_PROGRAM, {"--screenshot", shot.string(), "--screenshot-interval", "0.5"},
+                       environment(), true);
+  std::optional<std::string> line;
+  while ((line = program.readLine()) && line->find("Widget row written to") == std::string::npos) {
+  }
+  ASSERT_TRUE(line) << "no picture of the row was written";
+  quit(program);
+
+  std::ifstream in(victim);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "precious");
+  EXPECT_FALSE(fs::is_symlink(shot));
+  EXPECT_FALSE(QImage(QString::fromStdString(shot.string())).isNull());
+  // Nothing is left beside the picture but the link planted there.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(shared)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names.size(), 2u) << testing::PrintToString(names);
 }
 
 }  // namespace

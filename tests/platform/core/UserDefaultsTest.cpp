@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/Clock.h"
 #include "platform/core/UserDefaults.h"
+#include "tests/support/HostilePropertyLists.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 
@@ -25,7 +27,14 @@ class UserDefaultsTest : public ::testing::Test {
  protected:
   testing_support::TempFolder folder;
   ScopedDefaultsRoot root{folder.path()};
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'700'000'000.0);
+  ScopedClock scopedClock{clock};
 };
+
+// Where an unreadable suite file is kept aside at the clock's time.
+fs::path brokenCopy(const fs::path& file, const char* suffix = "") {
+  return file.string() + ".broken-1700000000" + suffix;
+}
 }  // namespace
 
 TEST_F(UserDefaultsTest, TypedValuesRoundTripThroughTheFile) {
@@ -72,6 +81,27 @@ TEST_F(UserDefaultsTest, TypedValuesRoundTripThroughTheFile) {
   EXPECT_NE(readFile(suite->filePath()).find("<plist"), std::string::npos);
   // Only the suite file is left: the temporary file was renamed over it.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(UserDefaultsTest, IntegersAboveTheSignedRangeStayUnsignedThroughARewrite) {
+  auto suite = UserDefaults::suite("com.example.wide");
+  writeFile(suite->filePath(),
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>big</key><integer>18446744073709551615</integer>"
+            "<key>minus</key><integer>-1</integer><key>edge</key><integer>9223372036854775808</integer></dict></plist>");
+  EXPECT_EQ(suite->object("big"), PlistValue(std::uint64_t{18446744073709551615u}));
+  EXPECT_EQ(suite->object("minus"), PlistValue(std::int64_t{-1}));
+  EXPECT_EQ(suite->object("edge"), PlistValue(std::uint64_t{9223372036854775808u}));
+  EXPECT_FALSE(suite->integerValue("big"));
+  EXPECT_EQ(suite->integerValue("minus"), -1);
+  EXPECT_EQ(suite->doubleValue("big"), 18446744073709551615.0);
+  // Writing another key rewrites the file: the numbers keep their sign.
+  ASSERT_TRUE(suite->set("other", 1));
+  EXPECT_NE(readFile(suite->filePath()).find("<integer>18446744073709551615</integer>"), std::string::npos);
+  UserDefaults reread("com.example.wide", suite->filePath());
+  EXPECT_EQ(reread.object("big"), PlistValue(std::uint64_t{18446744073709551615u}));
+  EXPECT_EQ(reread.object("minus"), PlistValue(std::int64_t{-1}));
+  // A small unsigned number is an ordinary integer.
+  EXPECT_EQ(PlistValue(std::uint64_t{5}), PlistValue(5));
 }
 
 TEST_F(UserDefaultsTest, SuitesByNameAndTheStandardSuite) {
@@ -134,6 +164,13 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideBeforeTheNextWrite) {
       {"too deep", deep},
       {"too large", huge},
       {"text holding NUL", std::string(nulText, sizeof nulText - 1)},
+      // Nested far beyond the limit: the parser would overflow its stack.
+      {"too deep, blanks in the tags", testing_support::deepXmlPropertyList(100'000, "<array >")},
+      {"too deep, line breaks in the tags", testing_support::deepXmlPropertyList(100'000, "<array\n>")},
+      {"too deep, attributes in the tags", testing_support::deepXmlPropertyList(100'000, "<dict a=\"1\">")},
+      {"too deep, binary", testing_support::binaryPropertyList(100'000, 1)},
+      // A few hundred bytes that stand for 2^40 values.
+      {"one object named many times over", testing_support::binaryPropertyList(40, 2)},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -147,10 +184,45 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideBeforeTheNextWrite) {
     EXPECT_FALSE(log.lines().empty());
     EXPECT_EQ(readFile(file), c.bytes);  // reading leaves the file alone
     ASSERT_TRUE(suite->set("fresh", true));
-    EXPECT_EQ(readFile(fs::path(file.string() + ".broken")), c.bytes);
+    EXPECT_EQ(readFile(brokenCopy(file)), c.bytes);
     UserDefaults reread(name, file);
     EXPECT_EQ(reread.boolValue("fresh"), true);
   }
+}
+
+TEST_F(UserDefaultsTest, CopiesKeptAsideNeverGoThroughALinkNorOverAnEarlierCopy) {
+  const std::string name = "com.example.damaged";
+  const fs::path file = folder.path() / (name + ".plist");
+  // Someone planted a link where the copy would go, to a file of the user's.
+  const fs::path victim = folder.path() / "victim";
+  writeFile(victim, "precious");
+  fs::create_symlink(victim, brokenCopy(file));
+
+  writeFile(file, "first damage");
+  auto suite = UserDefaults::suite(name);
+  ASSERT_TRUE(suite->set("a", 1));
+  EXPECT_EQ(readFile(victim), "precious");
+  EXPECT_TRUE(fs::is_symlink(brokenCopy(file)));
+  EXPECT_EQ(readFile(brokenCopy(file, "-1")), "first damage");
+
+  // A link at the suite's own place is replaced by the written file, never
+  // written through.
+  const std::string other = "com.example.linked";
+  const fs::path linked = folder.path() / (other + ".plist");
+  fs::create_symlink(victim, linked);
+  ASSERT_TRUE(UserDefaults::suite(other)->set("x", 1));
+  EXPECT_EQ(readFile(victim), "precious");
+  EXPECT_FALSE(fs::is_symlink(linked));
+
+  // A second damage in the same second gets a name of its own.
+  writeFile(file, "second damage, longer");
+  ASSERT_TRUE(suite->set("b", 2));
+  EXPECT_EQ(readFile(brokenCopy(file, "-1")), "first damage");
+  EXPECT_EQ(readFile(brokenCopy(file, "-2")), "second damage, longer");
+  EXPECT_EQ(suite->integerValue("b"), 2);
+  struct stat copy {};
+  ASSERT_EQ(::stat(brokenCopy(file, "-2").c_str(), &copy), 0);
+  EXPECT_EQ(copy.st_mode & 0777, 0600u);
 }
 
 TEST(UserDefaultsRoot, FollowsXdgConfigHome) {

@@ -2,11 +2,17 @@
 // inside dbus-run-session): posts from this program and from a second bus
 // connection, the object filter, removal, and what the receiver refuses.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <QElapsedTimer>
 #include <functional>
 #include <string>
@@ -144,14 +150,19 @@ TEST(DistributedNotifications, AnObserverMayRemoveItselfWhileItIsCalled) {
   EXPECT_EQ(center.observerCount(), 0u);
 }
 
-TEST(DistributedNotifications, TheReceiverDropsWhatIsOfTheWrongShapeTooLargeOrFromAnotherUser) {
-  DistributedNotificationCenter center(QDBusConnection::sessionBus());
+// A receiver of "killme" and another program that sends it signals.
+class ReceiverOfKillme : public testing::Test {
+ protected:
+  ReceiverOfKillme() { center.addObserver(&observer, "killme", std::nullopt, seen.callback()); }
+
+  DistributedNotificationCenter center{QDBusConnection::sessionBus()};
   Recorder seen;
-  int observer;
-  center.addObserver(&observer, "killme", std::nullopt, seen.callback());
+  int observer = 0;
   OtherProgram other;
   testing_support::LogCapture log;
+};
 
+TEST_F(ReceiverOfKillme, DropsWhatIsOfTheWrongShapeTooLargeOrFromAnotherUser) {
   EXPECT_TRUE(other.sendRaw({QString("killme")}));
   EXPECT_TRUE(other.sendRaw({QString("killme"), QString("yes"), QString("x")}));
   QString huge(int(DistributedNotificationCenter::maximumObjectBytes) + 1, QChar('x'));
@@ -178,6 +189,67 @@ TEST(DistributedNotifications, TheReceiverDropsWhatIsOfTheWrongShapeTooLargeOrFr
   EXPECT_EQ(asked[0], other.uniqueName());
   EXPECT_EQ(seen.seen.size(), 1u);
   EXPECT_TRUE(log.contains("does not run as this user"));
+}
+
+TEST(DistributedNotifications, ASenderThatLeavesTheBusRightAfterPostingIsHeard) {
+  // As the application does at quit: "TerminateHelper", then it is gone
+  // before the receiver could ask the bus who posted.
+  DistributedNotificationCenter center(QDBusConnection::sessionBus());
+  Recorder seen;
+  int observer;
+  center.addObserver(&observer, "TerminateHelper", std::nullopt, seen.callback());
+  testing_support::LogCapture log;
+  for (int i = 0; i < 3; ++i) {
+    const QString name = QString("one-shot-%1").arg(i);
+    {
+      QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+      ASSERT_TRUE(bus.isConnected());
+      DistributedNotificationCenter sender(bus);
+      ASSERT_TRUE(sender.post("TerminateHelper", i == 1 ? std::optional<std::string>("helper") : std::nullopt));
+    }
+    QDBusConnection::disconnectFromBus(name);
+  }
+  ASSERT_TRUE(pumpUntil([&] { return seen.seen.size() == 3; })) << testing::PrintToString(log.lines());
+  settle();
+  EXPECT_EQ(seen.seen.size(), 3u);
+  EXPECT_EQ(seen.seen[1].object, "helper");
+  EXPECT_FALSE(log.contains("dropped"));
+}
+
+TEST_F(ReceiverOfKillme, RefusesACredentialThatDoesNotMatchTheNotification) {
+  // A credential of another notification (as if taken from one and sent with
+  // another), and a plain file in its place.
+  int foreign = ::memfd_create("credential", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  ASSERT_GE(foreign, 0);
+  const std::string otherNotification("HelperStarted\0" "0\0", 16);
+  ASSERT_EQ(::write(foreign, otherNotification.data(), otherNotification.size()),
+            static_cast<ssize_t>(otherNotification.size()));
+  ASSERT_EQ(::fcntl(foreign, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL), 0);
+  FILE* plain = std::tmpfile();
+  const std::string killme("killme\0" "0\0", 9);
+  std::fwrite(killme.data(), 1, killme.size(), plain);
+  std::fflush(plain);
+  for (int fd : {foreign, ::fileno(plain)}) {
+    EXPECT_TRUE(other.sendRaw({QString("killme"), false, QString(), QVariant::fromValue(QDBusUnixFileDescriptor(fd))}));
+  }
+  ::close(foreign);
+  std::fclose(plain);
+  ASSERT_TRUE(pumpUntil([&] { return log.lines().size() >= 2; }));
+  settle();
+  EXPECT_TRUE(seen.seen.empty());
+  EXPECT_TRUE(log.contains("credential"));
+}
+
+TEST_F(ReceiverOfKillme, AFloodOfBadSignalsGivesABoundedNumberOfLogLines) {
+  for (int i = 0; i < 200; ++i) {
+    other.sendRaw({QString("killme")});
+    other.sendRaw({QString("killme"), true, QString(int(DistributedNotificationCenter::maximumObjectBytes) + 1, 'x')});
+  }
+  other.sendRaw({QString("killme"), false, QString()});  // one good one at the end
+  ASSERT_TRUE(pumpUntil([&] { return !seen.seen.empty(); }));
+  // Ten lines for each cause, then one line saying the rest are not logged.
+  EXPECT_EQ(log.lines().size(), 22u) << testing::PrintToString(log.lines());
+  EXPECT_TRUE(log.contains("not logged"));
 }
 
 TEST(DistributedNotifications, PostingRefusesNamesAndObjectsThatReceiversWouldDrop) {

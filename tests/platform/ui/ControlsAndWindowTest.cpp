@@ -241,3 +241,45 @@ TEST_F(ControlsAndWindowTest, TheFrameIsSavedUnderItsAutosaveNameAndRestoredOnAS
   EXPECT_EQ(bad.pos(), QPoint(5, 6));
   EXPECT_TRUE(log.contains("ignoring the saved frame"));
 }
+
+TEST_F(ControlsAndWindowTest, AnyRestoredFrameFitsOntoTheScreenAndAFixedSizeStays) {
+  testing_support::TempFolder folder;
+  ScopedDefaultsRoot root(folder.path());
+  auto defaults = UserDefaults::standard();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* saved;
+    bool resizable;
+  } cases[] = {
+      {"10 10 99999 99999", true},
+      {"10 10 60000 60000", false},
+      {"2147483647 2147483647 200 100", true},
+      {"2147483647 2147483647 200 100", false},
+      {"-2147483648 -2147483648 200 100", false},
+      {"1e300 -1e300 50000 300", true},
+      {"-30 40 99999 50", true},
+      {"700 500 200 100", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.saved) + (c.resizable ? ", resizable" : ", fixed size"));
+    const std::string name = "Case" + std::to_string(n++);
+    defaults->set("NSWindow Frame " + name, c.saved);
+    unsigned style = Window::Titled | Window::FullSizeContentView | (c.resizable ? unsigned{Window::Resizable} : 0u);
+    Window window(Rect::make(0, 0, 200, 100), style);
+    window.setTitlebarAppearsTransparent(true);
+    window.setFrameAutosaveName(name);
+    const QRect frame = window.frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << " " << frame.y() << " " << frame.width() << "x"
+                                      << frame.height();
+    if (!c.resizable) {
+      EXPECT_EQ(frame.size(), QSize(200, 100));
+    }
+  }
+  // A resizable window takes the saved size where it fits.
+  defaults->set("NSWindow Frame Fits", "20 30 250 120");
+  Window fits(Rect::make(0, 0, 200, 100), Window::Titled | Window::FullSizeContentView | Window::Resizable);
+  fits.setTitlebarAppearsTransparent(true);
+  fits.setFrameAutosaveName("Fits");
+  EXPECT_EQ(fits.frameGeometry(), QRect(20, 30, 250, 120));
+}

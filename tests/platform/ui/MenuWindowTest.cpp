@@ -111,7 +111,8 @@ TEST_F(MenuWindowTest, ViewControllersLoadOnceAndWindowsHostThem) {
   EXPECT_EQ(v->frame(), Rect::make(0, 0, 320, 240));
   window.setTitle("Ostravo");
   EXPECT_EQ(window.windowTitle(), "Ostravo");
-  EXPECT_GE(window.titlebarHeight(), 0);
+  // The frame is the content and the title bar the window manager adds.
+  EXPECT_EQ(window.frame().height(), window.contentRect().height() + window.titlebarHeight());
   window.setAppearance("Dark");
   EXPECT_EQ(v->effectiveAppearance(), "Dark");
 }
