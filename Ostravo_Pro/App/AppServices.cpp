@@ -1,25 +1,19 @@
 #include "Ostravo_Pro/App/AppServices.h"
 
+#include "Auxilo/Agent/SentrelAgent.h"
 #include "Hostara/Notifications/DistributedNotifications.h"
 #include "Ostravo_Pro/Windows/AboutWindow.h"
 #include "Ostravo_Pro/Windows/FirstStartViewController.h"
 #include "Ostravo_Pro/Windows/MainWindow.h"
 #include "Ostravo_Pro/Windows/OverlayViewController.h"
-#include "platform/core/Log.h"
 
 namespace Ostravo {
-namespace {
-
-constexpr const char* kCategory = "Ostravo/app";
-
-}  // namespace
-
 AppServices AppServices::programDefaults() {
   return {std::make_shared<MainWindow>(),
           std::make_shared<OverlayWindow>(),
           std::make_shared<FirstStartDialog>(),
           std::make_shared<AboutWindow>(),
-          std::make_shared<UnavailableHelperApplication>(),
+          std::make_shared<SentrelAgentApplication>(),
           std::make_shared<SessionBusNotifications>()};
 }
 
@@ -35,13 +29,13 @@ AppServices AppServices::completed() const {
   return out;
 }
 
-void UnavailableHelperApplication::launch() {
-  platform::logInfo(kCategory, "The sensor helper application is not available yet");
-}
+bool SentrelAgentApplication::isInstalled() const { return Auxilo::SentrelAgent::isInstalled(); }
 
-void UnavailableHelperApplication::openDownloadPage() {
-  platform::logInfo(kCategory, "The sensor helper application's download page is not available yet");
-}
+bool SentrelAgentApplication::isRunning() const { return Auxilo::SentrelAgent::isRunning(); }
+
+void SentrelAgentApplication::launch() { Auxilo::SentrelAgent::launch(); }
+
+void SentrelAgentApplication::openDownloadPage() { Auxilo::SentrelAgent::openDownloadPage(); }
 
 void SessionBusNotifications::post(const std::string& name, const std::optional<std::string>& object) {
   Hostara::DistributedNotifications::post(name, object);

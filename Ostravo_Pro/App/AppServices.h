@@ -42,19 +42,18 @@ struct AppServices {
 
   // The program's own: the main window (Windows/MainWindow.h), the overlay
   // (Windows/OverlayViewController.h), the first-start dialog
-  // (Windows/FirstStartViewController.h), the About window, the session bus
-  // for notifications; the helper application is not available yet.
+  // (Windows/FirstStartViewController.h), the About window, the helper
+  // program (Auxilo::SentrelAgent), the session bus for notifications.
   static AppServices programDefaults();
   // Every service left empty becomes the program's own.
   AppServices completed() const;
 };
 
-// The helper application is not available yet: never installed, never
-// running; asking for it says so in a log line.
-class UnavailableHelperApplication final : public IHelperApplication {
+// The helper program as Auxilo::SentrelAgent finds, starts and shows it.
+class SentrelAgentApplication final : public IHelperApplication {
  public:
-  bool isInstalled() const override { return false; }
-  bool isRunning() const override { return false; }
+  bool isInstalled() const override;
+  bool isRunning() const override;
   void launch() override;
   void openDownloadPage() override;
 };

@@ -1,48 +1,163 @@
 #pragma once
-// The bridge to the helper application, which measures per-process traffic
-// and the sensors. The helper application is not available yet: the bridge
-// reports no helper and no traffic items, and publishes nothing.
+// The bridge to the helper program (SentrelAgent), which measures the TCP
+// traffic of each of the user's processes. A data provider refreshed with
+// the others (third, after network and processor): every refresh it asks
+// the helper for traffic ("RequestTraffic", unless per-process traffic is
+// switched off), and every answer ("ResponseTraffic") is folded into one
+// NetworkTrafficItem per process name. It publishes nothing in its store.
+//
+// The fold of one answer (a list of pid, name and the process's running
+// byte totals, read from the shared store):
+// - Only answers posted by the current owner of the helper's bus name count;
+//   the owner is asked of the bus when first needed, again after
+//   "HelperStarted" or "HelperStopped", and again (at most once per second)
+//   when an answer comes from another sender. Any other answer is ignored.
+// - An answer the store cannot give (no list, undecodable) changes nothing.
+// - Each process (name, pid) has its own baseline: its bytes since the
+//   previous answer that listed it are its totals minus the baseline (0
+//   when they went down). The first answer that lists a process only sets
+//   its baseline. An item's deltas are the sum of its processes' deltas, so
+//   two processes of one name are never diffed against each other; the
+//   running totals add the deltas and saturate.
+// - An item's pid follows the answers: the process of that name that moved
+//   the most bytes in this answer, else the one it had when still listed,
+//   else the first listed. So a restarted program shows traffic again.
+//   `sent` and `received` are that process's totals.
+// - Names absent from an answer keep their item with zero deltas and
+//   isActive false. Items are never removed. Empty names are skipped; names
+//   are made valid UTF-8 and cut to kMaximumNameBytes; at most kMaximumItems
+//   items are made (further names are ignored, logged once). The baseline of
+//   a process not listed for kBaselineAnswers answers is forgotten.
+//
+// isHelperRunning() asks whether the helper runs (a walk over every
+// process's program) at most once per refresh interval, measured on the
+// monotonic clock.
+//
+// Main thread only: the container's timer, the bus's notifications and the
+// pages all call on it.
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Baselith/DataProvider/DataProvider.h"
 #include "Baselith/DataProvider/DataStore.h"
+#include "platform/core/Log.h"
+
+namespace Auxilo {
+class IHelperDataModel;
+struct ProcessTrafficInfo;
+}  // namespace Auxilo
 
 namespace Ostravo {
 
-// Per-process traffic reported by the helper application.
+// The traffic of every process of one name, as the helper's answers gave it.
 struct NetworkTrafficItem {
+  // The followed process's byte totals in the latest answer that listed it.
+  std::uint64_t sent = 0;
+  std::uint64_t received = 0;
   std::string name;
+  // The followed process (see above).
+  std::uint64_t pid = 0;
+  // Sums of every delta since the item was made (saturating).
   std::uint64_t totalSent = 0;
   std::uint64_t totalReceived = 0;
+  // Bytes of all processes of this name between the two latest answers.
   std::uint64_t uploadDelta = 0;
   std::uint64_t downloadDelta = 0;
+  // The name was in the latest answer.
   bool isActive = false;
+
+  // The last totals of each process of this name, by pid.
+  struct Baseline {
+    std::uint64_t sent = 0;
+    std::uint64_t received = 0;
+    std::uint64_t lastAnswer = 0;  // number of the latest answer that listed it
+  };
+  std::map<std::uint64_t, Baseline> baselines;
 };
+
+using NetworkTrafficItems = std::map<std::string, std::shared_ptr<NetworkTrafficItem>>;
 
 // The helper bridge as the pages see it: a provider refreshed with the
 // others, the per-process traffic items by process name and the helper's
 // presence.
 class IHelperBridge : public Baselith::IDataProvider {
  public:
-  virtual const std::map<std::string, std::shared_ptr<NetworkTrafficItem>>& trafficItems() const = 0;
+  virtual const NetworkTrafficItems& trafficItems() const = 0;
+  // Whether the helper runs; asked of the system at most once per interval.
   virtual bool isHelperRunning() = 0;
 };
 
 class HelperBridge final : public IHelperBridge {
  public:
-  HelperBridge() { store_.setHistorySize(45); }
+  static constexpr std::size_t kMaximumItems = 4096;
+  static constexpr std::size_t kMaximumNameBytes = 255;
+  static constexpr std::uint64_t kBaselineAnswers = 600;
+  // Least time between two bus questions for the owner caused by answers
+  // of another sender, seconds.
+  static constexpr double kOwnerRefreshSeconds = 1.0;
+
+  // What the bridge asks of the world; every empty one is the program's
+  // own (Auxilo::HelperDataModel, Auxilo::SentrelAgent, the session bus).
+  struct Dependencies {
+    std::shared_ptr<Auxilo::IHelperDataModel> model;
+    std::function<bool()> isRunning;
+    std::function<std::optional<std::string>()> busOwner;
+    std::function<void(const std::string& name)> post;
+    // Registers for "ResponseTraffic", "HelperStarted" and "HelperStopped"
+    // on the session bus for the bridge's life.
+    bool observeBus = true;
+  };
+
+  HelperBridge();
+  explicit HelperBridge(Dependencies dependencies);
+  ~HelperBridge() override;
+  HelperBridge(const HelperBridge&) = delete;
+  HelperBridge& operator=(const HelperBridge&) = delete;
+
+  // IDataProvider
   Baselith::IDataStore& store() const override { return store_; }
-  void setup() override {}
-  void update(double) override {}
-  const std::map<std::string, std::shared_ptr<NetworkTrafficItem>>& trafficItems() const override { return items_; }
-  bool isHelperRunning() override { return false; }
+  // Asks for traffic when the helper runs and per-process traffic is on.
+  void setup() override;
+  // Asks for traffic unless per-process traffic is switched off.
+  void update(double elapsed) override;
+
+  // IHelperBridge
+  const NetworkTrafficItems& trafficItems() const override { return items_; }
+  bool isHelperRunning() override;
+
+  // "ResponseTraffic" from the sender (its unique bus name): folds the
+  // store's list when the sender owns the helper's bus name.
+  void trafficResponseReceived(const std::string& sender);
+  // "HelperStarted" / "HelperStopped": the bus owner is asked again when
+  // next needed.
+  void helperPresenceChanged();
+  // Folds one list (already taken as the helper's answer).
+  void fold(const std::vector<Auxilo::ProcessTrafficInfo>& list);
+
+  // Answers folded so far.
+  std::uint64_t answers() const { return answers_; }
 
  private:
+  bool fromOwner(const std::string& sender);
+  Auxilo::IHelperDataModel& model();
+
+  Dependencies deps_;
   mutable Baselith::DataStore store_;
-  std::map<std::string, std::shared_ptr<NetworkTrafficItem>> items_;
+  NetworkTrafficItems items_;
+  bool isRunning_ = false;
+  std::optional<double> lastPresenceCheck_;
+  // The owner of the helper's bus name; absent until asked.
+  std::optional<std::optional<std::string>> owner_;
+  std::optional<double> lastOwnerRefresh_;
+  std::uint64_t answers_ = 0;
+  platform::LogLimit tooManyItems_{1};
+  platform::LogLimit otherSender_{3};
 };
 
 }  // namespace Ostravo

@@ -8,8 +8,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "Auxilo/Agent/SentrelAgent.h"
 #include "Baselith/Foundation/Images.h"
 #include "Baselith/Foundation/Notifications.h"
+#include "Hostara/Alerts/Alert.h"
 #include "Ostravo_Pro/Core/Controller.h"
 #include "Ostravo_Pro/Core/Settings.h"
 #include "Ostravo_Pro/Windows/MainWindowPages.h"
@@ -342,6 +344,38 @@ WindowController::WindowController() {
   if (!window->setFrameAutosaveName(frameAutosaveName)) window->center();
   setWindow(std::move(window));
   observations_.observe(MainWindowNotifications::didClickPreferences, [this] { showSettings(); });
+  if (Auxilo::SentrelAgent::isInstalled()) {
+    std::weak_ptr<WindowController*> self = self_;
+    platform::mainRunLoop().postDelayed(helperCheckDelay, [self] {
+      if (auto alive = self.lock()) (*alive)->checkHelperVersion();
+    });
+  }
+}
+
+void WindowController::checkHelperVersion() {
+  if (hasCheckedHelperVersion_) return;
+  hasCheckedHelperVersion_ = true;
+  std::weak_ptr<WindowController*> self = self_;
+  Auxilo::SentrelAgent::checkForUpdate([self](Baselith::WebResult<Auxilo::UpdateInfo> result) {
+    // On the web worker's thread: the answer goes to the main loop first.
+    platform::mainRunLoop().post([self, result = std::move(result)] {
+      auto alive = self.lock();
+      if (!alive || !result.value || !result.value->isUpdateAvailable) return;
+      auto version = Auxilo::SentrelAgent::displayableVersion(result.value->serverVersion);
+      if (!version) return;
+      Hostara::Alert::confirmSheet((*alive)->window(), localized("UPDATE_AVAILABLE"),
+                                   helperUpdateInformation(*version), [](bool yes) {
+                                     if (yes) Auxilo::SentrelAgent::openDownloadPage();
+                                   });
+    });
+  });
+}
+
+std::string WindowController::helperUpdateInformation(const std::string& serverVersion) {
+  std::string text = localized("HELPER_UPDATE_INFO");
+  auto at = text.find("%@");
+  if (at == std::string::npos) return text + " " + serverVersion;
+  return text.replace(at, 2, serverVersion);
 }
 
 WindowController::~WindowController() = default;

@@ -156,11 +156,20 @@ class SplitViewController final : public platform::ViewController, public IContr
   std::string windowTitle_;
 };
 
-// The main window's controller: the window, its split view, and the
-// settings request.
+// The main window's controller: the window, its split view, the settings
+// request and the helper's update check.
+//
+// When the helper program is installed as the window is made, the update
+// check runs once, 0.4 s later (Auxilo::SentrelAgent::checkForUpdate): a
+// newer published version puts a sheet on the window ("UPDATE_AVAILABLE",
+// the version only as SentrelAgent::displayableVersion gives it, put in the
+// text literally, never used as a format) whose "YES" opens the download
+// page; a failed check or no update shows nothing. A window gone before the
+// answer shows nothing.
 class WindowController final : public platform::WindowController {
  public:
   static constexpr const char* frameAutosaveName = "MainWindow";
+  static constexpr double helperCheckDelay = 0.4;
 
   WindowController();
   ~WindowController() override;
@@ -168,9 +177,17 @@ class WindowController final : public platform::WindowController {
   SplitViewController* splitViewController() const;
   // "DidClickPreferences": the settings window is not available yet.
   void showSettings();
+  // The helper's update check (at most once per window controller).
+  void checkHelperVersion();
+  bool hasCheckedHelperVersion() const { return hasCheckedHelperVersion_; }
+  // The sheet's information text for a published version.
+  static std::string helperUpdateInformation(const std::string& serverVersion);
 
  private:
   NotificationRegistrations observations_;
+  bool hasCheckedHelperVersion_ = false;
+  // Dropped with the controller, so late answers find it gone.
+  std::shared_ptr<WindowController*> self_ = std::make_shared<WindowController*>(this);
 };
 
 // The application delegate's side: opens the window (made when there is

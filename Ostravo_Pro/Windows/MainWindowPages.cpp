@@ -3,6 +3,7 @@
 #include "Ostravo_Pro/Windows/ConnectionsViewController.h"
 #include "Ostravo_Pro/Windows/OverviewViewController.h"
 #include "Ostravo_Pro/Windows/Page.h"
+#include "Ostravo_Pro/Windows/ServerSettingsViewController.h"
 #include "Ostravo_Pro/Windows/TrafficOverviewViewController.h"
 #include "Ostravo_Pro/Windows/TrafficViewController.h"
 #include "platform/core/Log.h"
@@ -28,6 +29,8 @@ void registerScenes() {
   platform::Storyboard::registerSingleScene<ConnectionsViewController>(connections);
   platform::Storyboard::registerSingleScene<TrafficOverviewViewController>(trafficOverview);
   platform::Storyboard::registerSingleScene<TrafficViewController>(traffic);
+  // The settings window's helper page.
+  registerHelperSettingsScene();
 }
 
 std::shared_ptr<platform::ViewController> make(const std::string& storyboard) {

@@ -5,6 +5,7 @@
 #include "Baselith/Foundation/DiskUtilities.h"
 #include "Baselith/Foundation/Images.h"
 #include "Baselith/Foundation/String.h"
+#include "Hostara/Applications/FileIconManager.h"
 #include "Hostara/Text/TextUtilities.h"
 #include "Ostravo_Pro/Core/Controller.h"
 #include "Ostravo_Pro/Core/DisplayText.h"
@@ -16,6 +17,7 @@
 #include "platform/core/Resources.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Saturating.h"
+#include "platform/qt/RunningApplications.h"
 
 namespace Ostravo {
 namespace {
@@ -42,6 +44,15 @@ platform::TextField* captioned(platform::View& root, const char* key, double x, 
   return value;
 }
 
+// The icon of the application whose desktop entry is named like the
+// process, else a question mark.
+platform::ImageRef applicationIcon(const std::string& processName) {
+  static const platform::RunningApplications applications;
+  if (!processName.empty() && processName.find('/') == std::string::npos && applications.desktopFile(processName))
+    return Hostara::FileIconManager::shared().iconNamed(processName);
+  return Baselith::Images::symbol("questionmark.app.fill");
+}
+
 }  // namespace
 
 OverviewViewController::~OverviewViewController() = default;
@@ -66,8 +77,25 @@ void OverviewViewController::loadView() {
   trafficMonth = captioned(*root, "TRAFFIC_MONTH", 240, 180, 200);
   tcp = captioned(*root, "TCP_CONNECTIONS", 460, 120, 200);
   udp = captioned(*root, "UDP_CONNECTIONS", 460, 180, 200);
-  graph = new Vistel::GraphView(Rect::make(0, 0, 650, 300));
-  platform::addConstrainedSubview(*root, graph, {.top = 240, .leading = 20, .bottom = -20, .trailing = -20});
+  auto tile = [&](double x, QPointer<platform::ImageView>& icon, QPointer<platform::TextField>& name,
+                  QPointer<platform::TextField>& rate) {
+    auto* t = new Vistel::SimpleTileView(Rect::make(0, 0, 315, 52));
+    t->setDisableInteraction(true);
+    icon = new platform::ImageView(Rect::make(0, 0, 32, 32), Baselith::Images::symbol("questionmark.app.fill"));
+    platform::addConstrainedSubview(*t, icon, {.top = 10, .leading = 10, .width = 32, .height = 32});
+    name = field(13, platform::Font::Weight::Semibold);
+    name->setStringValue("");
+    platform::addConstrainedSubview(*t, name, {.top = 8, .leading = 52, .trailing = -10, .height = 18});
+    rate = field(12, platform::Font::Weight::Regular, "secondaryLabelColor");
+    platform::addConstrainedSubview(*t, rate, {.top = 27, .leading = 52, .trailing = -10, .height = 18});
+    t->setHiddenView(true);
+    platform::addConstrainedSubview(*root, t, {.top = 240, .leading = x, .width = 315, .height = 52});
+    return t;
+  };
+  tileUpload = tile(20, appUpload, topUploadName, topUpload);
+  tileDownload = tile(355, appDownload, topDownloadName, topDownload);
+  graph = new Vistel::GraphView(Rect::make(0, 0, 650, 240));
+  platform::addConstrainedSubview(*root, graph, {.top = 304, .leading = 20, .bottom = -20, .trailing = -20});
 }
 
 void OverviewViewController::viewDidLoad() { setupGraph(); }
@@ -75,6 +103,7 @@ void OverviewViewController::viewDidLoad() { setupGraph(); }
 void OverviewViewController::viewDidAppear() {
   observations_.removeAll();
   observations_.observe(Settings::Names::ipDidChange, [this] { refreshIp(); });
+  observations_.observe(Settings::Names::didChangeProcessSettings, [this] { updateTopApps(); });
   startObserving();
   fullUpdate();
 }
@@ -93,6 +122,7 @@ void OverviewViewController::fullUpdate() {
   updateTraffic();
   updateConnections();
   updateAdapter();
+  updateTopApps();
 }
 
 void OverviewViewController::setupGraph() {
@@ -191,6 +221,33 @@ void OverviewViewController::updateAdapter() {
   if (!adapter->ipv4()) return;
   localIp->setStringValue(*adapter->ipv4());
   refreshIp();
+}
+
+void OverviewViewController::updateTopApps() {
+  const auto& c = controller();
+  const bool running = c && c->helper().isHelperRunning();
+  const bool hidden = !running || Settings::disableProcesses();
+  tileUpload->setHiddenView(hidden);
+  tileDownload->setHiddenView(hidden);
+  if (!running) return;
+  const NetworkTrafficItems& items = c->helper().trafficItems();
+  topUploadName->setStringValue("");
+  topDownloadName->setStringValue("");
+  if (items.empty()) return;
+  auto show = [&](std::uint64_t NetworkTrafficItem::*delta, platform::TextField& name, platform::TextField& rate,
+                  platform::ImageView& icon) {
+    // The first of the highest, in the items' order.
+    const NetworkTrafficItem* top = nullptr;
+    for (const auto& [key, item] : items) {
+      if (!top || (*item).*delta > (*top).*delta) top = item.get();
+    }
+    rate.setStringValue(
+        Baselith::DiskUtilities::speedStringForInterval((*top).*delta, Settings::bitMode(), Settings::interval()));
+    icon.setImage(applicationIcon(top->name));
+    name.setStringValue(top->name);
+  };
+  show(&NetworkTrafficItem::uploadDelta, *topUploadName, *topUpload, *appUpload);
+  show(&NetworkTrafficItem::downloadDelta, *topDownloadName, *topDownload, *appDownload);
 }
 
 void OverviewViewController::refreshIp() {

@@ -7,8 +7,16 @@
 // connections (counted without name lookups), and the rate history graph
 // (bytes per second, labels at a scale of 1). While shown it redraws on
 // every tick and on "IpDidChange"; with its
-// window hidden a tick changes nothing. The top-application tiles need the
-// sensor helper application, which is not installed: they stay hidden.
+// window hidden a tick changes nothing.
+//
+// Two tiles show the process names that sent and received the most since
+// the helper program's previous answer (the helper bridge's items), with
+// their rates per second (the bytes divided by the refresh interval) and an
+// icon: the application's when a desktop entry is named like the process,
+// else a question mark. Both tiles are hidden while the helper does not run
+// (asked at most once per interval) or per-process traffic is switched off;
+// they follow "DidChangeProcessSettings". With no items, the names are
+// emptied and the rates and icons keep what they showed.
 // Main thread only.
 
 #include <QPointer>
@@ -16,6 +24,7 @@
 
 #include "Ostravo_Pro/Core/Observation.h"
 #include "Ostravo_Pro/Windows/Page.h"
+#include "Vistel/Controls/SimpleTileView.h"
 #include "Vistel/Graphs/GraphView.h"
 #include "platform/ui/Controls.h"
 
@@ -26,8 +35,9 @@ class OverviewViewController final : public ObservingPage {
   ~OverviewViewController() override;
 
   QPointer<platform::TextField> adapterName, externalIp, localIp, download, upload, tcp, udp, trafficToday,
-      trafficMonth;
-  QPointer<platform::ImageView> connectionType, uploadIcon, downloadIcon;
+      trafficMonth, topUploadName, topDownloadName, topUpload, topDownload;
+  QPointer<platform::ImageView> connectionType, uploadIcon, downloadIcon, appUpload, appDownload;
+  QPointer<Vistel::SimpleTileView> tileUpload, tileDownload;
   QPointer<Vistel::GraphView> graph;
 
   void loadView() override;
@@ -46,6 +56,8 @@ class OverviewViewController final : public ObservingPage {
   void updateAdapter();
   // The public address; set from the main loop.
   void refreshIp();
+  // The top-application tiles.
+  void updateTopApps();
 
  private:
   NotificationRegistrations observations_;

@@ -1,0 +1,115 @@
+#include "Ostravo_Pro/Windows/ServerSettingsViewController.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Auxilo/Agent/SentrelAgent.h"
+#include "Auxilo/Shared/HelperNotifications.h"
+#include "Hostara/Notifications/DistributedNotifications.h"
+#include "Ostravo_Pro/Core/Settings.h"
+#include "platform/core/Resources.h"
+#include "platform/ui/HostingView.h"
+
+namespace Ostravo {
+namespace {
+
+QString localized(const char* key) { return QString::fromStdString(platform::mainBundle().localizedString(key)); }
+
+}  // namespace
+
+ServerSettingsViewController::ServerSettingsViewController() : ServerSettingsViewController(HelperControl{}) {}
+
+ServerSettingsViewController::ServerSettingsViewController(HelperControl helper) : helper_(std::move(helper)) {
+  using Auxilo::SentrelAgent;
+  if (!helper_.isInstalled) helper_.isInstalled = [] { return SentrelAgent::isInstalled(); };
+  if (!helper_.isRunning) helper_.isRunning = [] { return SentrelAgent::isRunning(); };
+  if (!helper_.launch) helper_.launch = [] { SentrelAgent::launch(); };
+  if (!helper_.terminate) helper_.terminate = [] { SentrelAgent::terminate(); };
+  if (!helper_.openDownloadPage) helper_.openDownloadPage = [] { SentrelAgent::openDownloadPage(); };
+}
+
+ServerSettingsViewController::~ServerSettingsViewController() {
+  if (observing_) Hostara::DistributedNotifications::removeObserver(this, std::nullopt);
+}
+
+void ServerSettingsViewController::loadView() {
+  auto* panel = new QWidget;
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(20, 20, 20, 20);
+  layout->setSpacing(12);
+  auto box = [&](const char* key, const char* name) {
+    auto* b = new QCheckBox(localized(key));
+    b->setObjectName(QString::fromUtf8(name));
+    layout->addWidget(b);
+    return b;
+  };
+  statusSwitch = box("HELPER_STATUS", "statusSwitch");
+  QObject::connect(statusSwitch, &QCheckBox::clicked, [this](bool on) { stateSwitchChange(on); });
+  autoStart = box("HELPER_AUTO_START", "autoStart");
+  QObject::connect(autoStart, &QCheckBox::clicked, [this](bool on) { autoStartChanged(on); });
+  autoQuit = box("HELPER_AUTO_QUIT", "autoQuit");
+  QObject::connect(autoQuit, &QCheckBox::clicked, [this](bool on) { autoQuitChanged(on); });
+  help = new QPushButton(localized("HELPER_HELP"));
+  help->setObjectName(QStringLiteral("help"));
+  QObject::connect(help, &QPushButton::clicked, [this] { helpClicked(); });
+  layout->addWidget(help, 0, Qt::AlignLeft);
+  layout->addStretch(1);
+  setView(new platform::HostingView(panel, platform::Rect::make(0, 0, 480, 200)));
+}
+
+void ServerSettingsViewController::viewDidLoad() {
+  using Auxilo::HelperNotifications;
+  for (const std::string* name : {&HelperNotifications::helperStarted(), &HelperNotifications::helperStopped()}) {
+    Hostara::DistributedNotifications::addObserver(
+        this, [this](const Hostara::DistributedNotifications::Notification&) { refresh(); }, *name);
+  }
+  observing_ = true;
+}
+
+void ServerSettingsViewController::viewDidAppear() { refresh(); }
+
+void ServerSettingsViewController::refresh() {
+  view();
+  const bool running = helper_.isRunning();
+  const bool installed = helper_.isInstalled();
+  statusSwitch->setEnabled(installed);
+  statusSwitch->setChecked(running);
+  autoStart->setChecked(Settings::autoStartServer());
+  autoQuit->setChecked(Settings::autoQuitServer());
+}
+
+void ServerSettingsViewController::stateSwitchChange(bool on) {
+  if (on)
+    helper_.launch();
+  else
+    helper_.terminate();
+  refresh();
+}
+
+void ServerSettingsViewController::autoStartChanged(bool on) { Settings::autoStartServer.set(on); }
+
+void ServerSettingsViewController::autoQuitChanged(bool on) { Settings::autoQuitServer.set(on); }
+
+void ServerSettingsViewController::helpClicked() {
+  QMessageBox alert;
+  alert.setObjectName(QStringLiteral("helperHelp"));
+  alert.setIcon(QMessageBox::Information);
+  alert.setText(localized("TOOLKIT_SERVER_HEADER"));
+  alert.setInformativeText(localized("TOOLKIT_SERVER_DESC"));
+  auto* download = alert.addButton(localized("DOWNLOAD_SERVER_SHORT"), QMessageBox::AcceptRole);
+  download->setObjectName(QStringLiteral("alertButton0"));
+  auto* close = alert.addButton(localized("CLOSE"), QMessageBox::RejectRole);
+  close->setObjectName(QStringLiteral("alertButton1"));
+  alert.setDefaultButton(qobject_cast<QPushButton*>(download));
+  alert.setEscapeButton(close);
+  alert.exec();
+  if (alert.clickedButton() == download) helper_.openDownloadPage();
+}
+
+void registerHelperSettingsScene() {
+  platform::Storyboard::registerSingleScene<ServerSettingsViewController>(ServerSettingsViewController::storyboard);
+}
+
+}  // namespace Ostravo
