@@ -3,29 +3,22 @@
 #include "Ostravo_Pro/Windows/ConnectionsViewController.h"
 #include "Ostravo_Pro/Windows/OverviewViewController.h"
 #include "Ostravo_Pro/Windows/Page.h"
+#include "Ostravo_Pro/Windows/ProcessesViewController.h"
 #include "Ostravo_Pro/Windows/ServerSettingsViewController.h"
 #include "Ostravo_Pro/Windows/TrafficOverviewViewController.h"
 #include "Ostravo_Pro/Windows/TrafficViewController.h"
 #include "platform/core/Log.h"
-#include "platform/core/Resources.h"
 
 namespace Ostravo::MainWindowPages {
 namespace {
 
 constexpr const char* kCategory = "Ostravo/windows";
 
-void registerUnavailable(const char* storyboard, const char* textKey) {
-  if (platform::Storyboard::hasStoryboard(storyboard)) return;
-  platform::Storyboard::registerScene(
-      storyboard, storyboard,
-      [textKey] { return std::make_unique<UnavailablePage>(platform::mainBundle().localizedString(textKey)); }, true);
-}
-
 }  // namespace
 
 void registerScenes() {
   platform::Storyboard::registerSingleScene<OverviewViewController>(overview);
-  registerUnavailable(processes, "PROCESSES_NOT_AVAILABLE");
+  platform::Storyboard::registerSingleScene<ProcessesViewController>(processes);
   platform::Storyboard::registerSingleScene<ConnectionsViewController>(connections);
   platform::Storyboard::registerSingleScene<TrafficOverviewViewController>(trafficOverview);
   platform::Storyboard::registerSingleScene<TrafficViewController>(traffic);

@@ -61,18 +61,22 @@ void ServerSettingsViewController::loadView() {
 
 void ServerSettingsViewController::viewDidLoad() {
   using Auxilo::HelperNotifications;
-  for (const std::string* name : {&HelperNotifications::helperStarted(), &HelperNotifications::helperStopped()}) {
-    Hostara::DistributedNotifications::addObserver(
-        this, [this](const Hostara::DistributedNotifications::Notification&) { refresh(); }, *name);
-  }
+  // The announcement is the truth: a helper that says it stops may still be
+  // running for a moment, so asking the system then would show it running.
+  Hostara::DistributedNotifications::addObserver(
+      this, [this](const Hostara::DistributedNotifications::Notification&) { refresh(true); },
+      HelperNotifications::helperStarted());
+  Hostara::DistributedNotifications::addObserver(
+      this, [this](const Hostara::DistributedNotifications::Notification&) { refresh(false); },
+      HelperNotifications::helperStopped());
   observing_ = true;
 }
 
 void ServerSettingsViewController::viewDidAppear() { refresh(); }
 
-void ServerSettingsViewController::refresh() {
+void ServerSettingsViewController::refresh(std::optional<bool> announced) {
   view();
-  const bool running = helper_.isRunning();
+  const bool running = announced ? *announced : helper_.isRunning();
   const bool installed = helper_.isInstalled();
   statusSwitch->setEnabled(installed);
   statusSwitch->setChecked(running);

@@ -6,9 +6,10 @@
 // - A switch shows whether the helper runs; it is enabled only while the
 //   helper is installed. Turning it on starts the helper; turning it off
 //   posts "TerminateHelper" (whether or not it runs). The switch follows the
-//   helper's own "HelperStarted" and "HelperStopped", so it keeps showing
-//   the truth while the page is open; right after a click it shows the
-//   state of that moment, which the announcement then corrects.
+//   helper's own "HelperStarted" and "HelperStopped" (on and off as
+//   announced: a helper that says it stops may still run for a moment), so
+//   it keeps showing the truth while the page is open; right after a click
+//   it shows the state of that moment, which the announcement then corrects.
 // - Two check boxes store "AutoStartServer" (start the helper when Ostravo
 //   starts) and "AutoQuitServer" (ask it to quit when Ostravo quits): a
 //   click stores the box's own new state, so box and setting never differ.
@@ -22,6 +23,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 #include "platform/ui/Window.h"
 
@@ -56,8 +58,9 @@ class ServerSettingsViewController final : public platform::ViewController {
   void viewDidLoad() override;
   void viewDidAppear() override;
 
-  // Shows whether the helper runs and is installed, and both settings.
-  void refresh();
+  // Shows whether the helper runs (as announced, or asked of the system
+  // when absent) and is installed, and both settings.
+  void refresh(std::optional<bool> announced = std::nullopt);
   // The controls' actions.
   void stateSwitchChange(bool on);
   void autoStartChanged(bool on);

@@ -3,7 +3,7 @@
 // application delegate: defaults and traffic history in a temporary folder,
 // virtual time (12:00 on 7 March 2024 in Berlin), an interface "eth0"
 // carrying the default route, processes and connections that read nothing,
-// no public-address service (lookups are kept for the test to answer), and
+// a helper bridge off the bus, no public-address service (lookups are kept for the test to answer), and
 // windows and services that record what was asked of them.
 
 #include <gtest/gtest.h>
@@ -34,6 +34,7 @@ struct DesktopRecord {
   bool helperInstalled = false;
   bool helperRunning = false;
   bool loginEnabled = false;
+  int trafficRequests = 0;
 };
 
 class RecordingMainWindow final : public Ostravo::IMainWindow {
@@ -143,6 +144,14 @@ class AppFixture : public testing::Test {
     if (!database_) database_ = std::make_shared<Ostravo::Database>(databaseFile());
     parts.database = database_;
     parts.autoStart = std::make_shared<RecordingAutoStart>(record_);
+    // The helper bridge off the bus: the helper runs as the record says,
+    // and requests go nowhere.
+    Ostravo::HelperBridge::Dependencies bridge;
+    bridge.isRunning = [r = record_] { return r->helperRunning; };
+    bridge.busOwner = [] { return std::nullopt; };
+    bridge.post = [r = record_](const std::string&) { ++r->trafficRequests; };
+    bridge.observeBus = false;
+    parts.helper = std::make_shared<Ostravo::HelperBridge>(std::move(bridge));
     parts.addressLookup = [this](Sondex::Ip::Completion completion) { lookups_.push_back(std::move(completion)); };
     return parts;
   }

@@ -229,7 +229,7 @@ TEST_F(HelperBridgeTest, RequestsGoOutEveryRefreshUnlessPerProcessTrafficIsOff) 
   clock_->advance(5);
   bridge_->setup();
   EXPECT_TRUE(posted_.empty());
-  EXPECT_TRUE(bridge_->store().data().empty());
+  EXPECT_TRUE(bridge_->store().data().isEmpty());
 }
 
 TEST_F(HelperBridgeTest, ThePresenceIsAskedAtMostOncePerIntervalOnTheMonotonicClock) {
