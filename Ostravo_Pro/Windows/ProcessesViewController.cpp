@@ -83,8 +83,6 @@ Qt::ItemFlags ProcessTableModel::flags(const QModelIndex& index) const {
 
 // ---- Page ----
 
-struct ProcessesViewController::Request {};
-
 ProcessesViewController::ProcessesViewController() = default;
 
 ProcessesViewController::~ProcessesViewController() = default;
@@ -137,12 +135,16 @@ void ProcessesViewController::loadView() {
 
 void ProcessesViewController::viewWillAppear() {
   view();
+  if (controller() && !request_) request_ = controller()->processor().requestProcesses();
   startObserving();
 }
 
 void ProcessesViewController::viewWillDisappear() { stopObserving(); }
 
-void ProcessesViewController::viewDidDisappear() { request_.reset(); }
+void ProcessesViewController::viewDidDisappear() {
+  stopObserving();
+  request_.reset();
+}
 
 void ProcessesViewController::update() { reloadProcesses(); }
 

@@ -31,6 +31,7 @@
 
 #include "Ostravo_Pro/Windows/Page.h"
 #include "Sondex/System/Process.h"
+#include "Sondex/System/ProcessorController.h"
 
 class QTableView;
 class QWidget;
@@ -99,11 +100,13 @@ class ProcessesViewController final : public ObservingPage {
   const ProcessTableModel& model() const { return model_; }
   // Whether the last reload found the helper running.
   bool helperRunning() const { return helperRunning_; }
+  // Whether the page holds a process request now.
+  bool holdsProcessRequest() const { return static_cast<bool>(request_); }
 
  private:
-  struct Request;
   ProcessTableModel model_;
-  std::unique_ptr<Request> request_;
+  // Held while the page is shown: the processes are sampled for it.
+  Sondex::ProcessRequest request_;
   int currentSortIndex_ = sortIndexUpload;
   bool currentlyAscending_ = false;
   bool helperRunning_ = false;

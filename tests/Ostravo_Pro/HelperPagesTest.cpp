@@ -88,7 +88,10 @@ class HelperPagesTest : public testing_support::AppFixture {
 
 TEST_F(HelperPagesTest, WithoutTheHelperTheProcessesPageShowsItsNoticeAndFromTheNextTickOnTheTable) {
   listed_->add(10, "curl");
+  EXPECT_EQ(listed_->requests.held(), 0u);
   auto page = appear<ProcessesViewController>();
+  // Processes are sampled for the page while it is shown.
+  EXPECT_EQ(listed_->requests.held(), 1u);
   run(1, 0, 0);
   EXPECT_FALSE(page->helperRunning());
   EXPECT_FALSE(page->infoView->isHidden());
@@ -111,6 +114,8 @@ TEST_F(HelperPagesTest, WithoutTheHelperTheProcessesPageShowsItsNoticeAndFromThe
   EXPECT_EQ(asked, 1);
   page->viewWillDisappear();
   page->viewDidDisappear();
+  EXPECT_EQ(listed_->requests.held(), 0u);
+  EXPECT_FALSE(page->isObserving());
 }
 
 TEST_F(HelperPagesTest, EachItemGivesItsFiguresToTheProcessOfItsPidAndName) {

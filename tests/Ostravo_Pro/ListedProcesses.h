@@ -28,12 +28,15 @@ class ListedProcesses final : public Sondex::OwnStoreProvider<Sondex::IProcessor
   void update(double) override {}
   bool collectProcessInformation() const override { return true; }
   void setCollectProcessInformation(bool) override {}
+  Sondex::ProcessRequest requestProcesses() override { return requests.make(); }
   const std::vector<Sondex::SDProcessRef>& processes() const override { return list; }
   const std::vector<Sondex::ProcessorCoreRef>& cores() const override { return cores_; }
   bool normalize() const override { return false; }
   void setNormalize(bool) override {}
 
   std::vector<Sondex::SDProcessRef> list;
+  // The requests handed out; held() tells how many are held now.
+  Sondex::ProcessRequests requests{{}, {}};
 
  private:
   std::vector<Sondex::ProcessorCoreRef> cores_;
