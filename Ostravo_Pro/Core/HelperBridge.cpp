@@ -171,9 +171,8 @@ void HelperBridge::fold(const std::vector<Auxilo::ProcessTrafficInfo>& list) {
   for (auto& [item, leader] : leaders) {
     // When nothing moved, the item keeps the process it follows if listed.
     if (leader.moved > 0 || !leader.followedListed) item->pid = leader.pid;
-    std::erase_if(item->baselines, [&](const auto& entry) {
-      return answer - entry.second.lastAnswer >= kBaselineAnswers;
-    });
+    std::erase_if(item->baselines,
+                  [&](const auto& entry) { return answer - entry.second.lastAnswer >= kBaselineAnswers; });
     auto base = item->baselines.find(item->pid);
     if (base != item->baselines.end()) {
       item->sent = base->second.sent;

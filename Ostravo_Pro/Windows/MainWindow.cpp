@@ -363,8 +363,8 @@ void WindowController::checkHelperVersion() {
       if (!alive || !result.value || !result.value->isUpdateAvailable) return;
       auto version = Auxilo::SentrelAgent::displayableVersion(result.value->serverVersion);
       if (!version) return;
-      Hostara::Alert::confirmSheet((*alive)->window(), localized("UPDATE_AVAILABLE"),
-                                   helperUpdateInformation(*version), [](bool yes) {
+      Hostara::Alert::confirmSheet((*alive)->window(), localized("UPDATE_AVAILABLE"), helperUpdateInformation(*version),
+                                   [](bool yes) {
                                      if (yes) Auxilo::SentrelAgent::openDownloadPage();
                                    });
     });

@@ -195,9 +195,8 @@ void ProcessesViewController::sortProcesses() {
   switch (currentSortIndex_) {
     case sortIndexName:
       // Byte order of UTF-8 is the order of code points.
-      std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
-        return ascending ? a->name < b->name : a->name > b->name;
-      });
+      std::stable_sort(rows.begin(), rows.end(),
+                       [&](const auto& a, const auto& b) { return ascending ? a->name < b->name : a->name > b->name; });
       break;
     case sortIndexUpload:
       byNumber(&Sondex::SDProcess::sent);

@@ -178,6 +178,17 @@ class AppFixture : public testing::Test {
     return *app_;
   }
 
+  // A new page of the controller, loaded and shown.
+  template <class Page>
+  std::unique_ptr<Page> appear() {
+    auto page = std::make_unique<Page>();
+    page->setController(controller_);
+    page->view();
+    page->viewWillAppear();
+    page->viewDidAppear();
+    return page;
+  }
+
   // Sends bytes through eth0 before each second of virtual time.
   void run(double seconds, std::uint64_t downloadPerSecond, std::uint64_t uploadPerSecond) {
     for (double t = 0; t < seconds; t += 1.0) {

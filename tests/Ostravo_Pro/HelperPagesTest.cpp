@@ -58,15 +58,6 @@ class HelperPagesTest : public testing_support::AppFixture {
     bridge().fold(first);
     bridge().fold(second);
   }
-  template <class Page>
-  std::unique_ptr<Page> appear() {
-    auto page = std::make_unique<Page>();
-    page->setController(controller_);
-    page->view();
-    page->viewWillAppear();
-    page->viewDidAppear();
-    return page;
-  }
   // The page's rows as "name sent received traffic".
   static std::vector<std::string> rows(const ProcessesViewController& page) {
     std::vector<std::string> out;
@@ -120,18 +111,18 @@ TEST_F(HelperPagesTest, WithoutTheHelperTheProcessesPageShowsItsNoticeAndFromThe
 
 TEST_F(HelperPagesTest, EachItemGivesItsFiguresToTheProcessOfItsPidAndName) {
   record_->helperRunning = true;
-  listed_->add(10, "app");     // followed by the item "app"
-  listed_->add(11, "app");     // the other process of the name
-  listed_->add(12, "new");     // pid 12 was "old" when the helper saw it
-  listed_->add(13, "idle");    // no traffic
-  answers({{10, "app", 0, 0}, {11, "app", 0, 0}, {12, "old", 0, 0}, {std::uint64_t(1) << 40, "huge", 0, 0}},
-          {{10, "app", 4096, 1024}, {11, "app", 10, 10}, {12, "old", 500, 500}, {std::uint64_t(1) << 40, "huge", 9, 9}});
+  listed_->add(10, "app");   // followed by the item "app"
+  listed_->add(11, "app");   // the other process of the name
+  listed_->add(12, "new");   // pid 12 was "old" when the helper saw it
+  listed_->add(13, "idle");  // no traffic
+  answers(
+      {{10, "app", 0, 0}, {11, "app", 0, 0}, {12, "old", 0, 0}, {std::uint64_t(1) << 40, "huge", 0, 0}},
+      {{10, "app", 4096, 1024}, {11, "app", 10, 10}, {12, "old", 500, 500}, {std::uint64_t(1) << 40, "huge", 9, 9}});
   auto page = appear<ProcessesViewController>();
   Ostravo::Settings::interval.set(2.0);
   page->reloadProcesses();
   // Sorted by sent, largest first; rows without a match show nothing.
-  EXPECT_EQ(rows(*page),
-            (std::vector<std::string>{"app 4106 1034 5140", "app 0 0 0", "new 0 0 0", "idle 0 0 0"}));
+  EXPECT_EQ(rows(*page), (std::vector<std::string>{"app 4106 1034 5140", "app 0 0 0", "new 0 0 0", "idle 0 0 0"}));
 
   // Rates per second over the interval, always in bytes; totals as sizes.
   const auto& model = page->model();
@@ -386,8 +377,9 @@ TEST_F(HelperUpdateCheck, ANewerPublishedVersionPutsASheetOnTheWindowAndAFailedC
     testing_support::LoopbackHttpServer server([](const auto&) { return json(R"({"version": "1.2"})"); });
     auto sheet = sheetAfterCheck(server);
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(*sheet, "An update of the sensor helper is available | Version 1.2 of the sensor helper has been "
-                      "published. Open its download page?");
+    EXPECT_EQ(*sheet,
+              "An update of the sensor helper is available | Version 1.2 of the sensor helper has been "
+              "published. Open its download page?");
   }
   for (auto reply : {json(R"({"version": "9.0"})", 404), json(R"({"version": "1.0"})")}) {
     testing_support::LoopbackHttpServer server([reply](const auto&) { return reply; });

@@ -15,7 +15,8 @@ class ListedProcesses final : public Sondex::OwnStoreProvider<Sondex::IProcessor
   // Processes named "process-<i>" with pids first, first + 1, ...
   static std::shared_ptr<ListedProcesses> numbered(std::size_t count, std::int32_t first = 1000) {
     auto listed = std::make_shared<ListedProcesses>();
-    for (std::size_t i = 0; i < count; ++i) listed->add(first + static_cast<std::int32_t>(i), "process-" + std::to_string(i));
+    for (std::size_t i = 0; i < count; ++i)
+      listed->add(first + static_cast<std::int32_t>(i), "process-" + std::to_string(i));
     return listed;
   }
   void add(std::int32_t pid, std::string name) {

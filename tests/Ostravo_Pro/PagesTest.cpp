@@ -48,15 +48,6 @@ class PagesTest : public testing_support::AppFixture {
   testing_support::FakeConnectionsController& connections() {
     return dynamic_cast<testing_support::FakeConnectionsController&>(controller_->connections());
   }
-  template <class Page>
-  std::unique_ptr<Page> appear() {
-    auto page = std::make_unique<Page>();
-    page->setController(controller_);
-    page->view();
-    page->viewWillAppear();
-    page->viewDidAppear();
-    return page;
-  }
 };
 
 TEST_F(PagesTest, TheOverviewShowsTheInterfaceRatesTrafficAndCountsWithoutNameLookups) {

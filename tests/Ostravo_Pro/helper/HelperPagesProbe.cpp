@@ -59,9 +59,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::Subprocess;
 
-void say(const std::string& line) {
-  std::cout << line << std::endl;
-}
+void say(const std::string& line) { std::cout << line << std::endl; }
 
 bool pumpUntil(const std::function<bool()>& done, int milliseconds = 20000) {
   QElapsedTimer t;
@@ -168,9 +166,9 @@ int processes(const std::string& folder, const std::vector<std::string>& specs, 
     m.name = spec.substr(0, a);
     m.sent = std::stoull(spec.substr(a + 1, b - a - 1));
     m.received = std::stoull(spec.substr(b + 1));
-    m.process = std::make_unique<Subprocess>((moverProgram.parent_path() / m.name).string(),
-                                             std::vector<std::string>{std::to_string(port), std::to_string(m.sent),
-                                                                      std::to_string(m.received)});
+    m.process = std::make_unique<Subprocess>(
+        (moverProgram.parent_path() / m.name).string(),
+        std::vector<std::string>{std::to_string(port), std::to_string(m.sent), std::to_string(m.received)});
     m.connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (m.process->readLine() != std::optional<std::string>("connected")) {
       say("error a mover did not connect");
