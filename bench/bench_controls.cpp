@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "Baselith/Foundation/Images.h"
 #include "Vistel/Controls/AnimatedGradientProgressView.h"
@@ -36,15 +37,15 @@ testing_support::VirtualTimeEnvironment& loop() {
   return environment;
 }
 
-// Paints the view's layer tree into a picture of its size at the scale.
-void paint(platform::View& view, QImage& image) {
+// Paints the view's layer tree into a picture of its size at the scale, as
+// it shows at a moment (now unless given: one frame of an animation).
+void paint(platform::View& view, QImage& image, std::optional<double> at = std::nullopt) {
+  platform::ScopedDrawingAppearance appearance(view.effectiveAppearance());
   image.fill(Qt::transparent);
   QPainter p(&image);
-  const double h = view.frame().height();
-  p.translate(0, h);
+  p.translate(0, view.frame().height());
   p.scale(1, -1);
-  platform::ScopedDrawingAppearance appearance(view.effectiveAppearance());
-  platform::LayerRenderer::renderRoot(p, *view.layer(), platform::clock().monotonic(), true);
+  platform::LayerRenderer::renderRoot(p, *view.layer(), at.value_or(platform::clock().monotonic()), true);
 }
 
 QImage canvas(const platform::View& view, double scale) {
@@ -134,12 +135,7 @@ void BM_SpinnerFrame(benchmark::State& state) {
   QImage image = canvas(spinner, scale);
   double at = platform::clock().monotonic() + 0.1;
   for (auto _ : state) {
-    platform::ScopedDrawingAppearance appearance(spinner.effectiveAppearance());
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.translate(0, 40);
-    p.scale(1, -1);
-    platform::LayerRenderer::renderRoot(p, *spinner.layer(), at, true);
+    paint(spinner, image, at);
     at += 1.0 / 60;
     benchmark::DoNotOptimize(image.constBits());
   }
@@ -156,12 +152,7 @@ void BM_StripesFrame(benchmark::State& state) {
   QImage image = canvas(bar, scale);
   double at = platform::clock().monotonic() + 0.1;
   for (auto _ : state) {
-    platform::ScopedDrawingAppearance appearance(bar.effectiveAppearance());
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.translate(0, 12);
-    p.scale(1, -1);
-    platform::LayerRenderer::renderRoot(p, *bar.layer(), at, true);
+    paint(bar, image, at);
     at += 1.0 / 60;
     benchmark::DoNotOptimize(image.constBits());
   }
@@ -184,11 +175,7 @@ void BM_ConfettiFrame(benchmark::State& state) {
   QImage image = canvas(confetti, scale);
   double at = platform::clock().monotonic();
   for (auto _ : state) {
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.translate(0, 400);
-    p.scale(1, -1);
-    platform::LayerRenderer::renderRoot(p, *confetti.layer(), at, true);
+    paint(confetti, image, at);
     at += 1.0 / 60;
     benchmark::DoNotOptimize(image.constBits());
   }

@@ -66,36 +66,19 @@ double longestLife(const EmitterCell& cell, double layerLifetime) {
 
 EmitterLayer::EmitterLayer() = default;
 
-void EmitterLayer::setEmitterPosition(Point position) {
-  if (position == emitterPosition_) return;
-  emitterPosition_ = position;
+template <typename T>
+void EmitterLayer::replaceSetting(T& setting, T value) {
+  if (setting == value) return;
+  setting = std::move(value);
   restartEmission();
 }
-void EmitterLayer::setEmitterSize(Size size) {
-  if (size == emitterSize_) return;
-  emitterSize_ = size;
-  restartEmission();
-}
-void EmitterLayer::setEmitterShape(Shape shape) {
-  if (shape == emitterShape_) return;
-  emitterShape_ = shape;
-  restartEmission();
-}
-void EmitterLayer::setBirthRate(double rate) {
-  if (rate == birthRate_) return;
-  birthRate_ = rate;
-  restartEmission();
-}
-void EmitterLayer::setLifetime(double lifetime) {
-  if (lifetime == lifetime_) return;
-  lifetime_ = lifetime;
-  restartEmission();
-}
-void EmitterLayer::setSeed(std::uint32_t seed) {
-  if (seed == seed_) return;
-  seed_ = seed;
-  restartEmission();
-}
+
+void EmitterLayer::setEmitterPosition(Point position) { replaceSetting(emitterPosition_, position); }
+void EmitterLayer::setEmitterSize(Size size) { replaceSetting(emitterSize_, size); }
+void EmitterLayer::setEmitterShape(Shape shape) { replaceSetting(emitterShape_, shape); }
+void EmitterLayer::setBirthRate(double rate) { replaceSetting(birthRate_, rate); }
+void EmitterLayer::setLifetime(double lifetime) { replaceSetting(lifetime_, lifetime); }
+void EmitterLayer::setSeed(std::uint32_t seed) { replaceSetting(seed_, seed); }
 void EmitterLayer::setEmitterCells(std::vector<EmitterCell> cells) {
   emitterCells_ = std::move(cells);
   restartEmission();

@@ -152,6 +152,9 @@ class EmitterLayer : public Layer {
   };
   // Ends the current generation now and starts one with the settings.
   void restartEmission();
+  // Sets a setting; a new value restarts the emission.
+  template <typename T>
+  void replaceSetting(T& setting, T value);
   // The moment after which no particle of the generation with an image lives.
   static double lastVisibleDeath(const Generation& g);
 
