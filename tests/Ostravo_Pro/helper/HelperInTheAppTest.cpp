@@ -335,6 +335,8 @@ TEST_F(HelperInTheApp, TheHelperPagesSwitchStartsAndStopsTheHelperAndFollowsItsA
   ASSERT_TRUE(pumpUntil([&] { return stopped == 1; }));
   EXPECT_FALSE(settings.statusSwitch->isChecked());
 
+  // Once it has ended, the switch starts it again.
+  ASSERT_TRUE(pumpUntil([] { return !SentrelAgent::isRunning(); }));
   settings.statusSwitch->click();
   ASSERT_TRUE(pumpUntil([&] { return started == 2; }));
   EXPECT_TRUE(settings.statusSwitch->isChecked());
