@@ -129,11 +129,15 @@ TEST_F(HelperPagesOnXvfb, TheSwitchOfTheHelperPageStartsAndStopsTheHelper) {
   EXPECT_EQ(p->readLine(), std::optional<std::string>("switch=0 enabled=1 running=0"));
 
   click(x, y);
-  // The switch shows on at once and stays on once the helper has started.
+  // The helper says it has started; the switch is on.
   std::optional<std::string> line;
-  while ((line = p->readLine(std::chrono::seconds(20))) && *line != "switch=1 enabled=1 running=1") {
+  bool on = false;
+  while ((line = p->readLine(std::chrono::seconds(20))) && *line != "announced started") {
+    on = on || *line == "switch=1 enabled=1 running=1";
   }
   ASSERT_TRUE(line) << "the helper did not start";
+  while (!on && (line = p->readLine(std::chrono::seconds(20)))) on = *line == "switch=1 enabled=1 running=1";
+  ASSERT_TRUE(on);
   EXPECT_TRUE(p->writeLine("report helper-settings-on"));
   EXPECT_EQ(p->readLine(), std::optional<std::string>("saved"));
 

@@ -14,7 +14,8 @@
 //   helper_pages_probe ARTIFACT_DIR settings
 //     shows the helper settings page and prints "ready X Y" (the switch's
 //     box on the screen), then "switch=S enabled=E running=R" whenever what
-//     it shows changes; "report NAME" saves NAME.png.
+//     it shows changes and "announced started" / "announced stopped" when
+//     the helper says so; "report NAME" saves NAME.png.
 //
 // Ends when its input ends.
 
@@ -42,6 +43,8 @@
 #include <vector>
 
 #include "Auxilo/Agent/SentrelAgent.h"
+#include "Auxilo/Shared/HelperNotifications.h"
+#include "Hostara/Notifications/DistributedNotifications.h"
 #include "Ostravo_Pro/Core/Controller.h"
 #include "Ostravo_Pro/Core/Resources.h"
 #include "Ostravo_Pro/Core/Settings.h"
@@ -280,6 +283,11 @@ int settings(const std::string& folder) {
     if (now != last) say(now);
     last = now;
   };
+  // The helper's announcements, as they arrive.
+  Hostara::DistributedNotifications::addObserver(
+      &last, [&](const auto&) { say("announced started"); }, Auxilo::HelperNotifications::helperStarted());
+  Hostara::DistributedNotifications::addObserver(
+      &last, [&](const auto&) { say("announced stopped"); }, Auxilo::HelperNotifications::helperStopped());
   say("ready " + std::to_string(global.x()) + " " + std::to_string(global.y()));
   tell();
   QTimer poll;
@@ -293,6 +301,7 @@ int settings(const std::string& folder) {
     }
   });
   QApplication::exec();
+  Hostara::DistributedNotifications::removeObserver(&last, std::nullopt);
   Auxilo::SentrelAgent::terminate();
   QCoreApplication::processEvents();
   return 0;
