@@ -162,22 +162,27 @@ class WindowController final : public platform::WindowController {
  public:
   static constexpr const char* frameAutosaveName = "MainWindow";
 
-  WindowController();
+  // The settings window it opens; without one, asking for it says that it
+  // is not available.
+  explicit WindowController(std::shared_ptr<ISettingsWindow> settings = nullptr);
   ~WindowController() override;
   void setController(std::shared_ptr<IController> controller);
   SplitViewController* splitViewController() const;
-  // "DidClickPreferences": the settings window is not available yet.
+  // "DidClickPreferences": opens the settings window for this window's
+  // controller, or brings it to the front.
   void showSettings();
 
  private:
   NotificationRegistrations observations_;
+  std::shared_ptr<ISettingsWindow> settings_;
 };
 
 // The application delegate's side: opens the window (made when there is
 // none), or brings it to the front.
 class MainWindow final : public IMainWindow {
  public:
-  MainWindow() = default;
+  // The settings window that its settings button opens (none: not available).
+  explicit MainWindow(std::shared_ptr<ISettingsWindow> settings = nullptr) : settings_(std::move(settings)) {}
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -188,6 +193,7 @@ class MainWindow final : public IMainWindow {
 
  private:
   std::unique_ptr<WindowController> windowController_;
+  std::shared_ptr<ISettingsWindow> settings_;
 };
 
 // The localized titles of the sidebar entries, as the page table uses them.
