@@ -38,7 +38,7 @@ MenuBarSettingsViewController::~MenuBarSettingsViewController() {
 }
 
 void MenuBarSettingsViewController::loadView() {
-  auto* root = new platform::FlippedView(platform::Rect::make(0, 0, 600, 420));
+  auto* root = new platform::FlippedView(platform::Rect::make(0, 0, 600, 500));
   setView(root);
 
   auto* title = new QLabel(QString::fromStdString(localized("ADJUST_VIEW")));
@@ -54,13 +54,13 @@ void MenuBarSettingsViewController::loadView() {
 
   hostContainer = new platform::FlippedView;
   hostContainer->setObjectName(QStringLiteral("hostContainer"));
-  platform::addConstrainedSubview(*root, hostContainer, {.top = 44, .leading = 20, .trailing = -20, .height = 112});
+  platform::addConstrainedSubview(*root, hostContainer, {.top = 44, .leading = 20, .trailing = -20, .height = 80});
   collectionView = new CollectionView;
   platform::addConstrainedSubview(*hostContainer, collectionView, {.top = 0, .leading = 0, .bottom = 0, .trailing = 0});
 
   tableView = new WidgetPaletteView;
   platform::addConstrainedSubview(*root, new platform::HostingView(tableView),
-                                  {.top = 168, .leading = 20, .bottom = -16, .trailing = -20});
+                                  {.top = 136, .leading = 20, .bottom = -16, .trailing = -20});
 }
 
 void MenuBarSettingsViewController::viewDidLoad() {

@@ -22,7 +22,7 @@ using platform::Rect;
 
 constexpr const char* kCategory = "Ostravo/settings";
 constexpr double kWidth = 600;
-constexpr double kPageHeight = 420;
+constexpr double kPageHeight = 500;
 
 QString localized(const char* key) { return QString::fromStdString(platform::mainBundle().localizedString(key)); }
 
@@ -68,6 +68,8 @@ SettingsViewController::~SettingsViewController() = default;
 
 void SettingsViewController::loadView() {
   auto* root = new platform::FlippedView(Rect::make(0, 0, kWidth, toolbarHeight + kPageHeight));
+  root->setWantsLayer(true);
+  root->layer()->setBackgroundColor(platform::Color::system("windowBackgroundColor"));
   setView(root);
   toolbar_ = new QToolBar;
   toolbar_->setObjectName(QStringLiteral("settingsToolbar"));

@@ -46,7 +46,7 @@ constexpr int kToolbarHeight = 56;
 constexpr int kPageTop = kToolbarHeight;
 // The layout editor: the preview panel and the palette (rows of 48).
 constexpr int kPreviewLeft = 20 + 8, kPreviewTop = kPageTop + 44 + 8;
-constexpr int kPaletteLeft = 20, kPaletteTop = kPageTop + 168;
+constexpr int kPaletteLeft = 20, kPaletteTop = kPageTop + 136;
 
 class SettingsWindowOnXvfb : public testing::Test {
  protected:
@@ -55,6 +55,14 @@ class SettingsWindowOnXvfb : public testing::Test {
     std::string whyNot;
     space_ = testing_support::NetworkNamespace::create(&whyNot);
     if (!space_) GTEST_SKIP() << "no network namespace for this test: " << whyNot;
+    // An interface with the default route, so the row shows rates.
+    std::string error;
+    ASSERT_TRUE(space_->ip({"link", "add", "osta", "type", "veth", "peer", "name", "ostb"}, &error)) << error;
+    ASSERT_TRUE(space_->ipBatch({"link set dev osta addrgenmode none", "link set dev ostb addrgenmode none",
+                                 "address add 10.9.0.1/30 dev osta", "address add 10.9.0.2/30 dev ostb",
+                                 "link set osta up", "link set ostb up", "route replace default via 10.9.0.2 dev osta"},
+                                &error))
+        << error;
     server_ = std::make_unique<testing_support::VirtualDisplay>("1024x768");
     if (server_->display().empty()) GTEST_SKIP() << server_->whyNot() << "; the windows cannot be shown";
     display_ = server_->display();
@@ -63,7 +71,6 @@ class SettingsWindowOnXvfb : public testing::Test {
     store([](platform::UserDefaults& defaults) {
       defaults.set(Ostravo::Settings::wasStarted.key, true);
       defaults.set(Ostravo::Settings::menuBarString.key, std::string("1,N_S_UL,N_S_DL;0,N_S_DL"));
-      defaults.set("NSWindow Frame MainWindow", std::string("20 420 700 320"));
     });
   }
 
@@ -219,17 +226,17 @@ TEST_F(SettingsWindowOnXvfb, TheSettingsChangeTheRunningProgramAsTheUserWorksThe
   xdotool({"key", "Down", "Return"});
   auto main = window("Overview");
   ASSERT_TRUE(main) << "the status menu did not open the main window";
-  click(main->x + 40, main->y + main->height - 16);
+  click(main->x + 38, main->y + main->height - 17);
   auto settings = window("Ostravo Settings");
   ASSERT_TRUE(settings) << "the settings button did not open the settings window";
   const int sx = settings->x, sy = settings->y;
 
   // Bits: the row's texts change unit on the next tick.
-  click(sx + 34, sy + kPageTop + 30);
+  click(sx + 30, sy + kPageTop + 29);
   EXPECT_TRUE(waitForRow([](const std::string& line) { return line.find("b/s") != std::string::npos; }))
       << "the row kept its unit after bit mode was switched on";
   // The interval's third segment: 0.5 s.
-  click(sx + 500, sy + kPageTop + 190);
+  click(sx + 500, sy + kPageTop + 158);
   for (int i = 0; i < 20 && storedInterval() != 0.5; ++i) std::this_thread::sleep_for(100ms);
   EXPECT_EQ(storedInterval(), 0.5);
   grab("settings-general.png", *settings);
