@@ -12,7 +12,6 @@
 //                                  general page and painted once
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QPixmap>
@@ -30,23 +29,11 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/qt/QtRunLoop.h"
 #include "tests/Ostravo_Pro/FakeMonitors.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class Folder {
- public:
-  Folder() : path_(fs::temp_directory_path() / ("ostravo-bench-settings-" + std::to_string(::getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Folder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 Ostravo::Controller::Dependencies parts(const fs::path& folder) {
   Ostravo::Controller::Dependencies parts;
@@ -66,7 +53,7 @@ std::string row(std::size_t n) {
 }
 
 struct Setup {
-  Folder folder;
+  testing_support::TempFolder folder;
   platform::ScopedDefaultsRoot defaults{folder.path() / "config"};
   Setup() { Ostravo::Settings::resetCache(); }
   ~Setup() { Ostravo::Settings::resetCache(); }

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QPushButton>
 #include <QToolBar>
 #include <memory>
@@ -207,6 +209,19 @@ TEST_F(SettingsWindowTest, TheControllerFollowsBitModeAndProcessSampling) {
   alone.bitMode->click();
   EXPECT_FALSE(Settings::bitMode());
   EXPECT_EQ(log.posted, (std::vector<std::string>{Names::refresh, Names::menuBarLayoutChange}));
+}
+
+TEST_F(SettingsWindowTest, TheRefreshTimerTakesTheNewIntervalAtOnce) {
+  AppDelegate& delegate = app();
+  delegate.applicationDidFinishLaunching();
+  GeneralSettingsViewController page;
+  page.setController(delegate.controller());
+  page.viewWillAppear();
+  page.interval->segment(2)->click();
+  EXPECT_EQ(delegate.controller()->container().interval(), 0.5);
+  page.interval->segment(0)->click();
+  EXPECT_EQ(delegate.controller()->container().interval(), 2.0);
+  delegate.applicationWillTerminate();
 }
 
 TEST_F(SettingsWindowTest, ACheckBoxWritesItsOwnStateNotTheOppositeOfAKeptValue) {
@@ -408,6 +423,14 @@ TEST_F(SettingsWindowTest, PaletteEntriesLandWhereTheyAreDropped) {
   const platform::Rect second = page.collectionView->item(1)->frame();
   EXPECT_EQ(page.collectionView->dropIndex({second.midX(), second.midY()}), 1u);
   EXPECT_EQ(page.collectionView->dropIndex({second.maxX() + 30, second.midY()}), 2u);
+
+  // A drag from another program (it has no source here) is not taken, even
+  // with the program's own type.
+  QMimeData foreign;
+  foreign.setData(QString::fromLatin1(CollectionView::dragType), "4");
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(page.collectionView.data(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
 }
 
 // ---- The editor sheets ----

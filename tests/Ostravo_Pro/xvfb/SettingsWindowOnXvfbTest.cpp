@@ -263,6 +263,7 @@ TEST_F(SettingsWindowOnXvfb, TheSettingsChangeTheRunningProgramAsTheUserWorksThe
 
   // The single-line widget's sheet: two steps down from the download rate
   // is today's download; Escape closes the sheet.
+  const QImage rowBefore(QString::fromStdString(row_));
   click(sx + kPreviewLeft + 30, sy + kPreviewTop + 11);
   std::this_thread::sleep_for(500ms);
   xdotool({"key", "Down"});
@@ -272,6 +273,9 @@ TEST_F(SettingsWindowOnXvfb, TheSettingsChangeTheRunningProgramAsTheUserWorksThe
   grab("settings-sheet.png", *settings);
   xdotool({"key", "Escape"});
   EXPECT_TRUE(waitForLayout([](const std::string& s) { return s == "0,N_TD_DL;1,N_S_UL,N_S_DL"; })) << storedLayout();
+  // The row shows today's download instead of the rate.
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_NE(QImage(QString::fromStdString(row_)), rowBefore) << "the row's picture did not change";
 }
 
 }  // namespace
