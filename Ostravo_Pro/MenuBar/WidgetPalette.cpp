@@ -66,8 +66,7 @@ std::vector<IdentifierChoice> IdentifierMenu::speeds(const Baselith::IDataStore*
   return {IdentifierChoice{}, choice(store, "UPLOAD_SPEED", "N_S_UL"), choice(store, "DOWNLOAD_SPEED", "N_S_DL")};
 }
 
-std::optional<std::size_t> IdentifierMenu::findItem(const std::vector<IdentifierChoice>& menu,
-                                                    const std::string& key) {
+std::optional<std::size_t> IdentifierMenu::findItem(const std::vector<IdentifierChoice>& menu, const std::string& key) {
   if (key.empty()) return std::nullopt;
   for (std::size_t i = 0; i < menu.size(); ++i) {
     if (menu[i].key == key) return i;

@@ -48,10 +48,10 @@ void GeneralSettingsViewController::loadView() {
   interval->setObjectName(QStringLiteral("interval"));
   interval->onChange = [this] { refreshIntervalChanged(); };
   rows->addRow(localized("REFRESH_INTERVAL"), interval);
-  alignment = new SegmentedControl({platform::mainBundle().localizedString("ALIGN_LEFT"),
-                                    platform::mainBundle().localizedString("ALIGN_CENTER"),
-                                    platform::mainBundle().localizedString("ALIGN_RIGHT")},
-                                   form);
+  alignment = new SegmentedControl(
+      {platform::mainBundle().localizedString("ALIGN_LEFT"), platform::mainBundle().localizedString("ALIGN_CENTER"),
+       platform::mainBundle().localizedString("ALIGN_RIGHT")},
+      form);
   alignment->setObjectName(QStringLiteral("alignment"));
   alignment->onChange = [this] { alignmentChanged(); };
   rows->addRow(localized("TEXT_ALIGNMENT"), alignment);

@@ -68,7 +68,7 @@ void MenuBarSettingsViewController::viewDidLoad() {
   hostContainer->setWantsLayer(true);
   hostContainer->layer()->setCornerRadius(6);
   hostContainer->layer()->setBackgroundColor(Hostara::isDarkMode(*view()) ? Hostara::rgb(60, 55, 60)
-                                                                           : Hostara::rgb(220, 212, 212));
+                                                                          : Hostara::rgb(220, 212, 212));
   collectionView->dataSource = this;
   collectionView->clickDelegate = this;
   tableView->dragWillBegin = [this](const std::set<std::size_t>& rows) { paletteDragWillBegin(rows); };
@@ -80,7 +80,8 @@ void MenuBarSettingsViewController::viewWillAppear() {
   buildPalette();
   reloadPreview();
   startObserving();
-  if (!appearanceObservation_) appearanceObservation_ = view()->addAppearanceObserver([this] { interfaceModeChanged(); });
+  if (!appearanceObservation_)
+    appearanceObservation_ = view()->addAppearanceObserver([this] { interfaceModeChanged(); });
 }
 
 void MenuBarSettingsViewController::viewWillDisappear() {

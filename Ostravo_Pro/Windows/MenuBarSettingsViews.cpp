@@ -210,8 +210,8 @@ WidgetCell::WidgetCell(const Widget& entry, QWidget* parent) : QWidget(parent) {
   imageView = new QLabel(this);
   imageView->setFixedSize(28, 28);
   if (entry.icon) {
-    QImage picture = platform::renderImage(*entry.icon, {24, 24}, devicePixelRatioF(),
-                                           platform::Color::rgb255(110, 110, 115));
+    QImage picture =
+        platform::renderImage(*entry.icon, {24, 24}, devicePixelRatioF(), platform::Color::rgb255(110, 110, 115));
     QPixmap pixmap = QPixmap::fromImage(picture);
     pixmap.setDevicePixelRatio(devicePixelRatioF());
     imageView->setPixmap(pixmap);

@@ -93,7 +93,8 @@ void SettingsViewController::loadView() {
   }
   platform::addConstrainedSubview(*root, new platform::HostingView(toolbar_),
                                   {.top = 0, .leading = 0, .trailing = 0, .height = toolbarHeight});
-  platform::addConstrainedSubview(*root, pane_->view(), {.top = toolbarHeight, .leading = 0, .bottom = 0, .trailing = 0});
+  platform::addConstrainedSubview(*root, pane_->view(),
+                                  {.top = toolbarHeight, .leading = 0, .bottom = 0, .trailing = 0});
 }
 
 void SettingsViewController::setupToolbar() {

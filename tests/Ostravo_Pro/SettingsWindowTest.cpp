@@ -115,9 +115,9 @@ TEST_F(SettingsWindowTest, TheGeneralPageShowsTheStoredValues) {
     std::int64_t alignment;
     int intervalSegment, alignmentSegment;
   };
-  for (const Case& c : {Case{false, false, false, false, false, 1.0, 0, 1, 0},
-                        Case{true, true, true, true, true, 2.0, 2, 0, 1},
-                        Case{false, true, false, true, false, 0.5, 1, 2, 2}}) {
+  for (const Case& c :
+       {Case{false, false, false, false, false, 1.0, 0, 1, 0}, Case{true, true, true, true, true, 2.0, 2, 0, 1},
+        Case{false, true, false, true, false, 0.5, 1, 2, 2}}) {
     auto defaults = platform::UserDefaults::standard();
     defaults->set(Settings::bitMode.key, c.bits);
     defaults->set(Settings::boldFont.key, c.bold);
@@ -150,30 +150,49 @@ TEST_F(SettingsWindowTest, EachControlWritesItsSettingThenPostsItsNotificationsI
     std::string expected;
     std::vector<std::string> posted;
   };
-  auto click = [](auto member) {
-    return [member](GeneralSettingsViewController& page) { (page.*member)->click(); };
-  };
+  auto click = [](auto member) { return [member](GeneralSettingsViewController& page) { (page.*member)->click(); }; };
   auto segment = [](auto member, int index) {
     return [member, index](GeneralSettingsViewController& page) { (page.*member)->segment(index)->click(); };
   };
   auto yes = [](const Setting<bool>& s) { return [&s] { return std::string(s() ? "on" : "off"); }; };
   const std::vector<Case> cases = {
-      {"bit mode", click(&GeneralSettingsViewController::bitMode), yes(Settings::bitMode), "on",
+      {"bit mode",
+       click(&GeneralSettingsViewController::bitMode),
+       yes(Settings::bitMode),
+       "on",
        {Names::refresh, Names::menuBarLayoutChange}},
       {"bold font", click(&GeneralSettingsViewController::boldFont), yes(Settings::boldFont), "on", {Names::refresh}},
-      {"icon only", click(&GeneralSettingsViewController::hideWidgets), yes(Settings::iconOnly), "on",
+      {"icon only",
+       click(&GeneralSettingsViewController::hideWidgets),
+       yes(Settings::iconOnly),
+       "on",
        {Names::modeChanged}},
       {"public address", click(&GeneralSettingsViewController::showIp), yes(Settings::showIp), "on", {}},
-      {"processes", click(&GeneralSettingsViewController::processes), yes(Settings::disableProcesses), "on",
+      {"processes",
+       click(&GeneralSettingsViewController::processes),
+       yes(Settings::disableProcesses),
+       "on",
        {Names::didChangeProcessSettings}},
-      {"interval 0.5 s", segment(&GeneralSettingsViewController::interval, 2),
-       [] { return std::to_string(Settings::interval()); }, std::to_string(0.5), {Names::intervalChanged}},
-      {"interval 2 s", segment(&GeneralSettingsViewController::interval, 0),
-       [] { return std::to_string(Settings::interval()); }, std::to_string(2.0), {Names::intervalChanged}},
-      {"right alignment", segment(&GeneralSettingsViewController::alignment, 2),
-       [] { return std::to_string(Settings::textAlignment()); }, "1", {Names::refresh, Names::menuBarLayoutChange}},
-      {"centred", segment(&GeneralSettingsViewController::alignment, 1),
-       [] { return std::to_string(Settings::textAlignment()); }, "2", {Names::refresh, Names::menuBarLayoutChange}},
+      {"interval 0.5 s",
+       segment(&GeneralSettingsViewController::interval, 2),
+       [] { return std::to_string(Settings::interval()); },
+       std::to_string(0.5),
+       {Names::intervalChanged}},
+      {"interval 2 s",
+       segment(&GeneralSettingsViewController::interval, 0),
+       [] { return std::to_string(Settings::interval()); },
+       std::to_string(2.0),
+       {Names::intervalChanged}},
+      {"right alignment",
+       segment(&GeneralSettingsViewController::alignment, 2),
+       [] { return std::to_string(Settings::textAlignment()); },
+       "1",
+       {Names::refresh, Names::menuBarLayoutChange}},
+      {"centred",
+       segment(&GeneralSettingsViewController::alignment, 1),
+       [] { return std::to_string(Settings::textAlignment()); },
+       "2",
+       {Names::refresh, Names::menuBarLayoutChange}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
@@ -401,10 +420,10 @@ TEST_F(SettingsWindowTest, PaletteEntriesLandWhereTheyAreDropped) {
     std::size_t dropIndex;
     std::string expected;
   };
-  for (const Case& c : {Case{"before the first", {5}, 0, "4;0,N_S_UL;2,N_S_DL"},
-                        Case{"between", {5}, 1, "0,N_S_UL;4;2,N_S_DL"},
-                        Case{"behind the last", {1}, 2, "0,N_S_UL;2,N_S_DL;1,N_S_UL,N_S_DL"},
-                        Case{"several rows in row order", {6, 0, 5}, 1, "0,N_S_UL;0,N_S_UL;4;5;2,N_S_DL"}}) {
+  for (const Case& c :
+       {Case{"before the first", {5}, 0, "4;0,N_S_UL;2,N_S_DL"}, Case{"between", {5}, 1, "0,N_S_UL;4;2,N_S_DL"},
+        Case{"behind the last", {1}, 2, "0,N_S_UL;2,N_S_DL;1,N_S_UL,N_S_DL"},
+        Case{"several rows in row order", {6, 0, 5}, 1, "0,N_S_UL;0,N_S_UL;4;5;2,N_S_DL"}}) {
     SCOPED_TRACE(c.name);
     MenuBarSettingsViewController& page = editor("0,N_S_UL;2,N_S_DL");
     NotificationLog log;

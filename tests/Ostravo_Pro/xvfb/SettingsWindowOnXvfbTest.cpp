@@ -113,11 +113,11 @@ class SettingsWindowOnXvfb : public testing::Test {
 
   void start() {
     row_ = (folder_.path() / "row.png").string();
-    program_ = std::make_unique<ChildProcess>(
-        "ip",
-        std::vector<std::string>{"netns", "exec", space_->name(), OSTRAVO_PROGRAM, "--screenshot", row_,
-                                 "--screenshot-interval", "0.5"},
-        environment(), true);
+    program_ =
+        std::make_unique<ChildProcess>("ip",
+                                       std::vector<std::string>{"netns", "exec", space_->name(), OSTRAVO_PROGRAM,
+                                                                "--screenshot", row_, "--screenshot-interval", "0.5"},
+                                       environment(), true);
   }
 
   // Runs xdotool with the arguments; its output.
