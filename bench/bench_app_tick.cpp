@@ -1,18 +1,20 @@
 // One refresh tick of the application with the default widget row
 // ("1,N_S_UL,N_S_DL") drawn, as the program runs it on its event loop: the
 // network controller samples the kernel's counters, the processor controller
-// reads the host's load and counts the tasks (and walks the processes when
-// sampling is on), the controller counts the traffic, the application
-// delegate updates the row, and the status item renders the row's picture
-// and hands it on when it changed.
+// reads the host's load and counts the tasks (and walks the processes while
+// a window that shows them holds a request), the controller counts the
+// traffic, the application delegate updates the row, and the status item
+// renders the row's picture and hands it on when it changed. Settings are
+// the defaults (process collection enabled).
 //
-//   BM_AppTick                 the tick with the process list not sampled
-//   BM_AppTickWithProcesses    the same with the process list sampled on
-//                              every tick (the application's default unless
-//                              per-process traffic is switched off)
-//   BM_AppTickRowRedrawn       process sampling off, and the row's colours
-//                              changed every tick, so that its picture is
-//                              rendered every time (as on a busy network)
+//   BM_AppTick                 the tick at rest: no window shows processes,
+//                              so none are walked
+//   BM_AppTickWithProcesses    the same with a process request held, as
+//                              while the processes page is on screen: the
+//                              process list is sampled on every tick
+//   BM_AppTickRowRedrawn       at rest, and the row's colours changed every
+//                              tick, so that its picture is rendered every
+//                              time (as on a busy network)
 //
 // The time is the processor time of the whole process (every thread) per
 // tick, the figure to set beside scripts/idle-cost.sh's CPU per minute (a
@@ -36,6 +38,7 @@
 #include "Ostravo_Pro/App/AppDelegate.h"
 #include "Ostravo_Pro/Core/Resources.h"
 #include "Ostravo_Pro/Core/Settings.h"
+#include "Sondex/System/ProcessorController.h"
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/qt/QtRunLoop.h"
@@ -58,11 +61,10 @@ class Folder {
   fs::path path_;
 };
 
-void tick(benchmark::State& state, bool sampleProcesses, bool changeRow) {
+void tick(benchmark::State& state, bool requestProcesses, bool changeRow) {
   Folder folder;
   platform::ScopedDefaultsRoot defaults(folder.path() / "config");
   Ostravo::Settings::resetCache();
-  Ostravo::Settings::disableProcesses.set(!sampleProcesses);
   Ostravo::Settings::wasStarted.set(true);
 
   Ostravo::AppDelegate::Dependencies parts;
@@ -73,6 +75,8 @@ void tick(benchmark::State& state, bool sampleProcesses, bool changeRow) {
   auto& container = app->controller()->container();
   container.setInterval(std::nullopt);  // the benchmark drives the ticks
   const platform::StatusItemRef& item = app->menuBarController().mainItem()->item();
+  Sondex::ProcessRequest processes;
+  if (requestProcesses) processes = app->controller()->processor().requestProcesses();
   QCoreApplication::processEvents();
 
   std::int64_t pictures = 0;
@@ -97,6 +101,8 @@ void tick(benchmark::State& state, bool sampleProcesses, bool changeRow) {
   }
   state.counters["pictures"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kAvgIterations);
   state.counters["row_width"] = static_cast<double>(item->renderedImage().width());
+  state.counters["processes"] = static_cast<double>(app->controller()->processor().processes().size());
+  processes.reset();
   platform::setApplicationAppearance("");
   app.reset();
   Ostravo::Settings::resetCache();
