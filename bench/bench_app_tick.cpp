@@ -15,14 +15,18 @@
 //   BM_AppTickRowRedrawn       at rest, and the row's colours changed every
 //                              tick, so that its picture is rendered every
 //                              time (as on a busy network)
+//   BM_AppOneSecondAtRest      at rest, one second of the event loop with
+//                              the container's own timer per iteration, as
+//                              the program runs (30 s)
 //
 // The time is the processor time of the whole process (every thread) per
-// tick, the figure to set beside scripts/idle-cost.sh's CPU per minute (a
-// tick a second: ms per tick * 60 / 1000 = s per minute). The counter
-// "pictures" is the share of ticks that rendered a new picture. What this
-// leaves out: the X server's side of showing the picture and the event
-// loop's own turns. Target: 1 ms of CPU per tick (0.1 % of one core at the
-// default interval of one second).
+// tick. BM_AppOneSecondAtRest is the figure to set beside
+// scripts/idle-cost.sh's CPU per minute (a tick a second: ms per tick * 60 /
+// 1000 = s per minute): ticks made back to back find the kernel's and the
+// process's caches warm and cost a fraction of it. The counter "pictures" is
+// the share of ticks that rendered a new picture. What this leaves out: the
+// X server's side of showing the picture. Target: 1 ms of CPU per tick (0.1 %
+// of one core at the default interval of one second).
 //
 // Runs offscreen (QT_QPA_PLATFORM=offscreen unless set), on this machine's
 // interfaces and /proc, with settings and history in a temporary folder.
@@ -33,6 +37,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QEventLoop>
+#include <QTimer>
 #include <filesystem>
 
 #include "Ostravo_Pro/App/AppDelegate.h"
@@ -61,7 +67,11 @@ class Folder {
   fs::path path_;
 };
 
-void tick(benchmark::State& state, bool requestProcesses, bool changeRow) {
+// onTheEventLoop: every iteration is one second of the Qt event loop with the
+// container's own one-second timer, as the program runs (the event loop's
+// wake-ups and caches gone cold between two ticks included); otherwise the
+// ticks are made back to back.
+void tick(benchmark::State& state, bool requestProcesses, bool changeRow, bool onTheEventLoop = false) {
   Folder folder;
   platform::ScopedDefaultsRoot defaults(folder.path() / "config");
   Ostravo::Settings::resetCache();
@@ -73,7 +83,8 @@ void tick(benchmark::State& state, bool requestProcesses, bool changeRow) {
   auto app = std::make_unique<Ostravo::AppDelegate>(std::move(parts));
   app->applicationDidFinishLaunching();
   auto& container = app->controller()->container();
-  container.setInterval(std::nullopt);  // the benchmark drives the ticks
+  // The benchmark drives the ticks, or the container's timer does.
+  container.setInterval(onTheEventLoop ? std::optional<double>(1.0) : std::nullopt);
   const platform::StatusItemRef& item = app->menuBarController().mainItem()->item();
   Sondex::ProcessRequest processes;
   if (requestProcesses) processes = app->controller()->processor().requestProcesses();
@@ -83,12 +94,17 @@ void tick(benchmark::State& state, bool requestProcesses, bool changeRow) {
   qint64 shown = item->renderedImage().cacheKey();
   bool dark = false;
   for (auto _ : state) {
+    if (onTheEventLoop) {
+      QEventLoop loop;
+      QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
     if (changeRow) {
       // Light and dark in turn change the colour of every text and icon.
       dark = !dark;
       platform::setApplicationAppearance(dark ? platform::AppearanceName::dark : platform::AppearanceName::light);
     }
-    container.refresh();
+    if (!onTheEventLoop) container.refresh();
     // The scheduled picture of the status item is rendered on the event loop.
     QCoreApplication::processEvents();
     if (item->renderedImage().cacheKey() != shown) {
@@ -111,10 +127,12 @@ void tick(benchmark::State& state, bool requestProcesses, bool changeRow) {
 void BM_AppTick(benchmark::State& state) { tick(state, false, false); }
 void BM_AppTickWithProcesses(benchmark::State& state) { tick(state, true, false); }
 void BM_AppTickRowRedrawn(benchmark::State& state) { tick(state, false, true); }
+void BM_AppOneSecondAtRest(benchmark::State& state) { tick(state, false, false, true); }
 
 BENCHMARK(BM_AppTick)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_AppTickWithProcesses)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_AppTickRowRedrawn)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_AppOneSecondAtRest)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->Iterations(30);
 
 }  // namespace
 
