@@ -140,10 +140,9 @@ TEST(OtherAppsCatalogue, IconsAreDecodedWithinTheirLimits) {
   }
   crc ^= 0xffffffffu;
   for (int k = 0; k < 4; ++k) bomb[std::size_t(29 + k)] = char((crc >> (24 - 8 * k)) & 0xff);
-  QImageReader reader(QString());
   QBuffer buffer;
   buffer.setData(QByteArray::fromStdString(bomb));
-  reader.setDevice(&buffer);
+  QImageReader reader(&buffer);
   EXPECT_EQ(reader.size(), QSize(30000, 30000)) << "the header reads as a sound one";
   EXPECT_FALSE(decodeIcon(bomb));
 }
