@@ -73,6 +73,8 @@ OtherAppCell::OtherAppCell(const Rect& frame) : TileView(frame) {
   appSubtitle_->setAlignment(platform::TextAlignment::Center);
   appSubtitle_->setWraps(true);
   addSubview(appSubtitle_);
+  // A press anywhere on the tile is the tile's, also over its icon and texts.
+  for (platform::View* part : subviews()) part->setAttribute(Qt::WA_TransparentForMouseEvents, true);
 }
 
 std::weak_ptr<const int> OtherAppCell::renewIconTicket() {
