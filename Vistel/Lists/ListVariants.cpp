@@ -24,20 +24,14 @@ std::string appearanceAround(const QWidget& widget) {
   return platform::applicationAppearance();
 }
 
-// Clears the view (an item view is a scroll area of its own) and every
-// scroll area around it.
-void clearItemView(QAbstractItemView& view) {
-  clearScrollAreaBackground(view);
-  for (QAbstractScrollArea* area = enclosingScrollArea(view); area; area = enclosingScrollArea(*area)) {
-    clearScrollAreaBackground(*area);
-  }
+}  // namespace
+
+void clearItemViewBackground(QAbstractItemView& view) {
+  // An item view is a scroll area of its own; its viewport is what it draws on.
+  clearScrollAreaAndAround(view);
   clearBackgroundColors(view);
   clearBackgroundColors(*view.viewport());
 }
-
-bool movedToAnotherParent(const QEvent* event) { return event->type() == QEvent::ParentChange; }
-
-}  // namespace
 
 void clearBackgroundColors(QWidget& widget) {
   QPalette palette = widget.palette();
@@ -55,6 +49,13 @@ void clearScrollAreaBackground(QAbstractScrollArea& area) {
   clearBackgroundColors(*area.viewport());
 }
 
+void clearScrollAreaAndAround(QAbstractScrollArea& area) {
+  clearScrollAreaBackground(area);
+  for (QAbstractScrollArea* around = enclosingScrollArea(area); around; around = enclosingScrollArea(*around)) {
+    clearScrollAreaBackground(*around);
+  }
+}
+
 bool drawsBackground(const QAbstractScrollArea& area) {
   auto fills = [](const QWidget& w) {
     return w.autoFillBackground() && w.palette().color(w.backgroundRole()).alpha() > 0;
@@ -69,40 +70,14 @@ QAbstractScrollArea* enclosingScrollArea(const QWidget& widget) {
   return nullptr;
 }
 
-NoBackgroundCollectionView::NoBackgroundCollectionView(QWidget* parent) : QListView(parent) { removeBackground(); }
+NoBackgroundTableView::NoBackgroundTableView(QWidget* parent) : BackgroundlessItemView(parent) { removeBackground(); }
 
-void NoBackgroundCollectionView::removeBackground() { clearItemView(*this); }
-
-bool NoBackgroundCollectionView::event(QEvent* event) {
-  bool handled = QListView::event(event);
-  if (movedToAnotherParent(event)) removeBackground();
-  return handled;
-}
-
-NoBackgroundOutlineView::NoBackgroundOutlineView(QWidget* parent) : QTreeView(parent) { removeBackground(); }
-
-void NoBackgroundOutlineView::removeBackground() { clearItemView(*this); }
-
-bool NoBackgroundOutlineView::event(QEvent* event) {
-  bool handled = QTreeView::event(event);
-  if (movedToAnotherParent(event)) removeBackground();
-  return handled;
-}
-
-NoBackgroundTableView::NoBackgroundTableView(QWidget* parent) : QTableView(parent) { clearBackgrounds(); }
-
-void NoBackgroundTableView::clearBackgrounds() {
+void NoBackgroundTableView::removeBackground() {
   for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
     header->setAutoFillBackground(false);
     clearScrollAreaBackground(*header);
   }
-  clearItemView(*this);
-}
-
-bool NoBackgroundTableView::event(QEvent* event) {
-  bool handled = QTableView::event(event);
-  if (movedToAnotherParent(event)) clearBackgrounds();
-  return handled;
+  BackgroundlessItemView::removeBackground();
 }
 
 namespace {

@@ -14,6 +14,7 @@
 //
 // Main thread only, like every widget.
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollArea>
@@ -26,6 +27,8 @@ namespace Vistel {
 
 // Makes the scroll area and its viewport draw no background.
 void clearScrollAreaBackground(QAbstractScrollArea& area);
+// The same for the scroll area and every scroll area around it.
+void clearScrollAreaAndAround(QAbstractScrollArea& area);
 // Whether the scroll area or its viewport draws a background of its own.
 bool drawsBackground(const QAbstractScrollArea& area);
 // The nearest scroll area around the widget (its parents only), or null.
@@ -33,39 +36,50 @@ QAbstractScrollArea* enclosingScrollArea(const QWidget& widget);
 // The widget's own base and window colours become transparent.
 void clearBackgroundColors(QWidget& widget);
 
-// A grid or list of items without background.
-class NoBackgroundCollectionView : public QListView {
+// Clears an item view (its own scroll area and viewport, its colours) and
+// every scroll area around it.
+void clearItemViewBackground(QAbstractItemView& view);
+
+// An item view that clears its background and that of every scroll area
+// around it when it is made and again whenever it moves into another parent.
+template <class ItemView>
+class BackgroundlessItemView : public ItemView {
  public:
-  explicit NoBackgroundCollectionView(QWidget* parent = nullptr);
-  // Clears its own background and that of every scroll area around it.
-  virtual void removeBackground();
+  explicit BackgroundlessItemView(QWidget* parent = nullptr) : ItemView(parent) { clearItemViewBackground(*this); }
+  // Clears again; overrides clear their own parts too.
+  virtual void removeBackground() { clearItemViewBackground(*this); }
+
+ protected:
+  bool event(QEvent* event) override {
+    const bool handled = ItemView::event(event);
+    if (event->type() == QEvent::ParentChange) removeBackground();
+    return handled;
+  }
+};
+
+// A grid or list of items without background.
+class NoBackgroundCollectionView : public BackgroundlessItemView<QListView> {
+ public:
+  using BackgroundlessItemView::BackgroundlessItemView;
   // There is never a background view: reading gives none, setting one is
   // ignored (the caller keeps the widget).
   QWidget* backgroundView() const { return nullptr; }
   void setBackgroundView(QWidget* view) { (void)view; }
-
- protected:
-  bool event(QEvent* event) override;
 };
 
 // An outline (tree) without background.
-class NoBackgroundOutlineView : public QTreeView {
+class NoBackgroundOutlineView : public BackgroundlessItemView<QTreeView> {
  public:
-  explicit NoBackgroundOutlineView(QWidget* parent = nullptr);
-  virtual void removeBackground();
-
- protected:
-  bool event(QEvent* event) override;
+  using BackgroundlessItemView::BackgroundlessItemView;
 };
 
-// A table without background; its header strip is clear too.
-class NoBackgroundTableView : public QTableView {
+// A table without background; its header strips are clear too.
+class NoBackgroundTableView : public BackgroundlessItemView<QTableView> {
  public:
   explicit NoBackgroundTableView(QWidget* parent = nullptr);
-  virtual void clearBackgrounds();
-
- protected:
-  bool event(QEvent* event) override;
+  void removeBackground() override;
+  // The table's name for removeBackground.
+  void clearBackgrounds() { removeBackground(); }
 };
 
 // A table on which a press may drag a window that is movable by its

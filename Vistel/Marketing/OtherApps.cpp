@@ -141,8 +141,8 @@ std::unique_ptr<OtherAppsViewController> Marketing::makeOtherAppsViewController(
 }
 
 std::vector<OtherApp> Marketing::entriesFromAnswer(const Baselith::WebResult<Baselith::DataAndResponse>& answer,
-                                                  const std::optional<std::string>& leaveOut,
-                                                  const std::vector<OtherApp>& fallback) {
+                                                   const std::optional<std::string>& leaveOut,
+                                                   const std::vector<OtherApp>& fallback) {
   if (!answer.ok() || !answer.value->response.isSuccess()) return fallback;
   auto document = OtherApps::decode(answer.value->data);
   if (!document) return fallback;
@@ -161,10 +161,11 @@ void Marketing::fetchOtherApps(const std::optional<std::string>& leaveOut, Fetch
     s->maximumBodyBytes = OtherApps::kMaximumDocumentBytes;
     return s;
   }();
-  Baselith::WebRequest::dataForRequest(
-      *session, *request,
-      [leaveOut, fallback = std::move(fallback), done = std::move(done)](
-          Baselith::WebResult<Baselith::DataAndResponse> answer) { done(entriesFromAnswer(answer, leaveOut, fallback)); });
+  Baselith::WebRequest::dataForRequest(*session, *request,
+                                       [leaveOut, fallback = std::move(fallback),
+                                        done = std::move(done)](Baselith::WebResult<Baselith::DataAndResponse> answer) {
+                                         done(entriesFromAnswer(answer, leaveOut, fallback));
+                                       });
 }
 
 }  // namespace Vistel

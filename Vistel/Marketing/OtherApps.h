@@ -37,7 +37,7 @@ struct OtherApp {
   std::string german;            // one-line description for German
   std::string english;           // one-line description otherwise
   std::string iconUrl;
-  std::string storeUrl;          // the application's web page
+  std::string storeUrl;  // the application's web page
 
   // The description for a language code: the German one for exactly "de"
   // (any letter case), the English one for every other code.

@@ -187,10 +187,7 @@ void OtherAppsViewController::viewDidAppear() {
 
 void OtherAppsViewController::styleViews() {
   if (!scrollArea_) return;
-  clearScrollAreaBackground(*scrollArea_);
-  for (QAbstractScrollArea* around = enclosingScrollArea(*scrollArea_); around; around = enclosingScrollArea(*around)) {
-    clearScrollAreaBackground(*around);
-  }
+  clearScrollAreaAndAround(*scrollArea_);
 }
 
 void OtherAppsViewController::refresh(std::function<void()> done) {
@@ -260,16 +257,16 @@ void OtherAppsViewController::loadIcon(OtherAppCell& cell, const std::string& ad
   auto request = Baselith::WebRequest::makeRequest(address, false);
   if (!request) return;
   QPointer<OtherAppCell> target(&cell);
-  Baselith::WebRequest::dataForRequest(
-      *iconSession(), *request, [target, ticket](Baselith::WebResult<Baselith::DataAndResponse> answer) {
-        if (!answer.ok() || !answer.value->response.isSuccess()) return;
-        platform::ImageRef icon = decodeIcon(answer.value->data);
-        platform::mainRunLoop().post([target, ticket, icon = std::move(icon)] {
-          // The tile is gone, or it shows another entry now.
-          if (!target || ticket.expired()) return;
-          target->iconView()->setImage(icon);
-        });
-      });
+  Baselith::WebRequest::dataForRequest(*iconSession(), *request,
+                                       [target, ticket](Baselith::WebResult<Baselith::DataAndResponse> answer) {
+                                         if (!answer.ok() || !answer.value->response.isSuccess()) return;
+                                         platform::ImageRef icon = decodeIcon(answer.value->data);
+                                         platform::mainRunLoop().post([target, ticket, icon = std::move(icon)] {
+                                           // The tile is gone, or it shows another entry now.
+                                           if (!target || ticket.expired()) return;
+                                           target->iconView()->setImage(icon);
+                                         });
+                                       });
 }
 
 void OtherAppsViewController::didSelectItem(int index) {

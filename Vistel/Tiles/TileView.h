@@ -35,26 +35,20 @@ class TileViewDelegate {
 inline constexpr unsigned kHoverTrackingOptions =
     platform::TrackMouseEnteredAndExited | platform::TrackActiveAlways | platform::TrackInVisibleRect;
 
-class TileView : public platform::View {
+// What the tile and the hover view share: the hover flag, switched by the
+// pointer while hovering is enabled, the corner radius, the delegate, and
+// the tracking area added at the awake step.
+class HoverTrackingView : public platform::View {
  public:
-  explicit TileView(const platform::Rect& frame = {});
+  explicit HoverTrackingView(const platform::Rect& frame = {}) : platform::View(frame) {}
 
   bool mouseOver() const { return mouseOver_; }
-  // Corner radius of the fill and the ring; a change redraws.
+  // A change redraws.
   double radius() const { return radius_; }
   void setRadius(double radius);
-  bool isSelected() const { return isSelected_; }
-  void setSelected(bool selected);
-  // A press is not handed on to the base view (it still reaches the
-  // delegate when the tile is selectable).
-  bool disableInteraction() const { return disableInteraction_; }
-  void setDisableInteraction(bool on) { disableInteraction_ = on; }
-  // Whether entry and exit change the look and reach the delegate.
+  // Whether entry and exit change the look (and, for a tile, reach the delegate).
   bool enableHover() const { return enableHover_; }
   void setEnableHover(bool on) { enableHover_ = on; }
-  // Whether a click reaches the delegate.
-  bool isSelectable() const { return isSelectable_; }
-  void setSelectable(bool on) { isSelectable_ = on; }
   std::shared_ptr<TileViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const std::shared_ptr<TileViewDelegate>& delegate) { delegate_ = delegate; }
 
@@ -65,51 +59,58 @@ class TileView : public platform::View {
   void viewDidChangeEffectiveAppearance() override;
   void mouseEntered(const platform::MouseEvent& event) override;
   void mouseExited(const platform::MouseEvent& event) override;
-  void mouseDown(const platform::MouseEvent& event) override;
-  void draw(platform::GraphicsContext& context, const platform::Rect& dirty) override;
+
+ protected:
+  // After the hover flag changed by the pointer.
+  virtual void pointerDidCross(bool entered) { (void)entered; }
 
  private:
   bool mouseOver_ = false;
   double radius_ = 8;
-  bool isSelected_ = false;
-  bool disableInteraction_ = false;
   bool enableHover_ = true;
-  bool isSelectable_ = true;
   std::weak_ptr<TileViewDelegate> delegate_;
 };
 
-class HoverView : public platform::View {
+class TileView : public HoverTrackingView {
  public:
-  // The highlight's corner radius, whatever radius() says.
+  explicit TileView(const platform::Rect& frame = {});
+
+  bool isSelected() const { return isSelected_; }
+  void setSelected(bool selected);
+  // A press is not handed on to the base view (it still reaches the
+  // delegate when the tile is selectable).
+  bool disableInteraction() const { return disableInteraction_; }
+  void setDisableInteraction(bool on) { disableInteraction_ = on; }
+  // Whether a click reaches the delegate.
+  bool isSelectable() const { return isSelectable_; }
+  void setSelectable(bool on) { isSelectable_ = on; }
+
+  void mouseDown(const platform::MouseEvent& event) override;
+  void draw(platform::GraphicsContext& context, const platform::Rect& dirty) override;
+
+ protected:
+  void pointerDidCross(bool entered) override;
+
+ private:
+  bool isSelected_ = false;
+  bool disableInteraction_ = false;
+  bool isSelectable_ = true;
+};
+
+// The radius is stored for window layouts; the highlight keeps kHighlightRadius.
+class HoverView : public HoverTrackingView {
+ public:
   static constexpr double kHighlightRadius = 4;
 
   explicit HoverView(const platform::Rect& frame = {});
 
-  bool mouseOver() const { return mouseOver_; }
-  // Stored for window layouts; a change redraws, the highlight does not use it.
-  double radius() const { return radius_; }
-  void setRadius(double radius);
-  bool enableHover() const { return enableHover_; }
-  void setEnableHover(bool on) { enableHover_ = on; }
-  std::shared_ptr<TileViewDelegate> delegate() const { return delegate_.lock(); }
-  void setDelegate(const std::shared_ptr<TileViewDelegate>& delegate) { delegate_ = delegate; }
   // Stored without a redraw: it shows from the next drawing on.
   const platform::Color& hoverColor() const { return hoverColor_; }
   void setHoverColor(platform::Color color) { hoverColor_ = std::move(color); }
 
-  void resetHover();
-
-  void awakeFromLayout() override;
-  void viewDidChangeEffectiveAppearance() override;
-  void mouseEntered(const platform::MouseEvent& event) override;
-  void mouseExited(const platform::MouseEvent& event) override;
   void draw(platform::GraphicsContext& context, const platform::Rect& dirty) override;
 
  private:
-  bool mouseOver_ = false;
-  double radius_ = 8;
-  bool enableHover_ = true;
-  std::weak_ptr<TileViewDelegate> delegate_;
   platform::Color hoverColor_ = platform::Color::system("highlightColor");
 };
 

@@ -71,8 +71,8 @@ TEST_F(DecorativeViewsTest, TheClipViewRoundsTheBottomCornersAndClampsAnOversize
     double effective;
     bool bottomCornerCut;
   };
-  for (const Case& c : {Case{0, 0, false}, Case{8, 8, true}, Case{100, 10, true}, Case{-4, 0, false},
-                        Case{std::nan(""), 0, false}}) {
+  for (const Case& c :
+       {Case{0, 0, false}, Case{8, 8, true}, Case{100, 10, true}, Case{-4, 0, false}, Case{std::nan(""), 0, false}}) {
     SCOPED_TRACE(c.radius);
     ClipView clip(Rect::make(0, 0, 60, 20));
     clip.setRadius(c.radius);

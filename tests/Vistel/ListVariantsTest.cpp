@@ -189,8 +189,8 @@ TEST_F(ListVariantsTest, APressOnTheNonInteractiveTableDragsAWindowMovableByItsB
     auto* host = new platform::HostingView(table, platform::Rect::make(0, 0, 300, 200));
     window.contentView()->addSubview(host);
     QPointF at(50, 50);
-    QMouseEvent press(QEvent::MouseButtonPress, at, table->viewport()->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, table->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(table->viewport(), &press);
     EXPECT_EQ(window.isDragging(), movable);
     QMouseEvent release(QEvent::MouseButtonRelease, at, table->viewport()->mapToGlobal(at), Qt::LeftButton,

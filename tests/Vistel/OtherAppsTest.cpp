@@ -22,6 +22,7 @@
 #include "platform/qt/Workspace.h"
 #include "platform/ui/ImageRendering.h"
 #include "tests/Vistel/ControlTestSupport.h"
+#include "tests/Vistel/SolidPng.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 namespace {
@@ -34,16 +35,6 @@ using testing_support::RecordedRequest;
 
 OtherApp app(const std::string& id, const std::string& name, const std::string& icon = "") {
   return {id, name, name + " auf Deutsch", name + " in English", icon, "https://ostravo.example/apps/" + name};
-}
-
-std::string pngOf(QColor colour, int side = 16) {
-  QImage image(side, side, QImage::Format_ARGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
 }
 
 TEST(OtherAppsCatalogue, DecodingIsStrictAndCapped) {
@@ -62,16 +53,24 @@ TEST(OtherAppsCatalogue, DecodingIsStrictAndCapped) {
       {"one entry", R"({"apps":[)" + entry + "]}", 1},
       {"empty list", R"({"apps":[]})", 0},
       {"extra keys", R"({"x":1,"apps":[{"more":true,)" + entry.substr(1) + "]}", 1},
-      {"missing storeUrl", R"({"apps":[)" + entry + R"(,{"bundleIdentifier":"b","name":"B","german":"g","english":"e","iconUrl":""}]})", std::nullopt},
-      {"number instead of text", R"({"apps":[{"bundleIdentifier":1,"name":"A","german":"g","english":"e","iconUrl":"","storeUrl":""}]})", std::nullopt},
+      {"missing storeUrl",
+       R"({"apps":[)" + entry + R"(,{"bundleIdentifier":"b","name":"B","german":"g","english":"e","iconUrl":""}]})",
+       std::nullopt},
+      {"number instead of text",
+       R"({"apps":[{"bundleIdentifier":1,"name":"A","german":"g","english":"e","iconUrl":"","storeUrl":""}]})",
+       std::nullopt},
       {"key case differs", R"({"Apps":[]})", std::nullopt},
       {"apps not an array", R"({"apps":{}})", std::nullopt},
       {"top level array", "[]", std::nullopt},
       {"HTML page", "<html><body>Not Found</body></html>", std::nullopt},
       {"truncated", R"({"apps":[)" + entry, std::nullopt},
       {"too many entries", many, std::nullopt},
-      {"text too long", R"({"apps":[{"bundleIdentifier":"a","name":")" + longName + R"(","german":"g","english":"e","iconUrl":"","storeUrl":""}]})", std::nullopt},
-      {"document too large", R"({"apps":[],"pad":")" + std::string(OtherApps::kMaximumDocumentBytes, ' ') + "\"}", std::nullopt},
+      {"text too long",
+       R"({"apps":[{"bundleIdentifier":"a","name":")" + longName +
+           R"(","german":"g","english":"e","iconUrl":"","storeUrl":""}]})",
+       std::nullopt},
+      {"document too large", R"({"apps":[],"pad":")" + std::string(OtherApps::kMaximumDocumentBytes, ' ') + "\"}",
+       std::nullopt},
   };
   for (const Case& c : cases) {
     auto decoded = OtherApps::decode(c.json);
@@ -119,16 +118,16 @@ TEST(OtherAppsCatalogue, OnlyHttpsOrALoopbackHostIsFetched) {
 TEST(OtherAppsCatalogue, IconsAreDecodedWithinTheirLimits) {
   QApplication& qt = testing_support::qtApplication();
   (void)qt;
-  auto icon = decodeIcon(pngOf(Qt::red));
+  auto icon = decodeIcon(solidPng(Qt::red));
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->width(), 16);
-  auto large = decodeIcon(pngOf(Qt::blue, 600));
+  auto large = decodeIcon(solidPng(Qt::blue, 600));
   ASSERT_TRUE(large);
   EXPECT_EQ(large->width(), kMaximumIconSide);
   EXPECT_FALSE(decodeIcon("not an image"));
   EXPECT_FALSE(decodeIcon(""));
   // A PNG header that claims 30000 x 30000 pixels is refused before decoding.
-  std::string bomb = pngOf(Qt::red, 1);
+  std::string bomb = solidPng(Qt::red, 1);
   const unsigned char side[4] = {0x00, 0x00, 0x75, 0x30};
   bomb.replace(16, 4, reinterpret_cast<const char*>(side), 4);
   bomb.replace(20, 4, reinterpret_cast<const char*>(side), 4);
@@ -266,10 +265,10 @@ class OtherAppsWindowTest : public testing::Test {
 };
 
 TEST_F(OtherAppsWindowTest, ThreeEntriesGiveThreeTilesAndAClickHandsThePageToTheOpener) {
-  server_.set("/red.png", {200, {}, pngOf(Qt::red)});
-  server_.set("/green.png", {200, {}, pngOf(Qt::green)});
-  server_.catalogue({app("a", "A", server_.url("/red.png")), app("b", "B", server_.url("/green.png")),
-                     app("c", "C", "")});
+  server_.set("/red.png", {200, {}, solidPng(Qt::red)});
+  server_.set("/green.png", {200, {}, solidPng(Qt::green)});
+  server_.catalogue(
+      {app("a", "A", server_.url("/red.png")), app("b", "B", server_.url("/green.png")), app("c", "C", "")});
   auto controller = Marketing::makeOtherAppsViewController();
   ASSERT_TRUE(controller);
   controller->view();
@@ -347,11 +346,11 @@ TEST_F(OtherAppsWindowTest, AnOlderSlowAnswerNeverReplacesANewerOne) {
 }
 
 TEST_F(OtherAppsWindowTest, AReusedTileClearsItsIconAndDropsTheIconOfItsEarlierEntry) {
-  HttpReply slowRed{200, {}, pngOf(Qt::red)};
+  HttpReply slowRed{200, {}, solidPng(Qt::red)};
   slowRed.delaySeconds = 1.0;
   server_.set("/slow-red.png", slowRed);
-  server_.set("/blue.png", {200, {}, pngOf(Qt::blue)});
-  server_.set("/green.png", {200, {}, pngOf(Qt::green)});
+  server_.set("/blue.png", {200, {}, solidPng(Qt::blue)});
+  server_.set("/green.png", {200, {}, solidPng(Qt::green)});
   server_.catalogue({app("a", "A", server_.url("/green.png"))});
   auto controller = Marketing::makeOtherAppsViewController();
   controller->view();
@@ -378,7 +377,7 @@ TEST_F(OtherAppsWindowTest, AnswersAfterTheWindowIsGoneDoNothing) {
   HttpReply slow{200, {}, OtherApps{{app("a", "A", server_.url("/slow.png"))}}.encoded()};
   slow.delaySeconds = 0.5;
   server_.set(Marketing::cataloguePath, slow);
-  HttpReply slowIcon{200, {}, pngOf(Qt::red)};
+  HttpReply slowIcon{200, {}, solidPng(Qt::red)};
   slowIcon.delaySeconds = 0.5;
   server_.set("/slow.png", slowIcon);
   {

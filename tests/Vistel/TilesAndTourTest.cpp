@@ -172,9 +172,9 @@ TEST_F(TilesTest, DotGeometryIsCentredAndBadValuesGiveNoDots) {
     int count;
     double distance;
   };
-  for (const Bad& b : {Bad{{100, 10}, 0, 12}, Bad{{100, 10}, -3, 12}, Bad{{100, 10}, 2000000000, 12},
-                       Bad{{100, 2}, 3, 12}, Bad{{100, 1}, 3, 12}, Bad{{100, 10}, 3, nan}, Bad{{100, 10}, 3, inf},
-                       Bad{{nan, 10}, 3, 12}}) {
+  for (const Bad& b :
+       {Bad{{100, 10}, 0, 12}, Bad{{100, 10}, -3, 12}, Bad{{100, 10}, 2000000000, 12}, Bad{{100, 2}, 3, 12},
+        Bad{{100, 1}, 3, 12}, Bad{{100, 10}, 3, nan}, Bad{{100, 10}, 3, inf}, Bad{{nan, 10}, 3, 12}}) {
     EXPECT_TRUE(DotView::dotRects(b.size, b.count, b.distance).empty()) << b.count << " " << b.distance;
   }
 }

@@ -155,13 +155,12 @@ struct Fixture {
       say("state cell " + std::to_string(i) + " " + cells[i]->appTitle()->stringValue() + " | " +
           cells[i]->appSubtitle()->stringValue());
     }
-    const int shownPage = tour->hostView()->subviews().empty()
-                              ? -1
-                              : int(std::find_if(tour->viewControllers().begin(), tour->viewControllers().end(),
-                                                 [&](const auto& page) {
-                                                   return page->view() == tour->hostView()->subviews()[0];
-                                                 }) -
-                                    tour->viewControllers().begin());
+    const int shownPage =
+        tour->hostView()->subviews().empty()
+            ? -1
+            : int(std::find_if(tour->viewControllers().begin(), tour->viewControllers().end(),
+                               [&](const auto& page) { return page->view() == tour->hostView()->subviews()[0]; }) -
+                  tour->viewControllers().begin());
     say("state tour page " + std::to_string(shownPage) + " dot " + std::to_string(tour->dotsView()->selectedDot()));
     say("state tile hover " + std::to_string(tile->mouseOver()) + " hoverview " + std::to_string(hover->mouseOver()));
     say("state scroll " + std::to_string(disabled->verticalScrollBar()->value()) + " of " +

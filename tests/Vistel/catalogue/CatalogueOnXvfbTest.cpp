@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/Vistel/SolidPng.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
@@ -43,16 +44,6 @@ std::string describe(QColor c) {
   return "(" + std::to_string(c.red()) + ", " + std::to_string(c.green()) + ", " + std::to_string(c.blue()) + ")";
 }
 
-std::string pngOf(QColor colour) {
-  QImage image(64, 64, QImage::Format_ARGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
-
 std::string entry(const std::string& name, const std::string& icon) {
   return R"({"bundleIdentifier":"com.example.)" + name + R"(","name":")" + name + R"(","german":")" + name +
          R"( auf Deutsch","english":")" + name + R"( in English","iconUrl":")" + icon +
@@ -68,14 +59,15 @@ class CatalogueOnXvfb : public testing::Test {
     if (display_->display().empty()) GTEST_SKIP() << display_->whyNot() << "; the windows cannot be shown";
     server_ = std::make_unique<LoopbackHttpServer>([this](const RecordedRequest& r) {
       if (r.target == "/files/apps.json" && catalogueStatus_ == 200) {
-        return HttpReply{200, {{"Content-Type", "application/json"}},
+        return HttpReply{200,
+                         {{"Content-Type", "application/json"}},
                          R"({"apps":[)" + entry("Alpha", server_->url("/red.png")) + "," +
                              entry("Beta", server_->url("/green.png")) + "," +
                              entry("Gamma", server_->url("/blue.png")) + "]}"};
       }
-      if (r.target == "/red.png") return HttpReply{200, {}, pngOf(QColor(220, 0, 0))};
-      if (r.target == "/green.png") return HttpReply{200, {}, pngOf(QColor(0, 180, 0))};
-      if (r.target == "/blue.png") return HttpReply{200, {}, pngOf(QColor(0, 0, 220))};
+      if (r.target == "/red.png") return HttpReply{200, {}, control_testing::solidPng(QColor(220, 0, 0), 64)};
+      if (r.target == "/green.png") return HttpReply{200, {}, control_testing::solidPng(QColor(0, 180, 0), 64)};
+      if (r.target == "/blue.png") return HttpReply{200, {}, control_testing::solidPng(QColor(0, 0, 220), 64)};
       return HttpReply{404, {{"Content-Type", "text/html"}}, "<html><body>Not Found</body></html>"};
     });
   }
@@ -84,9 +76,9 @@ class CatalogueOnXvfb : public testing::Test {
     std::vector<std::string> args = {"http://127.0.0.1:" + std::to_string(server_->port())};
     args.insert(args.end(), extra.begin(), extra.end());
     fs_ = std::make_unique<testing_support::TempFolder>();
-    std::vector<std::string> env = {"DISPLAY=" + display_->display(), "QT_QPA_PLATFORM=xcb",
-                                    "DBUS_SESSION_BUS_ADDRESS=disabled:",
-                                    "XDG_CONFIG_HOME=" + (fs_->path() / "config").string()};
+    std::vector<std::string> env = {
+        "DISPLAY=" + display_->display(), "QT_QPA_PLATFORM=xcb",
+        "DBUS_SESSION_BUS_ADDRESS=disabled:", "XDG_CONFIG_HOME=" + (fs_->path() / "config").string()};
     fixture_ = std::make_unique<Subprocess>(CATALOGUE_GALLERY, args, env);
     ASSERT_GT(fixture_->pid(), 0);
     ASSERT_TRUE(readUntil([](const std::string& line) { return line == "ready"; }, std::chrono::seconds(30)))
@@ -212,9 +204,8 @@ TEST_F(CatalogueOnXvfb, ThreeEntriesShowAsTilesWithTheirIconsAndAClickOpensTheEn
                                             "cell 2 Gamma | Gamma in English", "window More Applications"}));
   placeCells();
   const Rgb icons[] = {{220, 0, 0}, {0, 180, 0}, {0, 0, 220}};
-  QImage picture = waitForPicture("tiles", [&](const QImage& p) {
-    return near(p.pixelColor(at_["icon-2"].center()), icons[2]);
-  });
+  QImage picture =
+      waitForPicture("tiles", [&](const QImage& p) { return near(p.pixelColor(at_["icon-2"].center()), icons[2]); });
   for (int i = 0; i < 3; ++i) {
     const QRect icon = at_["icon-" + std::to_string(i)];
     EXPECT_TRUE(near(picture.pixelColor(icon.center()), icons[i]))
@@ -302,7 +293,8 @@ TEST_F(CatalogueOnXvfb, TileAndHoverViewsLightUpUnderThePointerAndTheWheelMovesN
   QImage highlighted = waitForPicture("hover-view", [&](const QImage& p) {
     return near(p.pixelColor(hover.center()), {250, 200, 0});
   });
-  EXPECT_TRUE(near(highlighted.pixelColor(hover.center()), {250, 200, 0})) << describe(highlighted.pixelColor(hover.center()));
+  EXPECT_TRUE(near(highlighted.pixelColor(hover.center()), {250, 200, 0}))
+      << describe(highlighted.pixelColor(hover.center()));
   EXPECT_TRUE(near(highlighted.pixelColor(tile.center()), {247, 247, 248}, 3)) << "the tile is at rest again";
   EXPECT_EQ(waitForState("tile ", "hover 0 hoverview 1"), "hover 0 hoverview 1");
 
