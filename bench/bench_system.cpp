@@ -140,7 +140,7 @@ void BM_ProcessList(benchmark::State& state) {
   ProcessLoad::instance();
   Sondex::ProcessorController controller;
   controller.setCollectProcessInformation(true);
-  controller.updateProcessUsage();
+  auto request = controller.requestProcesses();  // the first sample
   for (auto _ : state) controller.updateProcessUsage();
   state.counters["processes"] = static_cast<double>(controller.processes().size());
 }

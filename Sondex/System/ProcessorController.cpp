@@ -28,6 +28,56 @@ double share(double part, double total) {
 
 }  // namespace
 
+// ---- Requests ----
+
+struct ProcessRequest::Count {
+  std::size_t held = 0;
+  std::function<void()> onFirst;
+  std::function<void()> onLast;
+};
+
+ProcessRequest::ProcessRequest(ProcessRequest&& other) noexcept : count_(std::move(other.count_)) {
+  other.count_.reset();
+}
+
+ProcessRequest& ProcessRequest::operator=(ProcessRequest&& other) noexcept {
+  if (this != &other) {
+    reset();
+    count_ = std::move(other.count_);
+    other.count_.reset();
+  }
+  return *this;
+}
+
+ProcessRequest::~ProcessRequest() { reset(); }
+
+void ProcessRequest::reset() {
+  auto count = count_.lock();
+  count_.reset();
+  if (!count || count->held == 0) return;
+  if (--count->held == 0 && count->onLast) count->onLast();
+}
+
+ProcessRequest::operator bool() const { return !count_.expired(); }
+
+ProcessRequests::ProcessRequests(std::function<void()> onFirst, std::function<void()> onLast)
+    : count_(std::make_shared<ProcessRequest::Count>()) {
+  count_->onFirst = std::move(onFirst);
+  count_->onLast = std::move(onLast);
+}
+
+ProcessRequests::~ProcessRequests() = default;
+
+ProcessRequest ProcessRequests::make() {
+  ProcessRequest request(count_);
+  if (++count_->held == 1 && count_->onFirst) count_->onFirst();
+  return request;
+}
+
+std::size_t ProcessRequests::held() const { return count_->held; }
+
+// ---- Controller ----
+
 HostInfo ProcessorController::hostInfo(const CpuTicks& ticks) {
   return {ticks.user, ticks.system + ticks.irq + ticks.softirq, ticks.idle + ticks.iowait, ticks.nice};
 }
@@ -72,8 +122,21 @@ void ProcessorController::setup() {
 
 void ProcessorController::setCollectProcessInformation(bool collect) {
   collectProcessInformation_ = collect;
+  dropProcesses();
+  sampleProcessesNow();
+}
+
+void ProcessorController::dropProcesses() {
   oldProcessTree_.reset();
   queue_.sync([this] { processes_.clear(); });
+}
+
+void ProcessorController::sampleProcessesNow() {
+  if (!samplingProcesses()) return;
+  sampleTime_ = platform::clock().monotonic();
+  updateProcessUsage();
+  // The count of this walk belongs to no update.
+  listedThisUpdate_.reset();
 }
 
 void ProcessorController::update(double) {
@@ -200,7 +263,7 @@ std::optional<ProcessTree> ProcessorController::buildProcessTree() {
 }
 
 void ProcessorController::updateProcessUsage() {
-  if (!collectProcessInformation_) return;
+  if (!samplingProcesses()) return;
   auto newTree = buildProcessTree();
   if (!newTree) return;
   float divisor = normalize_ ? static_cast<float>(numberOfCpus_) : 1.0f;

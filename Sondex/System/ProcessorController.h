@@ -16,11 +16,17 @@
 // system = system + irq + softirq, idle = idle + iowait; steal time is in
 // none of them.
 //
-// Runs on the main thread: construction, update and the setters. The process
-// list is replaced inside a block run synchronously on the serial queue
-// "processes"; reading it on the main thread needs no lock.
+// Processes are walked only on request: while at least one ProcessRequest is
+// held and collection is enabled. Without one, a tick reads /proc/stat,
+// /proc/loadavg and the listing of /proc, and nothing per process.
+//
+// Runs on the main thread: construction, update, the setters and the
+// requests. The process list is replaced inside a block run synchronously on
+// the serial queue "processes"; reading it on the main thread needs no lock.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,13 +61,66 @@ struct HostInfo {
   std::uint64_t nice = 0;
 };
 
+// Keeps the process list sampled while held; move-only; releasing it
+// (destructor or reset()) stops sampling once no request is left. A request
+// outliving the controller that gave it is harmless: it holds a weak link, and
+// releasing it then does nothing. Main thread only.
+class ProcessRequest {
+ public:
+  ProcessRequest() = default;
+  ProcessRequest(ProcessRequest&& other) noexcept;
+  ProcessRequest& operator=(ProcessRequest&& other) noexcept;
+  ProcessRequest(const ProcessRequest&) = delete;
+  ProcessRequest& operator=(const ProcessRequest&) = delete;
+  ~ProcessRequest();
+  // Releases the request now (nothing when none is held).
+  void reset();
+  // True while it holds a request of a controller that still exists.
+  explicit operator bool() const;
+
+ private:
+  friend class ProcessRequests;
+  struct Count;
+  explicit ProcessRequest(std::weak_ptr<Count> count) : count_(std::move(count)) {}
+  std::weak_ptr<Count> count_;
+};
+
+// The requests one controller hands out: counts those held and calls back
+// when the first is taken and when the last is released. Requests still held
+// when it is destroyed become inert (declare it after what its callbacks use,
+// so that it goes first). Main thread only.
+class ProcessRequests {
+ public:
+  ProcessRequests(std::function<void()> onFirst, std::function<void()> onLast);
+  ProcessRequests(const ProcessRequests&) = delete;
+  ProcessRequests& operator=(const ProcessRequests&) = delete;
+  ~ProcessRequests();
+  // A new request; calls onFirst when it is the only one held.
+  ProcessRequest make();
+  std::size_t held() const;
+
+ private:
+  std::shared_ptr<ProcessRequest::Count> count_;
+};
+
 class IProcessorController : public Baselith::IDataProvider {
  public:
+  // Whether process collection is enabled (the user's setting); processes are
+  // sampled only while it is and a request is held.
   virtual bool collectProcessInformation() const = 0;
-  // Switches process sampling; every write (also of the same value) drops the
-  // previous tree and empties the process list at once.
+  // Enables or disables collection; every write (also of the same value)
+  // drops the previous tree and empties the process list at once. Enabling it
+  // while a request is held samples at once, as a first request does.
   virtual void setCollectProcessInformation(bool collect) = 0;
-  // The processes of the last sample; empty while sampling is off.
+  // Asks for the process list, for as long as the returned request is held.
+  // processes() is filled (and processor shares computed) only while at least
+  // one request is held AND collection is enabled. The first request samples
+  // at once, so a window that takes it has rows, and the first sample of a
+  // two-sample share, before its first reload; the shares come with the next
+  // update. When the last request goes the list is emptied, the previous tree
+  // dropped, and no update walks /proc/<pid> any more.
+  virtual ProcessRequest requestProcesses() = 0;
+  // The processes of the last sample; empty while not sampling.
   virtual const std::vector<SDProcessRef>& processes() const = 0;
   // The processors of the last update (new records every update).
   virtual const std::vector<ProcessorCoreRef>& cores() const = 0;
@@ -83,7 +142,10 @@ class ProcessorController : public OwnStoreProvider<IProcessorController> {
   // IProcessorController
   bool collectProcessInformation() const override { return collectProcessInformation_; }
   void setCollectProcessInformation(bool collect) override;
+  ProcessRequest requestProcesses() override { return requests_.make(); }
   const std::vector<SDProcessRef>& processes() const override { return processes_; }
+  // Whether an update walks the processes: collection enabled and a request held.
+  bool samplingProcesses() const { return collectProcessInformation_ && requests_.held() > 0; }
   const std::vector<ProcessorCoreRef>& cores() const override { return cores_; }
   bool normalize() const override { return normalize_; }
   void setNormalize(bool normalize) override { normalize_ = normalize; }
@@ -119,6 +181,10 @@ class ProcessorController : public OwnStoreProvider<IProcessorController> {
 
  private:
   int onlineProcessors() const;
+  // Empties the list and drops the previous tree.
+  void dropProcesses();
+  // A walk now, outside an update, measured on the present monotonic time.
+  void sampleProcessesNow();
 
   std::string root_;
   platform::SerialQueue queue_{"processes"};
@@ -156,6 +222,8 @@ class ProcessorController : public OwnStoreProvider<IProcessorController> {
   std::int32_t threads_ = 0;
   bool collectProcessInformation_ = false;
   bool normalize_ = false;
+  // Last: destroyed first, so that no release reaches a half-destroyed controller.
+  ProcessRequests requests_{[this] { sampleProcessesNow(); }, [this] { dropProcesses(); }};
 };
 
 }  // namespace Sondex

@@ -394,6 +394,7 @@ TEST_F(ControllerTest, RunsOnTheRealInterfacesProcessesAndSockets) {
   parts.addressLookup = [](Sondex::Ip::Completion) {};
   controller_ = Controller::make(std::move(parts));
   EXPECT_TRUE(controller_->processor().collectProcessInformation());
+  auto request = controller_->processor().requestProcesses();
   time_.advance(3);
   auto& store = controller_->container().store();
   for (const char* key : {"N_TD_DL", "N_TM_UL", "N_TT_DL", "N_S_DL", "CPU_T"}) EXPECT_TRUE(store.contains(key)) << key;

@@ -18,6 +18,7 @@ class FakeProcessorController final : public Sondex::OwnStoreProvider<Sondex::IP
   }
   bool collectProcessInformation() const override { return collect_; }
   void setCollectProcessInformation(bool collect) override { collect_ = collect; }
+  Sondex::ProcessRequest requestProcesses() override { return requests.make(); }
   const std::vector<Sondex::SDProcessRef>& processes() const override { return processes_; }
   const std::vector<Sondex::ProcessorCoreRef>& cores() const override { return cores_; }
   bool normalize() const override { return false; }
@@ -31,6 +32,10 @@ class FakeProcessorController final : public Sondex::OwnStoreProvider<Sondex::IP
   bool collect_ = false;
   std::vector<Sondex::SDProcessRef> processes_;
   std::vector<Sondex::ProcessorCoreRef> cores_;
+
+ public:
+  // The requests handed out; held() tells how many are held now.
+  Sondex::ProcessRequests requests{{}, {}};
 };
 
 // Lists the rows a test gives it; counts the calls that asked for names.

@@ -60,8 +60,9 @@ struct ProcessFixture {
 TEST(ProcessList, SamplesSharesBetweenUpdates) {
   ProcessFixture f;
   ProcessorController controller(f.tree.root());
+  auto request = controller.requestProcesses();
 
-  // Off: nothing is listed.
+  // Off: nothing is listed, though requested.
   controller.update(1);
   EXPECT_TRUE(controller.processes().empty());
 
@@ -125,17 +126,18 @@ TEST(ProcessList, SamplesSharesBetweenUpdates) {
 TEST(ProcessList, SwitchingAndFailedWalks) {
   ProcessFixture f;
   ProcessorController controller(f.tree.root());
+  auto request = controller.requestProcesses();
   controller.setCollectProcessInformation(true);
   controller.update(1);
   ASSERT_EQ(controller.processes().size(), 3u);
   auto kept = controller.processes();
 
-  // Setting the same value empties the list and drops the previous tree.
-  controller.setCollectProcessInformation(true);
-  EXPECT_TRUE(controller.processes().empty());
+  // Setting the same value drops the previous tree and samples afresh: the
+  // time used before it counts in no share.
   writeProcess(f.tree, 30, "worker", 300 + kTicks);
   f.clock->advance(1);
-  controller.update(1);
+  controller.setCollectProcessInformation(true);
+  ASSERT_EQ(controller.processes().size(), 3u);
   EXPECT_EQ(find(controller.processes(), 30)->cpu->usage, 0.0f);
   // Each sample makes new records; the old ones live on with their holders.
   EXPECT_FALSE(*find(controller.processes(), 30) == *find(kept, 30));
@@ -164,6 +166,83 @@ TEST(ProcessList, SwitchingAndFailedWalks) {
   EXPECT_EQ(controller.processes()[0]->cpu->usage, 0.0f);
 }
 
+TEST(ProcessList, SampledOnlyWhileRequested) {
+  ProcessFixture f;
+  ProcessorController controller(f.tree.root());
+  controller.setCollectProcessInformation(true);
+
+  // Enabled but not requested: no list; the tasks are counted all the same.
+  controller.update(1);
+  EXPECT_TRUE(controller.processes().empty());
+  EXPECT_FALSE(controller.samplingProcesses());
+  EXPECT_EQ(controller.tasks(), 5);
+
+  // The first request samples at once; the next update has the shares.
+  auto first = controller.requestProcesses();
+  EXPECT_TRUE(first);
+  ASSERT_EQ(controller.processes().size(), 3u);
+  EXPECT_EQ(find(controller.processes(), 30)->cpu->usage, 0.0f);
+  writeProcess(f.tree, 30, "worker", 300 + kTicks);
+  f.clock->advance(1);
+  controller.update(1);
+  EXPECT_FLOAT_EQ(find(controller.processes(), 30)->cpu->usage, 100.0f);
+
+  // A second request samples nothing more; releasing one of two keeps sampling.
+  auto second = controller.requestProcesses();
+  EXPECT_FLOAT_EQ(find(controller.processes(), 30)->cpu->usage, 100.0f);
+  first.reset();
+  EXPECT_FALSE(first);
+  writeProcess(f.tree, 30, "worker", 300 + kTicks + kTicks / 2);
+  f.clock->advance(1);
+  controller.update(1);
+  EXPECT_FLOAT_EQ(find(controller.processes(), 30)->cpu->usage, 50.0f);
+
+  // Moving hands the request on; assigning over it releases it, and with the
+  // last request the list goes, at once and at every update.
+  ProcessRequest moved = std::move(second);
+  EXPECT_FALSE(second);
+  EXPECT_TRUE(moved);
+  EXPECT_FALSE(controller.processes().empty());
+  moved = ProcessRequest();
+  EXPECT_FALSE(moved);
+  EXPECT_TRUE(controller.processes().empty());
+  f.clock->advance(1);
+  controller.update(1);
+  EXPECT_TRUE(controller.processes().empty());
+
+  // Requested again: a fresh first sample, no share across the pause.
+  writeProcess(f.tree, 30, "worker", 300 + 3 * kTicks);
+  f.clock->advance(1);
+  auto again = controller.requestProcesses();
+  EXPECT_EQ(find(controller.processes(), 30)->cpu->usage, 0.0f);
+
+  // Collection disabled while requested: empty; enabled again, sampled at once.
+  controller.setCollectProcessInformation(false);
+  EXPECT_TRUE(controller.processes().empty());
+  controller.update(1);
+  EXPECT_TRUE(controller.processes().empty());
+  controller.setCollectProcessInformation(true);
+  EXPECT_EQ(controller.processes().size(), 3u);
+}
+
+TEST(ProcessList, RequestOutlivingItsController) {
+  ProcessFixture f;
+  ProcessRequest request;
+  EXPECT_FALSE(request);
+  request.reset();
+  {
+    ProcessorController controller(f.tree.root());
+    controller.setCollectProcessInformation(true);
+    request = controller.requestProcesses();
+    EXPECT_TRUE(request);
+    EXPECT_EQ(controller.processes().size(), 3u);
+  }
+  // Released after the controller is gone: nothing happens (the address
+  // sanitizer would see a release reaching it).
+  EXPECT_FALSE(request);
+  request.reset();
+}
+
 TEST(ProcessList, FindsABusyChildProcess) {
   // A shell spinning in a loop: it uses a whole processor while it runs.
   pid_t child = 0;
@@ -179,7 +258,7 @@ TEST(ProcessList, FindsABusyChildProcess) {
 
   ProcessorController controller;
   controller.setCollectProcessInformation(true);
-  controller.update(1);
+  auto request = controller.requestProcesses();
   auto first = find(controller.processes(), child);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->name, "sh");

@@ -269,6 +269,7 @@ TEST(ProcessorController, TasksFromTheWalkWhileSampling) {
   FixtureTree tree(kernel_fixtures::machine());
   ProcessorController controller(tree.root());
   controller.setCollectProcessInformation(true);
+  auto request = controller.requestProcesses();
   controller.update(1);
   EXPECT_EQ(controller.tasks(), 4);  // every listed process, the zombie too
   EXPECT_EQ(controller.processes().size(), 3u);

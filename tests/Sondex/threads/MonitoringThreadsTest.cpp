@@ -48,6 +48,7 @@ TEST(MonitoringThreads, ConnectionListsFromSeveralThreads) {
 
 TEST(MonitoringThreads, ProcessListChangesOnItsQueue) {
   ProcessorController controller;
+  auto request = controller.requestProcesses();
   for (int round = 0; round < 3; ++round) {
     controller.setCollectProcessInformation(true);
     for (int i = 0; i < 5; ++i) {
