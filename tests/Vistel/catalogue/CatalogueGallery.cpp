@@ -166,6 +166,9 @@ struct Fixture {
     say("state scroll " + std::to_string(disabled->verticalScrollBar()->value()) + " of " +
         std::to_string(disabled->verticalScrollBar()->maximum()));
     say("state window " + catalogueWindow.title());
+    for (platform::View* part : catalogue->infoView()->subviews()) {
+      if (auto* text = dynamic_cast<platform::TextField*>(part)) say("state info-text " + text->stringValue());
+    }
     say("state end");
   }
 

@@ -220,10 +220,13 @@ TEST_F(CatalogueOnXvfb, ThreeEntriesShowAsTilesWithTheirIconsAndAClickOpensTheEn
   EXPECT_EQ(std::count_if(events_.begin(), events_.end(), [](const auto& e) { return e.rfind("open ", 0) == 0; }), 1);
 }
 
-TEST_F(CatalogueOnXvfb, AMissingCatalogueShowsTheInformationView) {
+TEST_F(CatalogueOnXvfb, AMissingCatalogueShowsTheInformationViewInTheUsersLanguage) {
   catalogueStatus_ = 404;
-  start();
+  start({"de_DE"});
   ASSERT_EQ(waitForState("apps ", "0 icons 0 info 1 grid 0"), "0 icons 0 info 1 grid 0");
+  EXPECT_EQ(stateOf("info-text "),
+            "Die Liste weiterer Programme kann gerade nicht angezeigt werden. Bitte versuchen Sie es später noch "
+            "einmal.");
   placeCells();
   ASSERT_TRUE(at_.count("info"));
   QImage picture = shot("information");
