@@ -299,6 +299,9 @@ TEST_F(OtherAppsWindowTest, ThreeEntriesGiveThreeTilesAndAClickHandsThePageToThe
   controller->didSelectItem(3);
   controller->didSelectItem(-1);
   EXPECT_EQ(opened_.size(), 1u);
+  // The maker's page of all its applications opens the same way.
+  Marketing::openDeveloperPage();
+  EXPECT_EQ(opened_.back(), "xdg-open https://ostravo.example/apps/");
 }
 
 TEST_F(OtherAppsWindowTest, AFailedCatalogueShowsTheInformationViewAndALaterOneTheGridAgain) {
