@@ -88,7 +88,6 @@ class NoBackgroundTableView : public BackgroundlessItemView<QTableView> {
 class NonInteractiveTableView : public QTableView {
  public:
   using QTableView::QTableView;
-  bool mouseDownCanMoveWindow() const { return true; }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -173,8 +173,6 @@ void OtherAppsViewController::loadView() {
   setView(root);
 }
 
-void OtherAppsViewController::viewDidLoad() {}
-
 void OtherAppsViewController::viewWillAppear() {
   platform::ViewController::viewWillAppear();
   styleViews();

@@ -130,7 +130,6 @@ class OtherAppsViewController : public platform::ViewController {
   std::vector<OtherAppCell*> visibleCells() const;
 
   void loadView() override;
-  void viewDidLoad() override;
   void viewWillAppear() override;
   void viewDidAppear() override;
 
