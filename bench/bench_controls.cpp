@@ -2,8 +2,8 @@
 // or exit, then the control painted), one frame of the press animation
 // painted at a fixed moment inside it, and how many sublayers a control has
 // after 1,000 hover changes (it must stay what it was: every rebuild
-// detaches and re-adds the same layers); one frame of the turning spinner
-// and of the sliding stripes.
+// detaches and re-adds the same layers); one frame of the turning spinner,
+// of the sliding stripes and of the confetti with 126 pieces in flight.
 
 #include <benchmark/benchmark.h>
 
@@ -12,10 +12,12 @@
 #include <QPainter>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "Baselith/Foundation/Images.h"
 #include "Vistel/Controls/AnimatedGradientProgressView.h"
 #include "Vistel/Controls/ColorButton.h"
+#include "Vistel/Controls/ConfettiView.h"
 #include "Vistel/Controls/HoverButton.h"
 #include "Vistel/Controls/HoverLabel.h"
 #include "Vistel/Controls/LoadingView.h"
@@ -35,15 +37,15 @@ testing_support::VirtualTimeEnvironment& loop() {
   return environment;
 }
 
-// Paints the view's layer tree into a picture of its size at the scale.
-void paint(platform::View& view, QImage& image) {
+// Paints the view's layer tree into a picture of its size at the scale, as
+// it shows at a moment (now unless given: one frame of an animation).
+void paint(platform::View& view, QImage& image, std::optional<double> at = std::nullopt) {
+  platform::ScopedDrawingAppearance appearance(view.effectiveAppearance());
   image.fill(Qt::transparent);
   QPainter p(&image);
-  const double h = view.frame().height();
-  p.translate(0, h);
+  p.translate(0, view.frame().height());
   p.scale(1, -1);
-  platform::ScopedDrawingAppearance appearance(view.effectiveAppearance());
-  platform::LayerRenderer::renderRoot(p, *view.layer(), platform::clock().monotonic(), true);
+  platform::LayerRenderer::renderRoot(p, *view.layer(), at.value_or(platform::clock().monotonic()), true);
 }
 
 QImage canvas(const platform::View& view, double scale) {
@@ -133,12 +135,7 @@ void BM_SpinnerFrame(benchmark::State& state) {
   QImage image = canvas(spinner, scale);
   double at = platform::clock().monotonic() + 0.1;
   for (auto _ : state) {
-    platform::ScopedDrawingAppearance appearance(spinner.effectiveAppearance());
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.translate(0, 40);
-    p.scale(1, -1);
-    platform::LayerRenderer::renderRoot(p, *spinner.layer(), at, true);
+    paint(spinner, image, at);
     at += 1.0 / 60;
     benchmark::DoNotOptimize(image.constBits());
   }
@@ -155,12 +152,7 @@ void BM_StripesFrame(benchmark::State& state) {
   QImage image = canvas(bar, scale);
   double at = platform::clock().monotonic() + 0.1;
   for (auto _ : state) {
-    platform::ScopedDrawingAppearance appearance(bar.effectiveAppearance());
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.translate(0, 12);
-    p.scale(1, -1);
-    platform::LayerRenderer::renderRoot(p, *bar.layer(), at, true);
+    paint(bar, image, at);
     at += 1.0 / 60;
     benchmark::DoNotOptimize(image.constBits());
   }
@@ -168,6 +160,30 @@ void BM_StripesFrame(benchmark::State& state) {
 BENCHMARK(BM_StripesFrame)
     ->ArgsProduct({{300, 1200, 3840}, {1, 2}})
     ->Unit(benchmark::kMicrosecond);
+
+// One frame of the confetti (720 x 400) once the view is full: six colours
+// of 3 pieces a second living 7 s, 126 pieces, each frame 1/60 s later.
+void BM_ConfettiFrame(benchmark::State& state) {
+  ConfettiView confetti(Rect::make(0, 0, 720, 400));
+  confetti.setContent(platform::Image::fromSvg(
+      "piece", R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="8"><rect width="12" height="8" fill="#fff"/></svg>)",
+      false));
+  confetti.layout();
+  confetti.start();
+  loop().advance(8);
+  const double scale = double(state.range(0));
+  QImage image = canvas(confetti, scale);
+  double at = platform::clock().monotonic();
+  for (auto _ : state) {
+    paint(confetti, image, at);
+    at += 1.0 / 60;
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["pieces"] = double(confetti.emitterLayer()->particles(at).size());
+  confetti.stop();
+  loop().advance(8);
+}
+BENCHMARK(BM_ConfettiFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Sublayers of each hover control before and after 1,000 hover changes.
 template <typename Control>

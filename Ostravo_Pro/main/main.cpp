@@ -1,6 +1,7 @@
 // Ostravo: the network monitor in the desktop's status area.
 //
-//   Ostravo [--bar-window] [--screenshot FILE [--screenshot-interval SECONDS]]
+//   Ostravo [--bar-window] [--screenshot FILE] [--describe-windows FILE]
+//           [--screenshot-interval SECONDS]
 //
 // Start-up: one instance per user (a second one says so and ends), then the
 // Qt application with its run loop, the desktop's light or dark appearance
@@ -24,6 +25,7 @@
 #include "Ostravo_Pro/Core/Resources.h"
 #include "Ostravo_Pro/Core/SingleInstance.h"
 #include "Ostravo_Pro/main/RowScreenshots.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Log.h"
 #include "platform/core/UserNotifications.h"
 #include "platform/kernel/proc/TerminationSignals.h"
@@ -31,6 +33,7 @@
 #include "platform/qt/QtRunLoop.h"
 #include "platform/ui/DesktopAppearance.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/WindowDescription.h"
 
 namespace {
 
@@ -50,7 +53,10 @@ constexpr const char* kUsage =
     "                               shrinks a wide row)\n"
     "  --screenshot FILE            write a picture of the widget row to FILE (PNG)\n"
     "                               every few seconds and log the rates it shows\n"
-    "  --screenshot-interval SECS   seconds between two pictures (default 3)\n"
+    "  --describe-windows FILE      write what the open windows show (texts and their\n"
+    "                               places on the screen) to FILE as often\n"
+    "  --screenshot-interval SECS   seconds between two pictures or descriptions\n"
+    "                               (default 3)\n"
     "  -h, --help                   show this text\n"
     "\n"
     "Qt's own options (-platform, -display, ...) are accepted as well.\n";
@@ -59,6 +65,7 @@ struct Options {
   bool help = false;
   bool barWindow = false;
   std::optional<std::string> screenshot;
+  std::optional<std::string> describeWindows;
   double screenshotInterval = 3;
   // Everything that is not ours, for Qt (the program's name first).
   std::vector<char*> rest;
@@ -111,6 +118,10 @@ std::optional<std::string> parse(int argc, char** argv, Options& options) {
       const char* file = value();
       if (!file || !*file) return "--screenshot needs a file name";
       options.screenshot = file;
+    } else if (arg == "--describe-windows") {
+      const char* file = value();
+      if (!file || !*file) return "--describe-windows needs a file name";
+      options.describeWindows = file;
     } else if (arg == "--screenshot-interval") {
       const char* text = value();
       auto parsed = text ? seconds(text) : std::nullopt;
@@ -191,6 +202,7 @@ int main(int argc, char** argv) {
 
   delegate = std::make_unique<Ostravo::AppDelegate>();
   std::unique_ptr<Ostravo::RowScreenshots> screenshots;
+  QTimer descriptions;
   QTimer::singleShot(0, [&] {
     delegate->applicationDidFinishLaunching();
     // Qt ends the program with exit() when the connection to the X server is
@@ -209,10 +221,28 @@ int main(int argc, char** argv) {
                         options.screenshotInterval);
       screenshots->start();
     }
+    if (options.describeWindows) {
+      // Written beside the file under a new name and renamed over it, so a
+      // reader never sees half a description.
+      QObject::connect(&descriptions, &QTimer::timeout, [] {
+        if (!platform::writeFileAtomically(*options.describeWindows, platform::describeWindows())) {
+          platform::logWarning("Ostravo/screenshot", "Cannot write the description of the windows to {}",
+                               *options.describeWindows);
+        }
+      });
+      descriptions.start(static_cast<int>(options.screenshotInterval * 1000));
+    }
   });
   QApplication::exec();
 
   delegate->applicationWillTerminate();
+  // What was posted for the loop's next turn still runs, while everything it
+  // may release is alive: a window closed on the way out is released there,
+  // with the pages that hold the controller. Left to the application's
+  // destructor, the controller would stop its timers after Qt's own objects
+  // were gone.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   platform::kernel::TerminationSignals::uninstall();
   screenshots.reset();
   liveDelegate = nullptr;

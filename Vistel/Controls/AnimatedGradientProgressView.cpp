@@ -1,5 +1,8 @@
 #include "Vistel/Controls/AnimatedGradientProgressView.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -9,6 +12,7 @@
 #include "Vistel/Look/DrawingHelpers.h"
 #include "Vistel/Look/SharedValues.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/SystemColors.h"
 
 namespace Vistel {
 
@@ -31,6 +35,29 @@ platform::Path indeterminateStripes(double width, double height) {
     path.close();
   }
   return path;
+}
+
+platform::ImageRef stripesPicture(double width, double height, const platform::Color& fill) {
+  const Path stripes = indeterminateStripes(width, height);
+  if (stripes.elements().empty() || !(height > 0) || !std::isfinite(height)) return nullptr;
+  // The picture's y runs downward: a point at height y of the bar is at h - y.
+  std::string d;
+  double right = 0;
+  for (const auto& e : stripes.elements()) {
+    if (e.type == Path::ElementType::ClosePath) {
+      d += "Z";
+      continue;
+    }
+    const platform::Point p = e.points[0];
+    right = std::max(right, p.x);
+    d += fmt::format("{}{} {}", e.type == Path::ElementType::MoveTo ? "M" : "L", p.x, height - p.y);
+  }
+  auto channel = [](double c) { return static_cast<int>(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
+  const std::string svg = fmt::format(
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="{0}" height="{1}" viewBox="0 0 {0} {1}">)"
+      R"(<path fill="#{2:02x}{3:02x}{4:02x}" fill-opacity="{5}" d="{6}"/></svg>)",
+      right, height, channel(fill.red), channel(fill.green), channel(fill.blue), std::clamp(fill.alpha, 0.0, 1.0), d);
+  return platform::Image::fromSvg("stripes", svg, false);
 }
 
 AnimatedGradientProgressView::AnimatedGradientProgressView(const platform::Rect& frame)
@@ -139,10 +166,20 @@ void AnimatedGradientProgressView::animateProgress() {
 
 void AnimatedGradientProgressView::startIndeterminateAnimation() {
   const double w = bounds().width(), h = bounds().height();
-  blockLayer_->setPath(cgPath(indeterminateStripes(w, h)));
+  // The stripes are painted from one picture of the band, made once per
+  // layout; each frame only moves it. The band's space is the view's at rest
+  // (the picture starts at x = 0: the part of the first stripe left of it is
+  // never seen).
+  const platform::Color fill = platform::resolveColor(systemColor("separatorColor"), effectiveAppearance());
+  const platform::ImageRef band = stripesPicture(w, h, fill);
+  blockLayer_->setPath(platform::Path());
   blockLayer_->setStrokeColor(std::nullopt);
-  blockLayer_->setFillColor(systemColor("separatorColor"));
+  blockLayer_->setFillColor(std::nullopt);
   blockLayer_->setContentsScale(controlContentsScale());
+  blockLayer_->setAnchorPoint({0, 0});
+  blockLayer_->setBounds(platform::Rect::make(0, 0, band ? band->width() : 0, band ? band->height() : 0));
+  blockLayer_->setPosition({0, 0});
+  blockLayer_->setContents(band);
   addToViewLayer(*this, blockLayer_);
   auto movement = platform::BasicAnimation::make("position");
   movement->duration = 10;
@@ -151,6 +188,12 @@ void AnimatedGradientProgressView::startIndeterminateAnimation() {
   movement->timingFunction = platform::TimingFunction::named(platform::TimingFunction::Kind::Linear);
   movement->repeatCount = std::numeric_limits<double>::infinity();
   blockLayer_->addAnimation(*movement, "movement");
+}
+
+void AnimatedGradientProgressView::viewDidChangeEffectiveAppearance() {
+  platform::View::viewDidChangeEffectiveAppearance();
+  // The stripes' picture holds the separator colour of the old appearance.
+  if (isIndeterminate_) layout();
 }
 
 }  // namespace Vistel

@@ -14,12 +14,17 @@
 // The stripes are 10 points wide, lean 10 points over the height and repeat
 // every 20 points from 2 points left of the edge; only the stripes the view
 // can show while the band slides are built (up to 2w - 10 from the left).
+// They are painted from one picture of the band (the stripe layer's
+// contents, made at layout in the separator colour of the view's
+// appearance, and again when the appearance changes), which each frame only
+// moves: a frame costs the same whatever the number of stripes.
 // Main thread only.
 
 #include <memory>
 #include <vector>
 
 #include "platform/core/Color.h"
+#include "platform/core/Image.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Path.h"
 #include "platform/ui/View.h"
@@ -28,6 +33,10 @@ namespace Vistel {
 
 // The stripes of the indeterminate band for a bar w x h.
 platform::Path indeterminateStripes(double width, double height);
+// Those stripes as a picture (vector, sharp at every scale) filled with the
+// colour, from x = 0 to the last stripe's right end, as high as the bar; y
+// runs upward as in the bar. None without stripes.
+platform::ImageRef stripesPicture(double width, double height, const platform::Color& fill);
 
 class AnimatedGradientProgressView : public platform::View {
  public:
@@ -57,6 +66,7 @@ class AnimatedGradientProgressView : public platform::View {
   virtual void animateProgress();
   virtual void startIndeterminateAnimation();
   void layout() override;
+  void viewDidChangeEffectiveAppearance() override;
 
  private:
   std::shared_ptr<platform::ShapeLayer> bgLayer_;

@@ -206,6 +206,28 @@ DrawList DoubleBarGraph::drawing() const {
 
 void DoubleBarGraph::draw(platform::GraphicsContext& context, const Rect&) { drawing().replay(context); }
 
+void DoubleBarGraph::describe(Facts& facts) const {
+  auto joined = [](const std::vector<std::string>& texts) {
+    std::string out;
+    for (const auto& text : texts) out += (out.empty() ? "" : "|") + text;
+    return out;
+  };
+  auto number = [](double v) { return std::to_string(static_cast<long long>(std::lround(v))); };
+  std::string centres;
+  for (std::size_t i = 0; i < data_.size(); ++i) centres += (i ? "," : "") + number(barColumn(i).pairCentre);
+  facts.emplace_back("columns", std::to_string(data_.size()));
+  facts.emplace_back("column-x", centres);
+  facts.emplace_back("labels-x", joined(legendLabelsX_));
+  facts.emplace_back("labels-y", joined(legendLabelsY_));
+  if (index_) facts.emplace_back("hovered", std::to_string(*index_));
+  if (deleteRect_) {
+    // The view is not flipped: its y grows upward from the bottom edge.
+    const auto& r = *deleteRect_;
+    facts.emplace_back("delete", number(r.minX()) + "," + number(bounds().height() - r.maxY()) + "," +
+                                     number(r.width()) + "," + number(r.height()));
+  }
+}
+
 void DoubleBarGraph::layout() {
   platform::View::layout();
   // The delete button follows the hovered column to its new place.

@@ -117,6 +117,9 @@ class DoubleBarGraph : public platform::View {
   void draw(platform::GraphicsContext& context, const platform::Rect& dirty) override;
   void layout() override;
   void viewDidChangeEffectiveAppearance() override;
+  // The number of columns, their centres ("column-x", comma-separated), the
+  // labels, the hovered column and its delete button, in widget coordinates.
+  void describe(Facts& facts) const override;
   void mouseMoved(const platform::MouseEvent& event) override;
   void mouseDown(const platform::MouseEvent& event) override;
   void mouseExited(const platform::MouseEvent& event) override;

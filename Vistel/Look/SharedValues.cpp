@@ -4,8 +4,6 @@
 
 namespace Vistel {
 
-const std::string& GradientText::defaultText() { return Constants::emptyString(); }
-
 platform::Color systemColor(const std::string& name) { return platform::Color::system(name); }
 
 const std::vector<platform::Color>& onceRetain(const ColorGradient& (*entry)()) { return entry().mColors; }

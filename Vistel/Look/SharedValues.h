@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "Vistel/Controls/GradientText.h"  // GradientText::defaultText
 #include "Vistel/Look/Gradients.h"
 #include "platform/core/Color.h"
 
 namespace Vistel {
-
-struct GradientText {
-  // The initial text of gradient texts and the initial unit of graphs: empty.
-  static const std::string& defaultText();
-};
 
 // A new instance made with the type's plain factory (make()) or constructor.
 template <typename T>

@@ -59,6 +59,8 @@ Size TextField::intrinsicContentSize() const {
   return fittingSize();
 }
 
+void TextField::describe(Facts& facts) const { facts.emplace_back("text", text_); }
+
 void TextField::draw(GraphicsContext& context, const Rect&) {
   if (text_.empty() || !font_) return;
   if (!wraps_) {
@@ -134,6 +136,8 @@ void Button::mouseUp(const MouseEvent& event) {
   setNeedsDisplay();
   if (click) performClick();
 }
+
+void Button::describe(Facts& facts) const { facts.emplace_back("title", title_); }
 
 void Button::draw(GraphicsContext& context, const Rect&) {
   Color text = !enabled_               ? Color::system("disabledControlTextColor")

@@ -42,6 +42,7 @@ class TextField : public View {
 
   void draw(GraphicsContext& context, const Rect& dirty) override;
   bool isFlipped() const override { return true; }
+  void describe(Facts& facts) const override;
 
  private:
   std::string text_;
@@ -93,6 +94,7 @@ class Button : public View {
   void draw(GraphicsContext& context, const Rect& dirty) override;
   bool isFlipped() const override { return true; }
   bool mouseDownCanMoveWindow() const override { return false; }
+  void describe(Facts& facts) const override;
   void mouseDown(const MouseEvent& event) override;
   void mouseUp(const MouseEvent& event) override;
 

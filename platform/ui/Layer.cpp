@@ -194,6 +194,7 @@ std::optional<double> Layer::transitionProgress(double time) const {
 }
 
 bool Layer::hasRunningAnimations(double time, bool recursive) const {
+  if (hasLiveContent(time)) return true;
   for (auto& [k, a] : animations_) {
     if (!a->isFinishedAt(time)) return true;
   }

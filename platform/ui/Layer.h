@@ -1,7 +1,7 @@
 #pragma once
-// A layer tree as plain C++ data: plain, shape, gradient, text and emitter
-// layers with geometry, appearance, sublayers, a mask and explicit
-// animations. Nothing here touches Qt; LayerRenderer paints a tree.
+// A layer tree as plain C++ data: plain, shape, gradient and text layers
+// (emitter layers: EmitterLayer.h) with geometry, appearance, sublayers, a
+// mask and explicit animations. Nothing here touches Qt; LayerRenderer paints a tree.
 //
 // Geometry: a layer's bounds are its own coordinate space; its position is
 // where its anchor point (a unit point of the bounds) sits in the
@@ -152,7 +152,15 @@ class Layer : public std::enable_shared_from_this<Layer> {
   std::vector<std::string> animationKeys() const;
   // Drops finished animations that are removed on completion.
   void pruneAnimations(double time);
+  // Whether the layer (or, recursively, one below it) animates at that
+  // moment: an animation still running, or content that moves by itself.
   bool hasRunningAnimations(double time, bool recursive = true) const;
+  // Content that changes with time by itself at or after the moment (an
+  // emitter's particles).
+  virtual bool hasLiveContent(double time) const {
+    (void)time;
+    return false;
+  }
   bool hasAnimations() const { return !animations_.empty(); }
   // The progress (0..1, after timing) of the latest transition running at
   // that moment, if any.
@@ -311,59 +319,6 @@ class TextLayer : public Layer {
   Alignment alignmentMode_ = Alignment::Natural;
   bool wrapped_ = false;
   Truncation truncationMode_ = Truncation::None;
-};
-
-// Particle emitter parameters. They are kept and handed on, but the
-// renderer draws no particles.
-struct EmitterCell {
-  std::string name;
-  double birthRate = 0;
-  double lifetime = 0;
-  double lifetimeRange = 0;
-  double velocity = 0;
-  double velocityRange = 0;
-  double yAcceleration = 0;
-  double emissionLongitude = 0;
-  double emissionRange = 0;
-  double spin = 0;
-  double spinRange = 0;
-  double scale = 1;
-  double scaleRange = 0;
-  double scaleSpeed = 0;
-  double alphaSpeed = 0;
-  Color color = Color::rgba(1, 1, 1, 1);
-  ImageRef contents;
-};
-
-class EmitterLayer : public Layer {
- public:
-  enum class Shape { Point, Line, Rectangle, Cuboid, Circle, Sphere };
-  enum class Mode { Points, Outline, Surface, Volume };
-  enum class RenderMode { Unordered, OldestFirst, OldestLast, BackToFront, Additive };
-
-  static std::shared_ptr<EmitterLayer> make() { return std::shared_ptr<EmitterLayer>(new EmitterLayer()); }
-
-  PLATFORM_LAYER_PROPERTY(Point, emitterPosition, setEmitterPosition)
-  PLATFORM_LAYER_PROPERTY(Size, emitterSize, setEmitterSize)
-  PLATFORM_LAYER_PROPERTY(Shape, emitterShape, setEmitterShape)
-  PLATFORM_LAYER_PROPERTY(Mode, emitterMode, setEmitterMode)
-  PLATFORM_LAYER_PROPERTY(RenderMode, renderMode, setRenderMode)
-  PLATFORM_LAYER_PROPERTY(double, birthRate, setBirthRate)
-  PLATFORM_LAYER_PROPERTY(double, lifetime, setLifetime)
-  PLATFORM_LAYER_PROPERTY(std::vector<EmitterCell>, emitterCells, setEmitterCells)
-
- protected:
-  EmitterLayer() = default;
-
- private:
-  Point emitterPosition_;
-  Size emitterSize_;
-  Shape emitterShape_ = Shape::Point;
-  Mode emitterMode_ = Mode::Volume;
-  RenderMode renderMode_ = RenderMode::Unordered;
-  double birthRate_ = 1;
-  double lifetime_ = 1;
-  std::vector<EmitterCell> emitterCells_;
 };
 
 #undef PLATFORM_LAYER_PROPERTY

@@ -7,8 +7,10 @@
 #include <cmath>
 
 #include "platform/core/Clock.h"
+#include "platform/ui/EmitterLayer.h"
 #include "platform/ui/ImageRendering.h"
 #include "platform/ui/PaintBands.h"
+#include "platform/ui/PictureCache.h"
 #include "platform/ui/QtConvert.h"
 
 namespace platform {
@@ -206,7 +208,8 @@ void drawContents(QPainter& p, const Layer& l, double t, const ContentHook* hook
   if (l.contents()) {
     p.save();
     uprightFor(p, qb);
-    drawImage(p, *l.contents(), gravityRect(l.contentsGravity(), qb, l.contents()->width(), l.contents()->height()));
+    drawCachedImage(p, l.contents(),
+                    gravityRect(l.contentsGravity(), qb, l.contents()->width(), l.contents()->height()));
     p.restore();
   }
   if (auto* shape = dynamic_cast<const ShapeLayer*>(&l)) drawShape(p, *shape, t);
@@ -217,12 +220,14 @@ void drawContents(QPainter& p, const Layer& l, double t, const ContentHook* hook
     (*hook)(p);
     p.restore();
   }
-  if (!l.sublayers().empty()) {
+  const auto* emitter = dynamic_cast<const EmitterLayer*>(&l);
+  if (emitter || !l.sublayers().empty()) {
     p.save();
     if (l.geometryFlipped()) {
       p.translate(0, b.minY() + b.maxY());
       p.scale(1, -1);
     }
+    if (emitter) drawParticles(p, *emitter, t);
     for (const LayerRef& sub : l.sublayersInDrawingOrder()) LayerRenderer::renderInSuperlayer(p, *sub, t);
     p.restore();
   }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -218,6 +219,12 @@ class View : public QWidget {
   // A view that shows its subviews somewhere else than on screen (a status
   // item) hears of every change below it.
   virtual void hostedContentChanged() {}
+
+  // What a description of the windows (WindowDescription.h) lists for this
+  // view beside its class and place, as name and value pairs. Places are in
+  // the view's widget coordinates (y down from its top-left corner).
+  using Facts = std::vector<std::pair<std::string, std::string>>;
+  virtual void describe(Facts& facts) const { (void)facts; }
 
   // Notifies every view of a change of the application's appearance.
   static void applicationAppearanceChanged();

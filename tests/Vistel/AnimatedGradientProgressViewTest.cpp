@@ -88,6 +88,17 @@ TEST_F(AnimatedGradientProgressViewTest, TheStripesSlideLeftAndOnlyThoseThatCanS
   EXPECT_GT(striped(start), 10);
   EXPECT_GT(striped(late), 10);
   EXPECT_NE(start, late);
+  // The stripes are one picture that moves: the band is drawn whole, not stripe by stripe.
+  ASSERT_TRUE(stripes.contents());
+  EXPECT_EQ(stripes.bounds().width(), 598);  // to the right end of the last stripe (x = 588)
+  EXPECT_TRUE(stripes.path().elements().empty());
+  // In the dark appearance the stripes are drawn in its separator colour (white at 10 %).
+  bar.setAppearance(std::string(platform::AppearanceName::dark));
+  QImage dark = picture(bar);
+  int white = 0;
+  for (int x = 250; x < 300; ++x) white += pixel(dark, x, 5).a > 75 && pixel(dark, x, 5).r > 240;
+  EXPECT_GT(white, 10);
+  bar.setAppearance(std::nullopt);
 
   bar.setValue(0);  // stays indeterminate
   EXPECT_TRUE(bar.isIndeterminate());

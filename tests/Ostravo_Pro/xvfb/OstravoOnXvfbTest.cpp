@@ -9,25 +9,19 @@
 //
 // Needs Xvfb and root (for the namespaces); skips with the reason otherwise.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QColor>
 #include <QImage>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
-#include <thread>
 
 #include "Ostravo_Pro/Core/Settings.h"
 #include "Ostravo_Pro/Database/Database.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/Ostravo_Pro/ChildProcess.h"
-#include "tests/support/NetworkNamespace.h"
+#include "tests/Ostravo_Pro/xvfb/VethPair.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -35,35 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ChildProcess;
-using testing_support::NetworkNamespace;
 using testing_support::onPath;
-
-constexpr const char* kNear = "10.98.0.1";
-constexpr const char* kFar = "10.98.0.2";
-constexpr std::uint16_t kPort = 5011;
-constexpr std::size_t kDatagram = 1200;
-
-sockaddr_in addressOf(const char* text) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(kPort);
-  ::inet_pton(AF_INET, text, &address.sin_addr);
-  return address;
-}
-
-// A UDP socket of the namespace bound to the address; -1 when that failed.
-int boundSocket(const NetworkNamespace& space, const char* address) {
-  int fd = -1;
-  space.runInside([&] {
-    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local = addressOf(address);
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-      ::close(fd);
-      fd = -1;
-    }
-  });
-  return fd;
-}
+using testing_support::VethPair;
 
 // How many picture rows hold the colour (a hue test, so the graph's faint
 // fill counts as well as its line).
@@ -88,26 +55,8 @@ class OstravoOnXvfb : public testing::Test {
   void SetUp() override {
     if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (package xvfb); the program cannot be shown";
     std::string whyNot;
-    near_ = NetworkNamespace::create(&whyNot);
-    if (near_) far_ = NetworkNamespace::create(&whyNot);
-    if (!near_ || !far_) GTEST_SKIP() << "no network namespaces for this test: " << whyNot;
-    std::string error;
-    ASSERT_TRUE(
-        near_->ip({"link", "add", "ostn", "type", "veth", "peer", "name", "ostf", "netns", far_->name()}, &error))
-        << error;
-    ASSERT_TRUE(
-        near_->ipBatch({"link set dev ostn addrgenmode none", std::string("address add ") + kNear + "/30 dev ostn",
-                        "link set ostn up", std::string("route replace default via ") + kFar + " dev ostn"},
-                       &error))
-        << error;
-    ASSERT_TRUE(far_->ipBatch(
-        {"link set dev ostf addrgenmode none", std::string("address add ") + kFar + "/30 dev ostf", "link set ostf up"},
-        &error))
-        << error;
-    nearSocket_ = boundSocket(*near_, kNear);
-    farSocket_ = boundSocket(*far_, kFar);
-    ASSERT_GE(nearSocket_, 0);
-    ASSERT_GE(farSocket_, 0);
+    pair_ = VethPair::create(&whyNot);
+    if (!pair_) GTEST_SKIP() << "no network namespaces for this test: " << whyNot;
 
     server_ = std::make_unique<testing_support::VirtualDisplay>("800x200");
     if (server_->display().empty()) GTEST_SKIP() << server_->whyNot();
@@ -115,12 +64,6 @@ class OstravoOnXvfb : public testing::Test {
 
     for (const char* sub : {"config/Ostravo", "data", "runtime"}) fs::create_directories(folder_.path() / sub);
     fs::permissions(folder_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-  }
-
-  void TearDown() override {
-    stopTraffic();
-    if (nearSocket_ >= 0) ::close(nearSocket_);
-    if (farSocket_ >= 0) ::close(farSocket_);
   }
 
   // The layout the program will read: the rates as text, then as graphs.
@@ -134,7 +77,7 @@ class OstravoOnXvfb : public testing::Test {
     auto path = folder_.path();
     return std::make_unique<ChildProcess>(
         "ip",
-        std::vector<std::string>{"netns", "exec", near_->name(), OSTRAVO_PROGRAM, "--screenshot", screenshot,
+        std::vector<std::string>{"netns", "exec", pair_->nearSide().name(), OSTRAVO_PROGRAM, "--screenshot", screenshot,
                                  "--screenshot-interval", "1"},
         std::vector<std::string>{"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb",
                                  "DBUS_SESSION_BUS_ADDRESS=disabled:", "XDG_CONFIG_HOME=" + (path / "config").string(),
@@ -160,38 +103,10 @@ class OstravoOnXvfb : public testing::Test {
     return liveShots == wanted;
   }
 
-  // About 1.2 MB/s down (far to near) and half that up, until stopped.
-  void startTraffic() {
-    sending_ = true;
-    traffic_ = std::thread([this] {
-      std::vector<char> payload(kDatagram, 'o');
-      sockaddr_in toNear = addressOf(kNear), toFar = addressOf(kFar);
-      for (int round = 0; sending_; ++round) {
-        for (int i = 0; i < 10; ++i) {
-          ::sendto(farSocket_, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&toNear), sizeof toNear);
-          sentDown_ += kDatagram;
-          if (i % 2 == 0) {
-            ::sendto(nearSocket_, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&toFar), sizeof toFar);
-            sentUp_ += kDatagram;
-          }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    });
-  }
-  void stopTraffic() {
-    sending_ = false;
-    if (traffic_.joinable()) traffic_.join();
-  }
-
   testing_support::TempFolder folder_;
-  std::unique_ptr<NetworkNamespace> near_, far_;
-  int nearSocket_ = -1, farSocket_ = -1;
+  std::unique_ptr<VethPair> pair_;
   std::unique_ptr<testing_support::VirtualDisplay> server_;
   std::string display_;
-  std::thread traffic_;
-  std::atomic<bool> sending_{false};
-  std::atomic<std::uint64_t> sentDown_{0}, sentUp_{0};
 };
 
 TEST_F(OstravoOnXvfb, ShowsLiveRatesAndKeepsTodaysTrafficAfterSIGTERM) {
@@ -200,7 +115,7 @@ TEST_F(OstravoOnXvfb, ShowsLiveRatesAndKeepsTodaysTrafficAfterSIGTERM) {
   fs::remove(shot);
   auto program = startProgram(shot);
   ASSERT_GT(program->pid(), 0);
-  startTraffic();
+  pair_->startTraffic();
 
   std::vector<std::string> output;
   ASSERT_TRUE(waitForLiveShots(*program, 4, output)) << "the program did not show live rates; its output:\n"
@@ -216,7 +131,7 @@ TEST_F(OstravoOnXvfb, ShowsLiveRatesAndKeepsTodaysTrafficAfterSIGTERM) {
   EXPECT_GE(rowsWith(row, isUploadColour), 5 * 4) << "upload graph in " << shot;
   EXPECT_GE(rowsWith(row, isDownloadColour), 5 * 4) << "download graph in " << shot;
 
-  stopTraffic();
+  pair_->stopTraffic();
   program->signal(SIGTERM);
   auto status = program->waitFor(std::chrono::seconds(15));
   ASSERT_TRUE(status) << "the program did not end after SIGTERM";
@@ -231,10 +146,10 @@ TEST_F(OstravoOnXvfb, ShowsLiveRatesAndKeepsTodaysTrafficAfterSIGTERM) {
   ASSERT_TRUE(today);
   auto totals = history.cache().dayTotal("ostn", today->day, today->month, today->year);
   // Counted from the program's first refresh on: most of what was sent.
-  EXPECT_GT(totals.download, sentDown_ / 2);
-  EXPECT_LE(totals.download, sentDown_ * 2);
-  EXPECT_GT(totals.upload, sentUp_ / 2);
-  EXPECT_LE(totals.upload, sentUp_ * 2);
+  EXPECT_GT(totals.download, pair_->sentDown() / 2);
+  EXPECT_LE(totals.download, pair_->sentDown() * 2);
+  EXPECT_GT(totals.upload, pair_->sentUp() / 2);
+  EXPECT_LE(totals.upload, pair_->sentUp() * 2);
 }
 
 // Qt ends the program with exit() when its X server goes away; the traffic
@@ -244,10 +159,10 @@ TEST_F(OstravoOnXvfb, KeepsTodaysTrafficWhenTheDisplayGoesAway) {
   const std::string shot = std::string(ARTIFACT_DIR) + "/ostravo-row-display-lost.png";
   auto program = startProgram(shot);
   ASSERT_GT(program->pid(), 0);
-  startTraffic();
+  pair_->startTraffic();
   std::vector<std::string> output;
   ASSERT_TRUE(waitForLiveShots(*program, 3, output)) << "the program did not show live rates";
-  stopTraffic();
+  pair_->stopTraffic();
 
   server_->signal(SIGKILL);
   auto status = program->waitFor(std::chrono::seconds(15));
@@ -261,8 +176,8 @@ TEST_F(OstravoOnXvfb, KeepsTodaysTrafficWhenTheDisplayGoesAway) {
   auto today = Ostravo::CalendarDay::today();
   ASSERT_TRUE(today);
   auto totals = history.cache().dayTotal("ostn", today->day, today->month, today->year);
-  EXPECT_GT(totals.download, sentDown_ / 2);
-  EXPECT_GT(totals.upload, sentUp_ / 2);
+  EXPECT_GT(totals.download, pair_->sentDown() / 2);
+  EXPECT_GT(totals.upload, pair_->sentUp() / 2);
 }
 
 }  // namespace
@@ -281,6 +196,7 @@ TEST(OstravoCommandLine, UnknownOptionsAreReportedWithoutADisplay) {
       {{"stray"}, 2, "Ostravo: unknown option stray"},
       {{"--bar-window", "-x"}, 2, "Ostravo: unknown option -x"},
       {{"--screenshot"}, 2, "Ostravo: --screenshot needs a file name"},
+      {{"--describe-windows"}, 2, "Ostravo: --describe-windows needs a file name"},
       {{"-style", "fusion"}, 1, "Ostravo: there is no display"},
       {{"-reverse", "--bar-window"}, 1, "Ostravo: there is no display"},
       {{"--help"}, 0, "Usage: Ostravo [options]"},

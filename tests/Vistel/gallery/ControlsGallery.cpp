@@ -12,7 +12,11 @@
 // With the argument "dark" the gallery shows the dark appearance.
 // Standard input, one command a line: "state", "cursor", "shot <path>",
 // "about" (shows the About page and prints "at about-link ..."),
-// "stop-spinner", "quit".
+// "stop-spinner", "hide-spinner", "stop-confetti", "quit".
+//
+// Below the controls a confetti overlay rains over a button ("beneath"),
+// which clicks must reach through it. With the argument "spinner" the
+// window shows nothing but a spinner (to measure what it costs).
 
 #include <unistd.h>
 
@@ -32,9 +36,11 @@
 #include "Vistel/Controls/AnimatedGradientProgressView.h"
 #include "Vistel/Controls/AnimatedLabel.h"
 #include "Vistel/Controls/CheckBox.h"
+#include "Vistel/Controls/ConfettiView.h"
 #include "Vistel/Controls/ColorButton.h"
 #include "Vistel/Controls/Gauges.h"
 #include "Vistel/Controls/GradientButton.h"
+#include "Vistel/Controls/GradientText.h"
 #include "Vistel/Controls/HierarchicalButton.h"
 #include "Vistel/Controls/HoverButton.h"
 #include "Vistel/Controls/HoverLabel.h"
@@ -99,7 +105,7 @@ class Reports : public HoverButtonDelegate,
 };
 
 struct Gallery {
-  platform::Window window{Rect::make(40, 40, 720, 320), platform::Window::Titled};
+  platform::Window window{Rect::make(40, 40, 720, 460), platform::Window::Titled};
   std::map<std::string, platform::View*> controls;
   std::shared_ptr<Reports> reports = std::make_shared<Reports>();
   ColorButton* colour = nullptr;
@@ -109,6 +115,7 @@ struct Gallery {
   CheckBox* check = nullptr;
   HoverLabel* hoverLabel = nullptr;
   LoadingView* spinner = nullptr;
+  ConfettiView* confetti = nullptr;
 
   template <typename T>
   T* add(const std::string& name, T* view) {
@@ -120,11 +127,16 @@ struct Gallery {
     return view;
   }
 
-  Gallery() {
-    auto* root = new platform::FlippedView(Rect::make(0, 0, 720, 320));
+  explicit Gallery(bool spinnerOnly) {
+    auto* root = new platform::FlippedView(Rect::make(0, 0, 720, 460));
     window.setContentView(root);
     root->setWantsLayer(true);
     root->layer()->setBackgroundColor(platform::Color::system("windowBackgroundColor"));
+    if (spinnerOnly) {
+      spinner = add("spinner", new LoadingView(Rect::make(20, 20, 40, 40)));
+      spinner->start();
+      return;
+    }
     colour = add("colour", new ColorButton(Rect::make(20, 20, 120, 36), "Colour"));
     add("gradient", new GradientButton(Rect::make(160, 20, 120, 36), "Gradient"));
     add("hierarchical", new HierarchicalButton(Rect::make(300, 20, 140, 36), "Hierarchical"));
@@ -147,7 +159,22 @@ struct Gallery {
     tag->setAlignment(platform::TextAlignment::Center);
     tag->setProgress(0.5);
     tag->setStringValue("Tag");
+    auto* title = add("gradient-text", new GradientText("Ostravo", Gradients::violetPink()));
+    title->setFrameOrigin({600, 24});
     addValueViews();
+    addConfetti();
+  }
+
+  // A button with confetti raining over it.
+  void addConfetti() {
+    add("beneath", new ColorButton(Rect::make(300, 400, 120, 36), "Beneath"));
+    confetti = add("confetti", new ConfettiView(Rect::make(0, 300, 720, 160)));
+    // One piece: a small white rectangle, tinted by each cell's colour.
+    confetti->setContent(platform::Image::fromSvg(
+        "piece", R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="8"><rect width="12" height="8" fill="#fff"/></svg>)",
+        false));
+    confetti->layout();
+    confetti->start();
   }
 
   // The value-showing and animated views, in two rows below the buttons.
@@ -194,6 +221,10 @@ struct Gallery {
   }
 
   void state() {
+    if (!hover) {  // the spinner alone
+      say("state spinner-active " + std::to_string(spinner->isActive()));
+      return;
+    }
     say("state hover " + std::to_string(hover->hover()));
     say("state toggle-hover " + std::to_string(toggle->hover()));
     say("state toggle-on " + std::to_string(toggle->isOn()));
@@ -201,6 +232,7 @@ struct Gallery {
     say("state checkbox " + std::to_string(check->state()));
     say("state hover-label " + std::to_string(hoverLabel->hover()));
     say("state spinner-active " + std::to_string(spinner->isActive()));
+    say("state confetti-active " + std::to_string(confetti->isActive()));
     say("state colour-scale " + std::to_string(colour->layer()->presentedTransform(platform::clock().monotonic()).a));
   }
 
@@ -225,10 +257,11 @@ struct Gallery {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const bool dark = argc > 1 && std::string(argv[1]) == "dark";
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const bool dark = mode == "dark";
   platform::setApplicationAppearance(dark ? platform::AppearanceName::dark : platform::AppearanceName::light);
   platform::installQtMainRunLoop();
-  Gallery gallery;
+  Gallery gallery(mode == "spinner");
   gallery.show();
 
   std::string pending;
@@ -259,6 +292,12 @@ int main(int argc, char** argv) {
       } else if (line == "stop-spinner") {
         gallery.spinner->stop();
         say("state spinner-active 0");
+      } else if (line == "hide-spinner") {
+        gallery.spinner->setHiddenView(true);
+        say("state spinner-hidden 1");
+      } else if (line == "stop-confetti" && gallery.confetti) {
+        gallery.confetti->stop();
+        say("state confetti-active 0");
       } else if (line == "quit") {
         QApplication::quit();
       }

@@ -341,3 +341,68 @@ TEST_F(ControlsOnXvfb, TheSpinnerAndStripesMoveOnScreenAndTheSpinnerStandsStillO
 }
 
 }  // namespace
+
+namespace {
+
+// The six colours of the confetti.
+const Rgb kConfetti[] = {{0, 198, 218}, {253, 237, 0}, {187, 0, 92}, {223, 162, 0}, {192, 204, 41}, {152, 82, 148}};
+
+// How many of the six colours show in the area on at least a few pixels, and on how many pixels in all.
+std::pair<int, int> confettiIn(const QImage& picture, const QRect& area) {
+  int colours = 0, pixels = 0;
+  for (const Rgb& c : kConfetti) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) n += near(picture.pixelColor(x, y), c, 4);
+    colours += n >= 4;
+    pixels += n;
+  }
+  return {colours, pixels};
+}
+
+TEST_F(ControlsOnXvfb, ConfettiRainsInItsColoursOverAButtonThatStillTakesClicks) {
+  ASSERT_TRUE(at_.count("confetti") && at_.count("beneath"));
+  const QRect area = at_["confetti"];
+  // Two seconds after the start (the places come 0.6 s after the window).
+  std::this_thread::sleep_for(std::chrono::milliseconds(1400));
+  QImage rain = waitForPicture("confetti", [&](const QImage& p) { return confettiIn(p, area).first >= 4; });
+  const auto [colours, pixels] = confettiIn(rain, area);
+  EXPECT_GE(colours, 4) << "confetti colours on screen";
+  EXPECT_GT(pixels, 100);
+  // Nothing outside the overlay: the pieces are clipped to it.
+  EXPECT_EQ(confettiIn(rain, QRect(area.left(), area.top() - 40, area.width(), 38)).second, 0);
+
+  moveTo(at_["beneath"].center());
+  xdotool({"click", "1"});
+  EXPECT_TRUE(sawClick("beneath")) << "the click went through the confetti";
+
+  // Stopped: no new pieces; those in flight fall out of the view.
+  ask("stop-confetti", "state confetti-active");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  QImage after = waitForPicture("confetti-stopped", [&](const QImage& p) { return confettiIn(p, area).second == 0; });
+  EXPECT_EQ(confettiIn(after, area).second, 0) << "pieces still on screen after the stop";
+}
+
+TEST_F(ControlsOnXvfb, TheGradientTextRunsFromVioletOnTheLeftToPinkOnTheRight) {
+  ASSERT_TRUE(at_.count("gradient-text"));
+  const QRect r = at_["gradient-text"];
+  QImage text = shot("gradient-text");
+  // Coloured ink (not the window's grey) that is bluer than red on the left
+  // and redder than blue on the right.
+  auto count = [&](int from, int to, bool blueSide) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = from; x <= to; ++x) {
+        const QColor c = text.pixelColor(x, y);
+        n += blueSide ? c.blue() - c.red() > 60 : c.red() - c.blue() > 40;
+      }
+    return n;
+  };
+  const int third = r.width() / 3;
+  EXPECT_GT(count(r.left(), r.left() + third, true), 20);
+  EXPECT_EQ(count(r.left(), r.left() + third, false), 0);
+  EXPECT_GT(count(r.right() - third, r.right(), false), 20);
+  EXPECT_EQ(count(r.right() - third, r.right(), true), 0);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/ui/EmitterLayer.h"
 #include "platform/ui/Layer.h"
 #include "tests/support/ui/Printers.h"
 

@@ -1,0 +1,554 @@
+// The main window of the real program, used the way a person uses it: the
+// program runs inside a network namespace (its default route over a veth
+// pair that carries the test's traffic) on a virtual X server, at a pinned
+// date (libfaketime; the monotonic clock runs freely), with a prepared
+// history of 400 days for two interfaces. The test opens the window from the
+// status menu, clicks every sidebar entry with xdotool and checks what each
+// page says against the history and the live traffic; on the previous
+// week's page it hovers a column, clicks its delete symbol, confirms, ends
+// the program with SIGTERM and finds that day, and only that day, gone from
+// the SQLite history.
+//
+// What the windows say and where comes from the program's own description
+// of its windows (--describe-windows); a picture of every page stays in the
+// build folder (main-window-*.png).
+//
+// Needs Xvfb, xdotool, libfaketime and root (for the namespaces); skips with
+// the reason otherwise.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <QImage>
+#include <QRect>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "Ostravo_Pro/Core/Settings.h"
+#include "Ostravo_Pro/Database/Database.h"
+#include "Sondex/Network/Ip.h"
+#include "platform/core/UserDefaults.h"
+#include "tests/Ostravo_Pro/ChildProcess.h"
+#include "tests/Ostravo_Pro/xvfb/VethPair.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ChildProcess;
+using testing_support::onPath;
+using testing_support::VethPair;
+
+constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+// Wednesday, 18 March 2026, 10:00 UTC: the program's "now".
+constexpr const char* kNow = "@2026-03-18 10:00:00";
+constexpr int kYear = 2026, kMonth = 3, kDay = 18;
+// The interface the program shows and one it never shows.
+constexpr const char* kShown = VethPair::nearDevice;
+constexpr const char* kOther = "eth9";
+// What the history holds for today before the program starts.
+constexpr std::uint64_t kTodayDownload = 3'000'000, kTodayUpload = 1'000'000;
+// A day of February 2025, thirteen months back: far above every other day,
+// so a year that counted it would show it at once.
+constexpr std::uint64_t kOldDay = 50'000'000'000;
+// Every day of the interface that is never shown.
+constexpr std::uint64_t kOtherDay = 7'000'000'000'000;
+
+// One line of the program's window description.
+struct Described {
+  int depth = 0;
+  std::string kind;
+  QRect rect;
+  std::map<std::string, std::string> facts;
+
+  std::string fact(const std::string& name) const {
+    auto found = facts.find(name);
+    return found == facts.end() ? std::string() : found->second;
+  }
+  QPoint centre() const { return rect.center(); }
+};
+
+std::string unescaped(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    char next = text[++i];
+    if (next == 'n') {
+      out += '\n';
+    } else if (next == 't') {
+      out += '\t';
+    } else if (next == 'x' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += next;
+    }
+  }
+  return out;
+}
+
+std::vector<Described> parseDescription(const std::string& text) {
+  static const std::regex head(R"(^( *)(\S+) \[(-?\d+),(-?\d+),(\d+),(\d+)\])");
+  static const std::regex fact(R"re( ([a-z-]+)="((?:[^"\\]|\\.)*)")re");
+  std::vector<Described> lines;
+  std::istringstream in(text);
+  std::string raw;
+  while (std::getline(in, raw)) {
+    std::smatch m;
+    if (!std::regex_search(raw, m, head)) continue;
+    Described d;
+    d.depth = static_cast<int>(m[1].length()) / 2;
+    d.kind = m[2];
+    d.rect = QRect(std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]));
+    std::string rest = m.suffix();
+    for (std::sregex_iterator it(rest.begin(), rest.end(), fact), end; it != end; ++it) {
+      d.facts[(*it)[1]] = unescaped((*it)[2]);
+    }
+    lines.push_back(std::move(d));
+  }
+  return lines;
+}
+
+const Described* findLine(const std::vector<Described>& lines, const std::function<bool(const Described&)>& test) {
+  for (const auto& line : lines) {
+    if (test(line)) return &line;
+  }
+  return nullptr;
+}
+
+// A size as the program writes it ("1.2 MB", "980 KB", "0 B") in bytes
+// (units of 1024); absent when the text is not one.
+std::optional<double> sizeIn(const std::string& text) {
+  static const std::regex size(R"(^([0-9]+(?:[.,][0-9]+)?)\s*(B|KB|kB|MB|GB|TB)$)");
+  std::smatch m;
+  if (!std::regex_search(text, m, size)) return std::nullopt;
+  std::string number = m[1];
+  std::replace(number.begin(), number.end(), ',', '.');
+  double value = std::stod(number);
+  const std::string unit = m[2];
+  if (unit == "KB" || unit == "kB") value *= 1024.0;
+  if (unit == "MB") value *= 1024.0 * 1024;
+  if (unit == "GB") value *= 1024.0 * 1024 * 1024;
+  if (unit == "TB") value *= 1024.0 * 1024 * 1024 * 1024;
+  return value;
+}
+
+// A calendar day and its traffic.
+struct Day {
+  int year, month, day;
+  auto operator<=>(const Day&) const = default;
+};
+struct Traffic {
+  std::uint64_t download = 0, upload = 0;
+};
+
+// The history the program starts with: every day of the 400 before today
+// for both interfaces, and the morning of today for the shown one (the
+// shown interface's days, by day).
+std::map<Day, Traffic> historyOfTheShownInterface() {
+  std::map<Day, Traffic> days;
+  Day d{kYear, kMonth, kDay};
+  for (int i = 0; i < 400; ++i) {
+    if (--d.day == 0) {
+      if (--d.month == 0) {
+        d.month = 12;
+        --d.year;
+      }
+      static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      d.day = lengths[d.month - 1] + (d.month == 2 && d.year % 4 == 0 ? 1 : 0);
+    }
+    bool thirteenMonthsBack = d.year == kYear - 1 && d.month == kMonth - 1;
+    std::uint64_t download =
+        thirteenMonthsBack ? kOldDay : static_cast<std::uint64_t>(d.day) * 1'000'000 + d.month * 10'000;
+    days[d] = {download, download / 2};
+  }
+  days[{kYear, kMonth, kDay}] = {kTodayDownload, kTodayUpload};
+  return days;
+}
+
+Traffic sum(const std::map<Day, Traffic>& days, const std::function<bool(const Day&)>& within) {
+  Traffic total;
+  for (const auto& [day, traffic] : days) {
+    if (!within(day)) continue;
+    total.download += traffic.download;
+    total.upload += traffic.upload;
+  }
+  return total;
+}
+
+class MainWindowOnXvfb : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    if (!onPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (package xdotool)";
+    if (!fs::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is not installed (package faketime)";
+    std::string whyNot;
+    pair_ = VethPair::create(&whyNot);
+    if (!pair_) GTEST_SKIP() << "no network namespaces for this test: " << whyNot;
+    server_ = std::make_unique<testing_support::VirtualDisplay>("1280x900");
+    if (server_->display().empty()) GTEST_SKIP() << server_->whyNot();
+
+    for (const char* sub : {"config/Ostravo", "data/Ostravo", "runtime"}) fs::create_directories(folder_.path() / sub);
+    fs::permissions(folder_.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    fs::permissions(folder_.path() / "data" / "Ostravo", fs::perms::owner_all, fs::perm_options::replace);
+    platform::ScopedDefaultsRoot root(folder_.path() / "config" / "Ostravo");
+    auto defaults = platform::UserDefaults::standard();
+    defaults->set(Ostravo::Settings::menuBarString.key, std::string("1,N_S_UL,N_S_DL"));
+    defaults->set(Ostravo::Settings::wasStarted.key, true);
+    // The public address is asked of a port nobody serves inside the
+    // namespace: the lookup fails at once and leaves no socket behind.
+    defaults->set(Sondex::Ip::kEchoUrlKey, std::string("http://127.0.0.1:9/"));
+    defaults->set(Sondex::Ip::kGeolocationUrlKey, std::string("http://127.0.0.1:9/"));
+    Ostravo::Database history(historyFile());
+    ASSERT_EQ(history.status(), Ostravo::Database::Status::open);
+    for (const auto& [d, traffic] : history_) {
+      history.cache().set(kShown, d.day, d.month, d.year, traffic.download, traffic.upload);
+      if (d != Day{kYear, kMonth, kDay}) history.cache().set(kOther, d.day, d.month, d.year, kOtherDay, kOtherDay);
+    }
+    ASSERT_TRUE(history.save());
+  }
+
+  fs::path historyFile() const { return folder_.path() / "data" / "Ostravo" / "Persistence.sqlite"; }
+  std::string artifact(const std::string& name) const { return std::string(ARTIFACT_DIR) + "/" + name; }
+
+  std::vector<std::string> environment() const {
+    auto path = folder_.path();
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    return {"DISPLAY=" + server_->display(),
+            "QT_QPA_PLATFORM=xcb",
+            "DBUS_SESSION_BUS_ADDRESS=disabled:",
+            "XDG_CONFIG_HOME=" + (path / "config").string(),
+            "XDG_DATA_HOME=" + (path / "data").string(),
+            "XDG_RUNTIME_DIR=" + (path / "runtime").string(),
+            "TZ=UTC",
+            "LANG=en_US.UTF-8",
+            "LC_ALL=",
+            "LANGUAGE=",
+            std::string("LD_PRELOAD=") + (std::getenv("NO_FAKETIME") ? "" : kFakeTimeLibrary),
+            std::string("FAKETIME=") + kNow,
+            "FAKETIME_DONT_FAKE_MONOTONIC=1",
+            // The time library comes before the sanitizer's runtime.
+            "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"};
+  }
+
+  void start() {
+    program_ = std::make_unique<ChildProcess>(
+        "ip",
+        std::vector<std::string>{"netns", "exec", pair_->nearSide().name(), OSTRAVO_PROGRAM, "--describe-windows",
+                                 descriptionFile(), "--screenshot-interval", "0.5"},
+        environment(), true);
+    ASSERT_GT(program_->pid(), 0);
+  }
+
+  std::string descriptionFile() const { return (folder_.path() / "windows.txt").string(); }
+
+  // Reads the description until the test holds (at most 20 s); the last one.
+  std::vector<Described> waitFor(const std::function<bool(const std::vector<Described>&)>& test,
+                                 const char* what) {
+    std::vector<Described> lines;
+    for (int i = 0; i < 80; ++i) {
+      std::ifstream in(descriptionFile());
+      std::stringstream text;
+      text << in.rdbuf();
+      lines = parseDescription(text.str());
+      if (test(lines)) return lines;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ADD_FAILURE() << "the windows never showed " << what << "; the last description:\n" << lastText();
+    return lines;
+  }
+
+  std::string lastText() const {
+    std::ifstream in(descriptionFile());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  void xdotool(const std::vector<std::string>& arguments) {
+    ChildProcess tool("xdotool", arguments, {"DISPLAY=" + server_->display()});
+    EXPECT_EQ(tool.wait(), 0) << "xdotool " << testing::PrintToString(arguments);
+  }
+  void click(QPoint at) {
+    xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    xdotool({"click", "1"});
+  }
+
+  void screenshot(const std::string& name) {
+    ChildProcess grabber(SCREEN_GRAB, {artifact(name)}, environment());
+    EXPECT_EQ(grabber.wait(), 0);
+    EXPECT_FALSE(QImage(QString::fromStdString(artifact(name))).isNull()) << name;
+  }
+
+  void quit() {
+    program_->signal(SIGTERM);
+    auto status = program_->waitFor(std::chrono::seconds(20));
+    ASSERT_TRUE(status) << "Ostravo did not end after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  }
+
+  testing_support::TempFolder folder_;
+  std::unique_ptr<VethPair> pair_;
+  std::unique_ptr<testing_support::VirtualDisplay> server_;
+  std::unique_ptr<ChildProcess> program_;
+  const std::map<Day, Traffic> history_ = historyOfTheShownInterface();
+};
+
+// The text shown after the caption (the next line of the description).
+std::string valueAfter(const std::vector<Described>& lines, const std::string& caption) {
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].fact("text") == caption) return lines[i + 1].fact("text");
+  }
+  return {};
+}
+
+// Whether the size text shows the number of bytes, to its last digit.
+bool showsSize(const std::string& text, double bytes) {
+  auto shown = sizeIn(text);
+  return shown && std::abs(*shown - bytes) <= std::max(bytes * 0.006, 0.06 * 1024 * 1024);
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  return parts;
+}
+
+bool isWindowTitled(const Described& d, const std::string& title) {
+  return d.depth == 0 && d.kind == "platform::Window" && d.fact("title") == title;
+}
+
+// A period page: its sidebar title, its days (or months), the labels under
+// its columns.
+struct Period {
+  std::string title;
+  std::function<bool(const Day&)> within;
+  bool byMonth;
+  std::vector<std::string> labels;
+};
+
+std::vector<std::string> dayNumbers(int count) {
+  std::vector<std::string> labels;
+  for (int i = 1; i <= count; ++i) labels.push_back((i < 10 ? "0" : "") + std::to_string(i));
+  return labels;
+}
+
+TEST_F(MainWindowOnXvfb, EveryPageShowsTheHistoryAndADeletedDayIsGoneAfterSIGTERM) {
+  start();
+  auto hasBar = [](const Described& d) { return d.kind == "platform::StatusBarWindow"; };
+  auto lines = waitFor([&](const auto& l) { return findLine(l, hasBar) != nullptr; }, "the status bar window");
+  ASSERT_TRUE(findLine(lines, hasBar));
+  // Live traffic after the program's first refreshes, all of it counted:
+  // the interface counts whole frames (payload, UDP, IP and Ethernet headers).
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  pair_->startTraffic();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  pair_->stopTraffic();
+  const double frame = (VethPair::datagram + 8 + 20 + 14) / double(VethPair::datagram);
+  const Traffic live{static_cast<std::uint64_t>(pair_->sentDown() * frame),
+                     static_cast<std::uint64_t>(pair_->sentUp() * frame)};
+  auto withLive = [&](const std::function<bool(const Day&)>& within) {
+    Traffic t = sum(history_, within);
+    if (within(Day{kYear, kMonth, kDay})) {
+      t.download += live.download;
+      t.upload += live.upload;
+    }
+    return t;
+  };
+  const Traffic today = withLive([](const Day& d) { return d == Day{kYear, kMonth, kDay}; });
+  const Traffic month = withLive([](const Day& d) { return d.year == kYear && d.month == kMonth; });
+  const Traffic total = withLive([](const Day&) { return true; });
+
+  // The status menu's first entry opens the window on the overview.
+  click(findLine(lines, hasBar)->centre());
+  auto isOpen = [](const Described& d) { return d.kind == "entry" && d.fact("text") == "Open Ostravo"; };
+  lines = waitFor([&](const auto& l) { return findLine(l, isOpen) != nullptr; }, "the status menu");
+  ASSERT_TRUE(findLine(lines, isOpen));
+  click(findLine(lines, isOpen)->centre());
+  lines = waitFor(
+      [&](const auto& l) {
+        return findLine(l, [](const Described& d) { return isWindowTitled(d, "Overview"); }) &&
+               showsSize(valueAfter(l, "Traffic Today"), today.download + today.upload);
+      },
+      "the overview with today's traffic");
+  EXPECT_EQ(valueAfter(lines, "Local Address"), VethPair::nearAddress);
+  // Inside the namespace: no TCP socket, the test's one UDP socket.
+  EXPECT_EQ(valueAfter(lines, "TCP Connections"), "0");
+  EXPECT_EQ(valueAfter(lines, "UDP Connections"), "1");
+  EXPECT_PRED2(showsSize, valueAfter(lines, "Traffic Today"), today.download + today.upload);
+  EXPECT_PRED2(showsSize, valueAfter(lines, "Traffic This Month"), month.download + month.upload);
+  screenshot("main-window-overview.png");
+
+  // Every entry of the sidebar, in its order (below the group titles).
+  int groupDepth = 1000;
+  for (const auto& d : lines) {
+    if (d.kind == "item") groupDepth = std::min(groupDepth, d.depth);
+  }
+  std::vector<Described> entries;
+  for (const auto& d : lines) {
+    if (d.kind == "item" && d.depth > groupDepth) entries.push_back(d);
+  }
+  ASSERT_EQ(entries.size(), 9u) << lastText();
+
+  const std::vector<Period> periods = {
+      {"This Week", [](const Day& d) { return d.year == kYear && d.month == kMonth && d.day >= 16 && d.day <= 22; },
+       false, {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"}},
+      {"Last Week", [](const Day& d) { return d.year == kYear && d.month == kMonth && d.day >= 9 && d.day <= 15; },
+       false, {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"}},
+      {"This Month", [](const Day& d) { return d.year == kYear && d.month == kMonth; }, false, dayNumbers(31)},
+      {"Last Month", [](const Day& d) { return d.year == kYear && d.month == 2; }, false, dayNumbers(28)},
+      {"Last Year", [](const Day& d) { return (d.year == kYear && d.month <= kMonth) || (d.year == kYear - 1 && d.month > kMonth); },
+       true, {"April", "May", "June", "July", "August", "September", "October", "November", "December", "January",
+              "February", "March"}},
+  };
+
+  for (const Described& entry : entries) {
+    const std::string title = entry.fact("text");
+    SCOPED_TRACE(title);
+    click(entry.centre());
+    auto titled = [&](const Described& d) { return isWindowTitled(d, title); };
+    std::string slug = title;
+    std::replace(slug.begin(), slug.end(), ' ', '-');
+    std::transform(slug.begin(), slug.end(), slug.begin(), [](unsigned char c) { return std::tolower(c); });
+
+    auto period = std::find_if(periods.begin(), periods.end(), [&](const Period& p) { return p.title == title; });
+    if (title == "Connections") {
+      lines = waitFor([&](const auto& l) { return findLine(l, titled) && valueAfter(l, "Connections:") == "1"; },
+                      "one connection");
+      EXPECT_EQ(valueAfter(lines, "Connections:"), "1");
+    } else if (title == "Traffic Overview") {
+      lines = waitFor([&](const auto& l) { return findLine(l, titled) && !valueAfter(l, "Total Download").empty(); },
+                      "the traffic overview");
+      EXPECT_PRED2(showsSize, valueAfter(lines, "Upload Today"), today.upload);
+      EXPECT_PRED2(showsSize, valueAfter(lines, "Download Today"), today.download);
+      EXPECT_PRED2(showsSize, valueAfter(lines, "Upload This Month"), month.upload);
+      EXPECT_PRED2(showsSize, valueAfter(lines, "Download This Month"), month.download);
+      EXPECT_PRED2(showsSize, valueAfter(lines, "Total Upload"), total.upload);
+      EXPECT_PRED2(showsSize, valueAfter(lines, "Total Download"), total.download);
+    } else if (period != periods.end()) {
+      auto graph = [](const Described& d) { return d.kind == "Vistel::DoubleBarGraph"; };
+      lines = waitFor([&](const auto& l) { return findLine(l, titled) && findLine(l, graph); }, "the period's graph");
+      const Described* chart = findLine(lines, graph);
+      ASSERT_TRUE(chart);
+      EXPECT_EQ(chart->fact("columns"), std::to_string(period->labels.size()));
+      EXPECT_EQ(split(chart->fact("labels-x"), '|'), period->labels);
+      // The period's whole traffic, and the value axis: five labels from 0
+      // in equal steps to a maximum above the highest bar, at most twice it.
+      Traffic whole = withLive(period->within);
+      EXPECT_PRED2(showsSize, valueAfter(lines, "Download"), whole.download);
+      EXPECT_PRED2(showsSize, valueAfter(lines, "Upload"), whole.upload);
+      std::map<Day, Traffic> columns;
+      for (const auto& [day, traffic] : history_) {
+        if (!period->within(day)) continue;
+        Day key = period->byMonth ? Day{day.year, day.month, 1} : day;
+        columns[key].download += traffic.download;
+        columns[key].upload += traffic.upload;
+      }
+      double highest = 0;
+      for (const auto& [day, traffic] : columns) highest = std::max<double>({highest, double(traffic.download), double(traffic.upload)});
+      auto axis = split(chart->fact("labels-y"), '|');
+      ASSERT_EQ(axis.size(), 5u) << chart->fact("labels-y");
+      auto top = sizeIn(axis[4]);
+      ASSERT_TRUE(top) << axis[4];
+      EXPECT_GE(*top, highest) << axis[4];
+      EXPECT_LE(*top, 2 * highest) << axis[4];
+      for (int i = 0; i < 5; ++i) {
+        auto label = sizeIn(axis[i]);
+        ASSERT_TRUE(label) << axis[i];
+        EXPECT_NEAR(*label, *top * i / 4, *top * 0.01) << axis[i];
+      }
+    } else {
+      lines = waitFor([&](const auto& l) { return findLine(l, titled) != nullptr; }, "the page's title");
+    }
+    EXPECT_TRUE(findLine(lines, titled)) << "window title";
+    EXPECT_TRUE(findLine(lines, [&](const Described& d) {
+      return d.kind == "item" && d.fact("text") == title && d.fact("selected") == "yes";
+    })) << "the sidebar marks the page shown";
+    screenshot("main-window-" + slug + ".png");
+  }
+
+  // Last week: hover Wednesday's column with a still pointer, click its
+  // delete symbol and confirm.
+  const Described* lastWeek = nullptr;
+  for (const auto& e : entries) {
+    if (e.fact("text") == "Last Week") lastWeek = &e;
+  }
+  ASSERT_TRUE(lastWeek);
+  click(lastWeek->centre());
+  auto graph = [](const Described& d) { return d.kind == "Vistel::DoubleBarGraph"; };
+  lines = waitFor([&](const auto& l) { return findLine(l, [](const Described& d) { return isWindowTitled(d, "Last Week"); }) && findLine(l, graph); },
+                  "last week's graph");
+  const Described* chart = findLine(lines, graph);
+  ASSERT_TRUE(chart);
+  auto centres = split(chart->fact("column-x"), ',');
+  ASSERT_EQ(centres.size(), 7u);
+  const QPoint origin = chart->rect.topLeft();
+  xdotool({"mousemove", std::to_string(origin.x() + std::stoi(centres[2])), std::to_string(chart->rect.center().y())});
+  lines = waitFor(
+      [&](const auto& l) {
+        const Described* c = findLine(l, graph);
+        return c && c->fact("hovered") == "2" && !c->fact("delete").empty();
+      },
+      "Wednesday's column hovered with its delete symbol");
+  chart = findLine(lines, graph);
+  ASSERT_TRUE(chart);
+  auto box = split(chart->fact("delete"), ',');
+  ASSERT_EQ(box.size(), 4u);
+  // The read-out above the graph shows the hovered day.
+  const Traffic wednesday = history_.at({kYear, kMonth, 11});
+  EXPECT_TRUE(findLine(lines, [](const Described& d) { return d.fact("text") == "Traffic of the selected day"; }));
+  EXPECT_PRED2(showsSize, valueAfter(lines, "Download"), wednesday.download);
+  EXPECT_PRED2(showsSize, valueAfter(lines, "Upload"), wednesday.upload);
+  screenshot("main-window-last-week-hover.png");
+  click({origin.x() + std::stoi(box[0]) + std::stoi(box[2]) / 2, origin.y() + std::stoi(box[1]) + std::stoi(box[3]) / 2});
+  auto yes = [](const Described& d) { return d.kind == "QPushButton" && d.fact("text") == "Yes"; };
+  lines = waitFor([&](const auto& l) { return findLine(l, yes) != nullptr; }, "the question whether to delete");
+  ASSERT_TRUE(findLine(lines, yes));
+  screenshot("main-window-last-week-question.png");
+  click(findLine(lines, yes)->centre());
+  // The pointer leaves the window: the read-out shows the whole week again.
+  xdotool({"mousemove", "1100", "800"});
+  Traffic week = withLive([](const Day& d) { return d.year == kYear && d.month == kMonth && d.day >= 9 && d.day <= 15; });
+  lines = waitFor([&](const auto& l) { return !findLine(l, yes) && showsSize(valueAfter(l, "Download"), week.download - wednesday.download); },
+                  "the week without Wednesday");
+  EXPECT_PRED2(showsSize, valueAfter(lines, "Download"), week.download - wednesday.download);
+  screenshot("main-window-last-week-deleted.png");
+
+  quit();
+
+  // The history after SIGTERM: Wednesday of the shown interface is gone, its
+  // neighbours and the other interface's Wednesday are as they were, today
+  // holds the morning and the live traffic.
+  Ostravo::Database history(historyFile());
+  ASSERT_EQ(history.status(), Ostravo::Database::Status::open);
+  auto& cache = history.cache();
+  auto stored = cache.dayTotal(kShown, 11, kMonth, kYear);
+  EXPECT_EQ(stored.download, 0u);
+  EXPECT_EQ(stored.upload, 0u);
+  for (int day : {10, 12}) {
+    EXPECT_EQ(cache.dayTotal(kShown, day, kMonth, kYear).download, history_.at({kYear, kMonth, day}).download) << day;
+  }
+  EXPECT_EQ(cache.dayTotal(kOther, 11, kMonth, kYear).download, kOtherDay);
+  auto morningAndLive = cache.dayTotal(kShown, kDay, kMonth, kYear);
+  EXPECT_NEAR(double(morningAndLive.download), double(today.download), 0.01 * today.download);
+  EXPECT_NEAR(double(morningAndLive.upload), double(today.upload), 0.01 * today.upload);
+}
+
+}  // namespace
