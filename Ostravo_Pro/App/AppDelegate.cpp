@@ -37,6 +37,7 @@ AppDelegate::AppDelegate(Dependencies dependencies)
   menuBarController_ = std::make_unique<Hostara::MenuBarItemController>();
   controller_ = Controller::make(std::move(dependencies.controller));
   menuBar_ = dependencies.menuBar ? std::move(dependencies.menuBar) : std::make_shared<MenuBarController>();
+  services_.settingsWindow->setMenuBar(menuBar_);
   menu_ = std::make_shared<platform::Menu>();
 }
 

@@ -6,13 +6,16 @@
 #include "Ostravo_Pro/Windows/FirstStartViewController.h"
 #include "Ostravo_Pro/Windows/MainWindow.h"
 #include "Ostravo_Pro/Windows/OverlayViewController.h"
+#include "Ostravo_Pro/Windows/SettingsWindow.h"
 
 namespace Ostravo {
 AppServices AppServices::programDefaults() {
-  return {std::make_shared<MainWindow>(),
+  auto settings = std::make_shared<SettingsWindow>();
+  return {std::make_shared<MainWindow>(settings),
           std::make_shared<OverlayWindow>(),
           std::make_shared<FirstStartDialog>(),
           std::make_shared<AboutWindow>(),
+          settings,
           std::make_shared<SentrelAgentApplication>(),
           std::make_shared<SessionBusNotifications>()};
 }
@@ -20,7 +23,8 @@ AppServices AppServices::programDefaults() {
 AppServices AppServices::completed() const {
   AppServices own = programDefaults();
   AppServices out = *this;
-  if (!out.mainWindow) out.mainWindow = own.mainWindow;
+  if (!out.settingsWindow) out.settingsWindow = own.settingsWindow;
+  if (!out.mainWindow) out.mainWindow = std::make_shared<MainWindow>(out.settingsWindow);
   if (!out.overlay) out.overlay = own.overlay;
   if (!out.firstStart) out.firstStart = own.firstStart;
   if (!out.about) out.about = own.about;

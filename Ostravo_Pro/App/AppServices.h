@@ -37,15 +37,19 @@ struct AppServices {
   std::shared_ptr<IOverlayWindow> overlay;
   std::shared_ptr<IFirstStartDialog> firstStart;
   std::shared_ptr<IAboutWindow> about;
+  // Opened from the main window's settings button.
+  std::shared_ptr<ISettingsWindow> settingsWindow;
   std::shared_ptr<IHelperApplication> helperApplication;
   std::shared_ptr<IDistributedNotifications> distributedNotifications;
 
   // The program's own: the main window (Windows/MainWindow.h), the overlay
   // (Windows/OverlayViewController.h), the first-start dialog
-  // (Windows/FirstStartViewController.h), the About window, the helper
-  // program (Auxilo::SentrelAgent), the session bus for notifications.
+  // (Windows/FirstStartViewController.h), the About window, the settings
+  // window (Windows/SettingsWindow.h), which the main window opens, the
+  // helper program (Auxilo::SentrelAgent), the session bus for notifications.
   static AppServices programDefaults();
-  // Every service left empty becomes the program's own.
+  // Every service left empty becomes the program's own; the program's main
+  // window opens the settings window of the result.
   AppServices completed() const;
 };
 

@@ -1,12 +1,14 @@
 #include "Ostravo_Pro/Core/Controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Baselith/Foundation/BundleInfo.h"
 #include "Baselith/Foundation/Notifications.h"
 #include "Baselith/Foundation/String.h"
 #include "Ostravo_Pro/Core/Identifiers.h"
 #include "Ostravo_Pro/Core/Settings.h"
+#include "platform/core/Calendar.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 
@@ -36,7 +38,7 @@ Controller::~Controller() {
 }
 
 void Controller::start() {
-  day_ = CalendarDay::today();
+  day_ = today();
   container_ = std::make_unique<Baselith::DataProviderContainer>(Settings::interval());
   auto& given = dependencies_;
   network_ = given.network ? given.network : std::make_shared<Sondex::NetworkController>();
@@ -174,9 +176,20 @@ void Controller::takeLastReading() {
   countTraffic();
 }
 
+std::optional<CalendarDay> Controller::today() {
+  const double now = platform::clock().now();
+  if (!std::isfinite(now)) return std::nullopt;
+  const double minute = std::floor(now / 60);
+  std::string zone = platform::currentTimeZoneId();
+  if (!todayOfMinute_ || todayOfMinute_->minute != minute || todayOfMinute_->zone != zone) {
+    todayOfMinute_ = DayOfMinute{minute, std::move(zone), CalendarDay::of(now)};
+  }
+  return todayOfMinute_->day;
+}
+
 bool Controller::countTraffic() {
   lastReading_ = platform::clock().monotonic();
-  auto today = CalendarDay::today();
+  auto today = this->today();
   bool dateChanged = today && day_ && *today != *day_;
   if (dateChanged) {
     seedDayCounters(*today);

@@ -143,6 +143,11 @@ class Controller final : public IController,
   void saveHistory();
   // The counting half of the tick; true when the calendar date changed.
   bool countTraffic();
+  // The calendar day of now. Worked out (a calendar in the time zone) only
+  // when the minute or the time zone changed since the previous call: the
+  // offsets of today's time zones are whole minutes, so no day ends within
+  // a minute, and a tick does not build a calendar every second.
+  std::optional<CalendarDay> today();
 
   Dependencies dependencies_;
   std::vector<Baselith::Observer*> observers_;
@@ -157,6 +162,13 @@ class Controller final : public IController,
   std::shared_ptr<platform::Timer> saveTimer_;
   // The calendar date seen by the previous tick.
   std::optional<CalendarDay> day_;
+  // The day today() worked out, for the minute (since 1970) and the zone it did so in.
+  struct DayOfMinute {
+    double minute = 0;
+    std::string zone;
+    std::optional<CalendarDay> day;
+  };
+  std::optional<DayOfMinute> todayOfMinute_;
   // When the interfaces were last read (monotonic clock).
   double lastReading_ = 0;
   Sondex::NetworkAdapterRef adapter_;

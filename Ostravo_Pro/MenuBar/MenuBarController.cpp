@@ -215,6 +215,13 @@ std::unique_ptr<IMenuBarWidget> MenuBarController::makeWidget(const std::string&
   return nullptr;
 }
 
+std::unique_ptr<IMenuBarWidget> MenuBarController::makeEntryWidget(const std::string& entry) {
+  std::vector<std::string> fields = split(entry, MenuBarUtils::fieldSeparator);
+  const std::string kind = fields.front();
+  fields.erase(fields.begin());
+  return makeWidget(kind, fields);
+}
+
 std::unique_ptr<IMenuBarWidget> MenuBarController::makeDefaultWidget(const std::string& kind) {
   if (kind == ViewIdentifier::singleLine) {
     return std::make_unique<SingleLineView>(widgetFrame(SingleLineView::defaultWidth()));

@@ -61,6 +61,9 @@ class MenuBarController final : public IMenuBarController, public IMenuBarWidget
   // kind outside the seven.
   static std::unique_ptr<IMenuBarWidget> makeWidget(const std::string& kind,
                                                     const std::vector<std::string>& parameters);
+  // The widget of a whole entry as serialize() writes it ("1,N_S_UL,N_S_DL"):
+  // makeWidget of its first field and the rest. Null for an unknown kind.
+  static std::unique_ptr<IMenuBarWidget> makeEntryWidget(const std::string& entry);
   // The widget a drop from the palette inserts; null for an unknown kind.
   static std::unique_ptr<IMenuBarWidget> makeDefaultWidget(const std::string& kind);
 

@@ -335,7 +335,7 @@ void SplitViewController::showTrafficPage(TrafficDataMode mode, const std::strin
 
 // ---- Window ----
 
-WindowController::WindowController() {
+WindowController::WindowController(std::shared_ptr<ISettingsWindow> settings) : settings_(std::move(settings)) {
   auto window = std::make_unique<platform::Window>(Rect::make(0, 0, 900, 600));
   window->setObjectName(QStringLiteral("mainWindow"));
   window->setMinSize({640, 420});
@@ -388,13 +388,20 @@ void WindowController::setController(std::shared_ptr<IController> controller) {
   if (auto* split = splitViewController()) split->setController(std::move(controller));
 }
 
-void WindowController::showSettings() { platform::logInfo(kCategory, "The settings window is not available yet"); }
+void WindowController::showSettings() {
+  if (!settings_) {
+    platform::logInfo(kCategory, "The settings window is not available yet");
+    return;
+  }
+  SplitViewController* split = splitViewController();
+  settings_->open(split ? split->controller() : nullptr);
+}
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::open(const std::shared_ptr<IController>& controller) {
   if (!windowController_) {
-    windowController_ = std::make_unique<WindowController>();
+    windowController_ = std::make_unique<WindowController>(settings_);
     // The closing window leaves at once (the next open makes a new one) but
     // is released on the next turn of the loop: its close event is still
     // running when this is called.

@@ -171,11 +171,14 @@ class WindowController final : public platform::WindowController {
   static constexpr const char* frameAutosaveName = "MainWindow";
   static constexpr double helperCheckDelay = 0.4;
 
-  WindowController();
+  // The settings window it opens; without one, asking for it says that it
+  // is not available.
+  explicit WindowController(std::shared_ptr<ISettingsWindow> settings = nullptr);
   ~WindowController() override;
   void setController(std::shared_ptr<IController> controller);
   SplitViewController* splitViewController() const;
-  // "DidClickPreferences": the settings window is not available yet.
+  // "DidClickPreferences": opens the settings window for this window's
+  // controller, or brings it to the front.
   void showSettings();
   // The helper's update check (at most once per window controller).
   void checkHelperVersion();
@@ -185,6 +188,7 @@ class WindowController final : public platform::WindowController {
 
  private:
   NotificationRegistrations observations_;
+  std::shared_ptr<ISettingsWindow> settings_;
   bool hasCheckedHelperVersion_ = false;
   // Dropped with the controller, so late answers find it gone.
   std::shared_ptr<WindowController*> self_ = std::make_shared<WindowController*>(this);
@@ -194,7 +198,8 @@ class WindowController final : public platform::WindowController {
 // none), or brings it to the front.
 class MainWindow final : public IMainWindow {
  public:
-  MainWindow() = default;
+  // The settings window that its settings button opens (none: not available).
+  explicit MainWindow(std::shared_ptr<ISettingsWindow> settings = nullptr) : settings_(std::move(settings)) {}
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -205,6 +210,7 @@ class MainWindow final : public IMainWindow {
 
  private:
   std::unique_ptr<WindowController> windowController_;
+  std::shared_ptr<ISettingsWindow> settings_;
 };
 
 // The localized titles of the sidebar entries, as the page table uses them.

@@ -14,6 +14,7 @@ namespace Ostravo {
 
 class IController;
 class IDataSource;
+class IMenuBarController;
 
 // The main window with its pages (opened, or brought forward when open).
 class IMainWindow {
@@ -42,6 +43,18 @@ class IAboutWindow {
  public:
   virtual ~IAboutWindow() = default;
   virtual void show(const Baselith::InfoDictionary* info, const std::string& privacyText) = 0;
+};
+
+// The settings window with its general page and the layout editor.
+class ISettingsWindow {
+ public:
+  virtual ~ISettingsWindow() = default;
+  // Opens it for the controller (made when there is none), or brings the
+  // open one to the front.
+  virtual void open(const std::shared_ptr<IController>& controller) = 0;
+  // The status item's widget row, which the layout editor edits (the
+  // application delegate hands it over when it has made it).
+  virtual void setMenuBar(std::shared_ptr<IMenuBarController> menuBar) = 0;
 };
 
 }  // namespace Ostravo

@@ -188,6 +188,19 @@ TEST_F(ControllerTest, DayAndMonthRollOverOnTheWholeDate) {
   EXPECT_EQ(counters(), (Counters{1310, 41, 5310, 81, 9630, 153}));
 }
 
+TEST_F(ControllerTest, AChangeOfTimeZoneMovesTheDayWithinTheSameMinute) {
+  // 23:30:10 in Berlin; in Tokyo, eight hours on, it is the next day.
+  setNow(2024, 3, 7, 23, 30, 10);
+  source_->route("eth0");
+  start();
+  run(2, "eth0", 10, 1);
+  EXPECT_EQ(database_->cache().dayTotal("eth0", 7, 3, 2024), (TrafficTotals{20, 2}));
+  platform::ScopedTimeZone tokyo("Asia/Tokyo");
+  run(2, "eth0", 10, 1);
+  EXPECT_EQ(database_->cache().dayTotal("eth0", 7, 3, 2024), (TrafficTotals{20, 2}));
+  EXPECT_EQ(database_->cache().dayTotal("eth0", 8, 3, 2024), (TrafficTotals{20, 2}));
+}
+
 TEST_F(ControllerTest, CountersFollowTheInterface) {
   database()->cache().set("eth0", 7, 3, 2024, 100, 1);
   database()->cache().set("wlan0", 7, 3, 2024, 5000, 50);

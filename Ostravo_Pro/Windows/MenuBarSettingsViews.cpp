@@ -1,0 +1,270 @@
+#include "Ostravo_Pro/Windows/MenuBarSettingsViews.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "platform/ui/ImageRendering.h"
+
+namespace Ostravo {
+namespace {
+
+using platform::Point;
+using platform::Rect;
+
+// A drag started in this program that carries the program's own type.
+bool isOwnDrag(const QDropEvent* event) {
+  return event->source() != nullptr && event->mimeData() &&
+         event->mimeData()->hasFormat(QString::fromLatin1(CollectionView::dragType));
+}
+
+Point pointOf(const QPointF& p) { return Point{p.x(), p.y()}; }
+
+}  // namespace
+
+// ---- MenuBarWidgetCell ----
+
+MenuBarWidgetCell::MenuBarWidgetCell(const Rect& frame) : platform::FlippedView(frame) {
+  setObjectName(QStringLiteral("MenuBarWidgetCell"));
+  // Presses, moves and releases belong to the preview, which drags and clicks.
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setWantsLayer(true);
+  layer()->setCornerRadius(4);
+  contentView_ = new platform::View(bounds());
+  addSubview(contentView_);
+  platform::pinEdgesToSuperview(*contentView_);
+}
+
+void MenuBarWidgetCell::setSelected(bool selected) {
+  if (selected_ == selected) return;
+  selected_ = selected;
+  layer()->setBackgroundColor(selected ? std::optional(platform::Color::system("selectedContentBackgroundColor"))
+                                       : std::nullopt);
+}
+
+// ---- CollectionView ----
+
+CollectionView::CollectionView(const Rect& frame) : platform::FlippedView(frame) {
+  setObjectName(QStringLiteral("preview"));
+  setAcceptDrops(true);
+}
+
+void CollectionView::reloadData() {
+  for (MenuBarWidgetCell* item : items_) {
+    item->removeFromSuperview();
+    item->deleteLater();
+  }
+  items_.clear();
+  const std::size_t count = dataSource ? dataSource->numberOfItems() : 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    platform::Size size = dataSource->sizeForItem(i);
+    auto* item = new MenuBarWidgetCell(Rect::make(0, 0, size.width, size.height));
+    addSubview(item);
+    dataSource->fillItem(*item, i);
+    item->show();
+    items_.push_back(item);
+  }
+  placeItems();
+}
+
+MenuBarWidgetCell* CollectionView::item(std::size_t index) const {
+  return index < items_.size() ? items_[index] : nullptr;
+}
+
+void CollectionView::layout() {
+  platform::FlippedView::layout();
+  placeItems();
+}
+
+void CollectionView::placeItems() {
+  const double width = frame().width();
+  double x = inset, y = inset, lineHeight = 0;
+  for (MenuBarWidgetCell* item : items_) {
+    const platform::Size size = item->frame().size;
+    if (x > inset && x + size.width > width - inset) {
+      x = inset;
+      y += lineHeight + lineSpacing;
+      lineHeight = 0;
+    }
+    item->setFrame(Rect::make(x, y, size.width, size.height));
+    x += size.width + interitemSpacing;
+    lineHeight = std::max(lineHeight, size.height);
+  }
+}
+
+std::optional<std::size_t> CollectionView::indexOfItem(Point point) const {
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i]->frame().contains(point)) return i;
+  }
+  return std::nullopt;
+}
+
+std::size_t CollectionView::dropIndex(Point point) const {
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const Rect f = items_[i]->frame();
+    const bool onLine = point.y >= f.minY() - lineSpacing / 2 && point.y <= f.maxY() + lineSpacing / 2;
+    if (onLine && point.x <= f.maxX()) return i;
+  }
+  return items_.size();
+}
+
+void CollectionView::deselectAll() {
+  for (MenuBarWidgetCell* item : items_) item->setSelected(false);
+}
+
+void CollectionView::selectItem(std::size_t index) {
+  if (index >= items_.size()) return;
+  deselectAll();
+  items_[index]->setSelected(true);
+}
+
+void CollectionView::mousePressEvent(QMouseEvent* event) {
+  platform::FlippedView::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  pressPosition_ = event->position().toPoint();
+  pressedIndex_ = indexOfItem(pointOf(event->position()));
+  if (pressedIndex_) selectItem(*pressedIndex_);
+}
+
+void CollectionView::mouseMoveEvent(QMouseEvent* event) {
+  platform::FlippedView::mouseMoveEvent(event);
+  if (!pressedIndex_ || !(event->buttons() & Qt::LeftButton) || dragging_) return;
+  if ((event->position().toPoint() - pressPosition_).manhattanLength() < QApplication::startDragDistance()) return;
+  const std::size_t index = *pressedIndex_;
+  pressedIndex_.reset();
+  if (dataSource && dataSource->canDragItem(index)) startDrag(index);
+}
+
+void CollectionView::mouseReleaseEvent(QMouseEvent* event) {
+  platform::FlippedView::mouseReleaseEvent(event);
+  pressedIndex_.reset();
+  if (clickDelegate) clickDelegate->didClick(pointOf(event->position()));
+}
+
+void CollectionView::startDrag(std::size_t index) {
+  const std::string entry = dataSource->pasteboardEntry(index);
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(dragType), QByteArray::fromStdString(entry));
+  data->setText(QString::fromStdString(entry));
+  QPointer<CollectionView> self(this);
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  if (MenuBarWidgetCell* cell = item(index)) {
+    QImage picture = cell->renderToImage(devicePixelRatioF());
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    pixmap.setDevicePixelRatio(devicePixelRatioF());
+    drag->setPixmap(pixmap);
+  }
+  dataSource->draggingSessionWillBegin(index);
+  dragging_ = true;
+  drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+  if (!self) return;
+  dragging_ = false;
+  const QPoint end = QCursor::pos();
+  if (dataSource) dataSource->draggingSessionEnded(Point{double(end.x()), double(end.y())});
+}
+
+void CollectionView::dragEnterEvent(QDragEnterEvent* event) {
+  if (!isOwnDrag(event) || !dataSource) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+}
+
+void CollectionView::dragMoveEvent(QDragMoveEvent* event) {
+  if (!isOwnDrag(event) || !dataSource) {
+    event->ignore();
+    return;
+  }
+  const DragOperation operation = dataSource->validateDrop(dropIndex(pointOf(event->position())));
+  if (operation == DragOperation::none) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(operation == DragOperation::move ? Qt::MoveAction : Qt::CopyAction);
+  event->accept();
+}
+
+void CollectionView::dropEvent(QDropEvent* event) {
+  if (!isOwnDrag(event) || !dataSource) {
+    event->ignore();
+    return;
+  }
+  dataSource->acceptDrop(dropIndex(pointOf(event->position())));
+  // Taken either way: a reorder has happened during the drag already.
+  event->accept();
+}
+
+// ---- The palette ----
+
+WidgetCell::WidgetCell(const Widget& entry, QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 4, 8, 4);
+  imageView = new QLabel(this);
+  imageView->setFixedSize(28, 28);
+  if (entry.icon) {
+    QImage picture =
+        platform::renderImage(*entry.icon, {24, 24}, devicePixelRatioF(), platform::Color::rgb255(110, 110, 115));
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    pixmap.setDevicePixelRatio(devicePixelRatioF());
+    imageView->setPixmap(pixmap);
+  }
+  row->addWidget(imageView);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(0);
+  name = new QLabel(QString::fromStdString(entry.name), this);
+  QFont bold = name->font();
+  bold.setBold(true);
+  name->setFont(bold);
+  descriptionField = new QLabel(QString::fromStdString(entry.description), this);
+  descriptionField->setEnabled(false);
+  texts->addWidget(name);
+  texts->addWidget(descriptionField);
+  row->addLayout(texts, 1);
+}
+
+WidgetPaletteView::WidgetPaletteView(QWidget* parent) : QListWidget(parent) {
+  setObjectName(QStringLiteral("palette"));
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setDragEnabled(true);
+  setDragDropMode(QAbstractItemView::DragOnly);
+  setDefaultDropAction(Qt::CopyAction);
+}
+
+void WidgetPaletteView::setEntries(const std::vector<Widget>& entries) {
+  clear();
+  kinds_.clear();
+  for (const Widget& entry : entries) {
+    auto* row = new QListWidgetItem(this);
+    row->setSizeHint(QSize(200, rowHeight));
+    row->setData(Qt::AccessibleTextRole, QString::fromStdString(entry.name));
+    setItemWidget(row, new WidgetCell(entry));
+    kinds_.push_back(entry.id);
+  }
+}
+
+void WidgetPaletteView::startDrag(Qt::DropActions) {
+  std::set<std::size_t> rows;
+  for (const QModelIndex& index : selectionModel()->selectedRows()) rows.insert(std::size_t(index.row()));
+  if (rows.empty() || *rows.begin() >= kinds_.size()) return;
+  const std::string& kind = kinds_[*rows.begin()];
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(CollectionView::dragType), QByteArray::fromStdString(kind));
+  data->setText(QString::fromStdString(kind));
+  QPointer<WidgetPaletteView> self(this);
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  if (QWidget* cell = itemWidget(item(int(*rows.begin())))) drag->setPixmap(cell->grab());
+  if (dragWillBegin) dragWillBegin(rows);
+  drag->exec(Qt::CopyAction, Qt::CopyAction);
+  if (self && dragEnded) dragEnded();
+}
+
+}  // namespace Ostravo

@@ -1,0 +1,1 @@
+target_link_libraries(bench_settings_window PRIVATE OstravoApp platform_qt platform_ui)
