@@ -328,6 +328,8 @@ TEST_F(HelperPagesTest, TheHelperPageIsTheSettingsWindowsHelperSettingsScene) {
   EXPECT_TRUE(dynamic_cast<Ostravo::ServerSettingsViewController*>(made.get()));
   auto processes = platform::Storyboard::instantiateInitialController("Processes");
   EXPECT_TRUE(dynamic_cast<ProcessesViewController*>(processes.get()));
+  // Other tests register their own scenes under these names.
+  platform::Storyboard::clear();
 }
 
 namespace {

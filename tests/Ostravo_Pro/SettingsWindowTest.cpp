@@ -298,7 +298,10 @@ TEST_F(SettingsWindowTest, TheToolbarShowsAFreshPageForEveryChoiceAndIgnoresMiss
   EXPECT_TRUE(editor->isObserving());
   EXPECT_EQ(editor->collectionView->numberOfItems(), 2u);
 
-  // No helper page registered here: the editor stays. Nor for an unknown item.
+  // No helper page registered here (the main window registers the
+  // program's own): the editor stays. Nor for an unknown item.
+  platform::Storyboard::clear();
+  SettingsScenes::registerScenes();
   ASSERT_FALSE(platform::Storyboard::hasStoryboard(SettingsScenes::helper));
   settings.selected("helper");
   EXPECT_EQ(settings.currentViewController().get(), editor);
