@@ -45,14 +45,4 @@ class ObservingPage : public platform::ViewController, public IControllable, pub
   bool observing_ = false;
 };
 
-// A page that is not available yet: it says so.
-class UnavailablePage final : public platform::ViewController {
- public:
-  explicit UnavailablePage(std::string text) : text_(std::move(text)) {}
-  void loadView() override;
-
- private:
-  std::string text_;
-};
-
 }  // namespace Ostravo
