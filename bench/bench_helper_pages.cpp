@@ -17,12 +17,10 @@
 #include "Auxilo/Shared/Records.h"
 #include "Ostravo_Pro/Core/Controller.h"
 #include "Ostravo_Pro/Core/HelperBridge.h"
-#include "Ostravo_Pro/Core/Resources.h"
 #include "Ostravo_Pro/Core/Settings.h"
 #include "Ostravo_Pro/Windows/ProcessesViewController.h"
-#include "platform/core/Resources.h"
+#include "bench/AppBenchSupport.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/qt/QtRunLoop.h"
 #include "tests/Ostravo_Pro/FakeMonitors.h"
 #include "tests/Ostravo_Pro/ListedProcesses.h"
 
@@ -102,13 +100,4 @@ BENCHMARK(BM_ProcessesReload)->Args({1000, 500})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  platform::setMainBundle(Ostravo::bundle());
-  platform::installQtMainRunLoop();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return app_bench::runAppBenchmarks(argc, argv); }

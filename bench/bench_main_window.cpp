@@ -22,36 +22,22 @@
 #include <string>
 
 #include "Ostravo_Pro/Core/Controller.h"
-#include "Ostravo_Pro/Core/Resources.h"
 #include "Ostravo_Pro/Core/Settings.h"
 #include "Ostravo_Pro/Windows/ConnectionsViewController.h"
 #include "Ostravo_Pro/Windows/MainWindow.h"
 #include "Ostravo_Pro/Windows/OverviewViewController.h"
 #include "Ostravo_Pro/Windows/TrafficOverviewViewController.h"
 #include "Ostravo_Pro/Windows/TrafficViewController.h"
+#include "bench/AppBenchSupport.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/Clock.h"
-#include "platform/core/Resources.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/qt/QtRunLoop.h"
 #include "tests/Ostravo_Pro/FakeMonitors.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class Folder {
- public:
-  Folder() : path_(fs::temp_directory_path() / ("ostravo-bench-window-" + std::to_string(::getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Folder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 double rssMiB() {
   std::ifstream status("/proc/self/status");
@@ -63,7 +49,7 @@ double rssMiB() {
 
 // A controller on this machine's interfaces with N scripted sockets.
 struct Setup {
-  Folder folder;
+  testing_support::TempFolder folder;
   platform::ScopedDefaultsRoot defaults{folder.path() / "config"};
   std::shared_ptr<testing_support::FakeConnectionsController> connections =
       std::make_shared<testing_support::FakeConnectionsController>();
@@ -195,14 +181,4 @@ BENCHMARK(BM_PeriodSelections)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication qt(argc, argv);
-  platform::setMainBundle(Ostravo::bundle());
-  platform::installQtMainRunLoop();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return app_bench::runAppBenchmarks(argc, argv); }

@@ -20,14 +20,12 @@
 
 #include "Ostravo_Pro/App/AppDelegate.h"
 #include "Ostravo_Pro/Core/Controller.h"
-#include "Ostravo_Pro/Core/Resources.h"
 #include "Ostravo_Pro/Core/Settings.h"
 #include "Ostravo_Pro/MenuBar/MenuBarController.h"
 #include "Ostravo_Pro/Windows/MenuBarSettingsViewController.h"
 #include "Ostravo_Pro/Windows/SettingsWindow.h"
-#include "platform/core/Resources.h"
+#include "bench/AppBenchSupport.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/qt/QtRunLoop.h"
 #include "tests/Ostravo_Pro/FakeMonitors.h"
 #include "tests/support/TempFolder.h"
 
@@ -119,14 +117,4 @@ BENCHMARK(BM_PreviewUpdate)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditToStoredStringAndPicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SettingsWindowOpenToFirstPaint)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication qt(argc, argv);
-  platform::setMainBundle(Ostravo::bundle());
-  platform::installQtMainRunLoop();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return app_bench::runAppBenchmarks(argc, argv); }
