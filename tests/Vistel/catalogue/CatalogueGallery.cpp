@@ -39,22 +39,14 @@
 #include "platform/ui/Appearance.h"
 #include "platform/ui/HostingView.h"
 #include "platform/ui/Window.h"
+#include "tests/Vistel/FixtureProgram.h"
 
 namespace {
 
 using namespace Vistel;
+using control_testing::say;
+using control_testing::sayAt;
 using platform::Rect;
-
-void say(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
-
-void sayAt(const std::string& name, const platform::View& view) {
-  Rect r = view.screenRect();
-  say("at " + name + " " + std::to_string(int(r.minX())) + " " + std::to_string(int(r.minY())) + " " +
-      std::to_string(int(r.width())) + " " + std::to_string(int(r.height())));
-}
 
 class TileReports : public TileViewDelegate {
  public:
@@ -203,32 +195,11 @@ int main(int argc, char** argv) {
   Fixture fixture;
   fixture.show();
 
-  std::string pending;
-  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  QObject::connect(&input, &QSocketNotifier::activated, [&] {
-    char chunk[512];
-    ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-    if (n <= 0) {
-      input.setEnabled(false);
-      QApplication::quit();
-      return;
-    }
-    pending.append(chunk, static_cast<std::size_t>(n));
-    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      std::string line = pending.substr(0, end);
-      pending.erase(0, end + 1);
-      if (line == "state") {
-        fixture.state();
-      } else if (line == "cells") {
-        fixture.cells();
-      } else if (line.rfind("shot ", 0) == 0) {
-        std::string path = line.substr(5);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(path), "PNG");
-        say("shot " + path);
-      } else if (line == "quit") {
-        QApplication::quit();
-      }
+  return control_testing::runCommands(app, [&](const std::string& line) {
+    if (line == "state") {
+      fixture.state();
+    } else if (line == "cells") {
+      fixture.cells();
     }
   });
-  return app.exec();
 }

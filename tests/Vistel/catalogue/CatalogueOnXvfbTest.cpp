@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/Vistel/FixtureLines.h"
 #include "tests/Vistel/SolidPng.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/Subprocess.h"
@@ -33,16 +34,9 @@ using testing_support::LoopbackHttpServer;
 using testing_support::RecordedRequest;
 using testing_support::Subprocess;
 
-struct Rgb {
-  int r, g, b;
-};
-bool near(QColor c, Rgb e, int tolerance = 8) {
-  return std::abs(c.red() - e.r) <= tolerance && std::abs(c.green() - e.g) <= tolerance &&
-         std::abs(c.blue() - e.b) <= tolerance;
-}
-std::string describe(QColor c) {
-  return "(" + std::to_string(c.red()) + ", " + std::to_string(c.green()) + ", " + std::to_string(c.blue()) + ")";
-}
+using control_testing::describe;
+using control_testing::Rgb;
+bool near(QColor c, Rgb e, int tolerance = 8) { return control_testing::colourNear(c, e, tolerance); }
 
 std::string entry(const std::string& name, const std::string& icon) {
   return R"({"bundleIdentifier":"com.example.)" + name + R"(","name":")" + name + R"(","german":")" + name +
@@ -85,33 +79,16 @@ class CatalogueOnXvfb : public testing::Test {
         << "the fixture did not come up";
   }
 
-  void TearDown() override {
-    if (fixture_ && fixture_->running()) {
-      fixture_->writeLine("quit");
-      fixture_->waitFor(std::chrono::seconds(5));
-    }
-  }
+  void TearDown() override { control_testing::quitFixture(fixture_.get()); }
 
   bool readUntil(const std::function<bool(const std::string&)>& test,
                  std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      auto line = fixture_->readLine(left);
-      if (!line) return false;
-      std::istringstream words(*line);
-      std::string kind, name;
-      words >> kind >> name;
-      if (kind == "at") {
-        int x, y, w, h;
-        words >> x >> y >> w >> h;
-        at_[name] = QRect(x, y, w, h);
-      } else if (kind == "open" || kind == "tile") {
-        events_.push_back(*line);
-      }
-      if (test(*line)) return true;
-    }
-    return false;
+    return control_testing::readFixtureUntil(
+        *fixture_, at_,
+        [this](const std::string& line) {
+          if (line.rfind("open ", 0) == 0 || line.rfind("tile ", 0) == 0) events_.push_back(line);
+        },
+        test, limit);
   }
 
   // Whether the fixture reported the line (already, or within 10 s).

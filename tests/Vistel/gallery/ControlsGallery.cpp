@@ -36,8 +36,8 @@
 #include "Vistel/Controls/AnimatedGradientProgressView.h"
 #include "Vistel/Controls/AnimatedLabel.h"
 #include "Vistel/Controls/CheckBox.h"
-#include "Vistel/Controls/ConfettiView.h"
 #include "Vistel/Controls/ColorButton.h"
+#include "Vistel/Controls/ConfettiView.h"
 #include "Vistel/Controls/Gauges.h"
 #include "Vistel/Controls/GradientButton.h"
 #include "Vistel/Controls/GradientText.h"
@@ -59,22 +59,14 @@
 #include "platform/qt/QtRunLoop.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Window.h"
+#include "tests/Vistel/FixtureProgram.h"
 
 namespace {
 
 using namespace Vistel;
+using control_testing::say;
+using control_testing::sayAt;
 using platform::Rect;
-
-void say(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
-
-void sayAt(const std::string& name, const platform::View& view) {
-  Rect r = view.screenRect();
-  say("at " + name + " " + std::to_string(int(r.minX())) + " " + std::to_string(int(r.minY())) + " " +
-      std::to_string(int(r.width())) + " " + std::to_string(int(r.height())));
-}
 
 const char* shapeName(Qt::CursorShape shape) {
   switch (shape) {
@@ -171,7 +163,8 @@ struct Gallery {
     confetti = add("confetti", new ConfettiView(Rect::make(0, 300, 720, 160)));
     // One piece: a small white rectangle, tinted by each cell's colour.
     confetti->setContent(platform::Image::fromSvg(
-        "piece", R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="8"><rect width="12" height="8" fill="#fff"/></svg>)",
+        "piece",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="8"><rect width="12" height="8" fill="#fff"/></svg>)",
         false));
     confetti->layout();
     confetti->start();
@@ -264,44 +257,23 @@ int main(int argc, char** argv) {
   Gallery gallery(mode == "spinner");
   gallery.show();
 
-  std::string pending;
-  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  QObject::connect(&input, &QSocketNotifier::activated, [&] {
-    char chunk[512];
-    ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-    if (n <= 0) {
-      input.setEnabled(false);
-      QApplication::quit();
-      return;
-    }
-    pending.append(chunk, static_cast<std::size_t>(n));
-    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      std::string line = pending.substr(0, end);
-      pending.erase(0, end + 1);
-      if (line == "state") {
-        gallery.state();
-      } else if (line == "cursor") {
-        QWidget* under = QApplication::widgetAt(QCursor::pos());
-        say(std::string("cursor ") + (under ? shapeName(under->cursor().shape()) : "none"));
-      } else if (line.rfind("shot ", 0) == 0) {
-        std::string path = line.substr(5);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(path), "PNG");
-        say("shot " + path);
-      } else if (line == "about") {
-        gallery.showAbout();
-      } else if (line == "stop-spinner") {
-        gallery.spinner->stop();
-        say("state spinner-active 0");
-      } else if (line == "hide-spinner") {
-        gallery.spinner->setHiddenView(true);
-        say("state spinner-hidden 1");
-      } else if (line == "stop-confetti" && gallery.confetti) {
-        gallery.confetti->stop();
-        say("state confetti-active 0");
-      } else if (line == "quit") {
-        QApplication::quit();
-      }
+  return control_testing::runCommands(app, [&](const std::string& line) {
+    if (line == "state") {
+      gallery.state();
+    } else if (line == "cursor") {
+      QWidget* under = QApplication::widgetAt(QCursor::pos());
+      say(std::string("cursor ") + (under ? shapeName(under->cursor().shape()) : "none"));
+    } else if (line == "about") {
+      gallery.showAbout();
+    } else if (line == "stop-spinner") {
+      gallery.spinner->stop();
+      say("state spinner-active 0");
+    } else if (line == "hide-spinner") {
+      gallery.spinner->setHiddenView(true);
+      say("state spinner-hidden 1");
+    } else if (line == "stop-confetti" && gallery.confetti) {
+      gallery.confetti->stop();
+      say("state confetti-active 0");
     }
   });
-  return app.exec();
 }

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/Vistel/FixtureLines.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualDisplay.h"
@@ -30,16 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::Subprocess;
 
-struct Rgb {
-  int r, g, b;
-};
-bool near(QColor c, Rgb e, int tolerance = 6) {
-  return std::abs(c.red() - e.r) <= tolerance && std::abs(c.green() - e.g) <= tolerance &&
-         std::abs(c.blue() - e.b) <= tolerance;
-}
-std::string describe(QColor c) {
-  return "(" + std::to_string(c.red()) + ", " + std::to_string(c.green()) + ", " + std::to_string(c.blue()) + ")";
-}
+using control_testing::describe;
+using control_testing::Rgb;
+bool near(QColor c, Rgb e, int tolerance = 6) { return control_testing::colourNear(c, e, tolerance); }
 
 const Rgb kWindow{236, 236, 236};
 const Rgb kHoverGrey{242, 242, 242};
@@ -88,34 +82,17 @@ class ControlsOnXvfb : public testing::Test {
     }
   }
 
-  void TearDown() override {
-    if (gallery_ && gallery_->running()) {
-      gallery_->writeLine("quit");
-      gallery_->waitFor(std::chrono::seconds(5));
-    }
-  }
+  void TearDown() override { control_testing::quitFixture(gallery_.get()); }
 
   // Reads the gallery's lines until one satisfies the test; notes places and clicks on the way.
   bool readUntil(const std::function<bool(const std::string&)>& test,
                  std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      auto line = gallery_->readLine(left);
-      if (!line) return false;
-      std::istringstream words(*line);
-      std::string kind, name;
-      words >> kind >> name;
-      if (kind == "at") {
-        int x, y, w, h;
-        words >> x >> y >> w >> h;
-        at_[name] = QRect(x, y, w, h);
-      } else if (kind == "click") {
-        clicks_.push_back(line->substr(6));
-      }
-      if (test(*line)) return true;
-    }
-    return false;
+    return control_testing::readFixtureUntil(
+        *gallery_, at_,
+        [this](const std::string& line) {
+          if (line.rfind("click ", 0) == 0) clicks_.push_back(line.substr(6));
+        },
+        test, limit);
   }
 
   // Whether the gallery reported the click (already, or within 10 s).
