@@ -18,19 +18,15 @@
 #include "Vistel/Graphs/DoubleBarGraph.h"
 #include "Vistel/Graphs/GraphView.h"
 #include "Vistel/Look/Constants.h"
+#include "bench/OffscreenBench.h"
 #include "platform/ui/Appearance.h"
-#include "tests/support/VirtualRunLoop.h"
 
 namespace graph_bench {
 
 using namespace Vistel;
 using platform::Color;
 
-// The virtual run loop stands in for the main loop the queued draws go to.
-inline testing_support::VirtualTimeEnvironment& loop() {
-  static testing_support::VirtualTimeEnvironment environment;
-  return environment;
-}
+using offscreen_bench::loop;
 
 // Download and upload rates of the overview page, 60 samples each.
 inline std::pair<Series, Series> overviewRates() {
@@ -90,18 +86,6 @@ inline std::unique_ptr<DoubleBarGraph> monthGraph() {
   return g;
 }
 
-// Runs the benchmarks of the program under the offscreen platform, in the
-// light appearance.
-inline int runGraphBenchmarks(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  platform::setApplicationAppearance(platform::AppearanceName::light);
-  loop();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+inline int runGraphBenchmarks(int argc, char** argv) { return offscreen_bench::runBenchmarks(argc, argv, true); }
 
 }  // namespace graph_bench

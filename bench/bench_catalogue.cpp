@@ -16,6 +16,7 @@
 #include "Vistel/Lists/ListVariants.h"
 #include "Vistel/Marketing/OtherApps.h"
 #include "Vistel/Marketing/OtherAppsWindow.h"
+#include "bench/OffscreenBench.h"
 #include "platform/ui/Appearance.h"
 
 namespace {
@@ -82,12 +83,4 @@ BENCHMARK(BM_ScrollingListFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  platform::setApplicationAppearance(platform::AppearanceName::light);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return offscreen_bench::runBenchmarks(argc, argv, false); }

@@ -23,19 +23,16 @@
 #include "Vistel/Controls/LoadingView.h"
 #include "Vistel/Controls/ToggleButton.h"
 #include "Vistel/Controls/ToolbarButton.h"
+#include "bench/OffscreenBench.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/LayerRenderer.h"
-#include "tests/support/VirtualRunLoop.h"
 
 namespace {
 
 using namespace Vistel;
 using platform::Rect;
 
-testing_support::VirtualTimeEnvironment& loop() {
-  static testing_support::VirtualTimeEnvironment environment;
-  return environment;
-}
+using offscreen_bench::loop;
 
 // Paints the view's layer tree into a picture of its size at the scale, as
 // it shows at a moment (now unless given: one frame of an animation).
@@ -157,16 +154,15 @@ void BM_StripesFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(image.constBits());
   }
 }
-BENCHMARK(BM_StripesFrame)
-    ->ArgsProduct({{300, 1200, 3840}, {1, 2}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StripesFrame)->ArgsProduct({{300, 1200, 3840}, {1, 2}})->Unit(benchmark::kMicrosecond);
 
 // One frame of the confetti (720 x 400) once the view is full: six colours
 // of 3 pieces a second living 7 s, 126 pieces, each frame 1/60 s later.
 void BM_ConfettiFrame(benchmark::State& state) {
   ConfettiView confetti(Rect::make(0, 0, 720, 400));
   confetti.setContent(platform::Image::fromSvg(
-      "piece", R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="8"><rect width="12" height="8" fill="#fff"/></svg>)",
+      "piece",
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="8"><rect width="12" height="8" fill="#fff"/></svg>)",
       false));
   confetti.layout();
   confetti.start();
@@ -203,14 +199,4 @@ BENCHMARK_TEMPLATE(BM_SublayersAfter1000HoverChanges, HoverLabel)->Iterations(1)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  platform::setApplicationAppearance(platform::AppearanceName::light);
-  loop();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return offscreen_bench::runBenchmarks(argc, argv, true); }
