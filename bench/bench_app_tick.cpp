@@ -86,7 +86,7 @@ void tick(benchmark::State& state, bool requestProcesses, bool changeRow, bool o
   // The benchmark drives the ticks, or the container's timer does.
   container.setInterval(onTheEventLoop ? std::optional<double>(1.0) : std::nullopt);
   const platform::StatusItemRef& item = app->menuBarController().mainItem()->item();
-  Sondex::ProcessRequest processes;
+  Sondex::SamplingRequest processes;
   if (requestProcesses) processes = app->controller()->processor().requestProcesses();
   QCoreApplication::processEvents();
 
