@@ -1,17 +1,20 @@
 // One refresh tick of the application with the default widget row
 // ("1,N_S_UL,N_S_DL") drawn, as the program runs it on its event loop: the
 // network controller samples the kernel's counters, the processor controller
-// reads the host's load and counts the tasks (and walks the processes while
-// a window that shows them holds a request), the controller counts the
-// traffic, the application delegate updates the row, and the status item
-// renders the row's picture and hands it on when it changed. Settings are
-// the defaults (process collection enabled).
+// reads the host's load (and counts the tasks while a widget shows them, and
+// walks the processes while a window that shows them holds a request), the
+// controller counts the traffic, the application delegate updates the row,
+// and the status item renders the row's picture and hands it on when it
+// changed. Settings are the defaults (process collection enabled).
 //
-//   BM_AppTick                 the tick at rest: no window shows processes,
-//                              so none are walked
+//   BM_AppTick                 the tick at rest: no window shows processes
+//                              and no widget the tasks, so neither is
+//                              walked nor counted
 //   BM_AppTickWithProcesses    the same with a process request held, as
 //                              while the processes page is on screen: the
 //                              process list is sampled on every tick
+//   BM_AppTickShowingTasks     the row "1,N_S_UL,TASKS": the tasks are
+//                              counted (/proc listed) on every tick
 //   BM_AppTickRowRedrawn       at rest, and the row's colours changed every
 //                              tick, so that its picture is rendered every
 //                              time (as on a busy network)
@@ -71,11 +74,13 @@ class Folder {
 // container's own one-second timer, as the program runs (the event loop's
 // wake-ups and caches gone cold between two ticks included); otherwise the
 // ticks are made back to back.
-void tick(benchmark::State& state, bool requestProcesses, bool changeRow, bool onTheEventLoop = false) {
+void tick(benchmark::State& state, bool requestProcesses, bool changeRow, bool onTheEventLoop = false,
+          const char* layout = nullptr) {
   Folder folder;
   platform::ScopedDefaultsRoot defaults(folder.path() / "config");
   Ostravo::Settings::resetCache();
   Ostravo::Settings::wasStarted.set(true);
+  if (layout) Ostravo::Settings::menuBarString.set(layout);
 
   Ostravo::AppDelegate::Dependencies parts;
   parts.controller.database = std::make_shared<Ostravo::Database>(folder.path() / "Persistence.sqlite");
@@ -86,7 +91,7 @@ void tick(benchmark::State& state, bool requestProcesses, bool changeRow, bool o
   // The benchmark drives the ticks, or the container's timer does.
   container.setInterval(onTheEventLoop ? std::optional<double>(1.0) : std::nullopt);
   const platform::StatusItemRef& item = app->menuBarController().mainItem()->item();
-  Sondex::ProcessRequest processes;
+  Sondex::SamplingRequest processes;
   if (requestProcesses) processes = app->controller()->processor().requestProcesses();
   QCoreApplication::processEvents();
 
@@ -126,11 +131,13 @@ void tick(benchmark::State& state, bool requestProcesses, bool changeRow, bool o
 
 void BM_AppTick(benchmark::State& state) { tick(state, false, false); }
 void BM_AppTickWithProcesses(benchmark::State& state) { tick(state, true, false); }
+void BM_AppTickShowingTasks(benchmark::State& state) { tick(state, false, false, false, "1,N_S_UL,TASKS"); }
 void BM_AppTickRowRedrawn(benchmark::State& state) { tick(state, false, true); }
 void BM_AppOneSecondAtRest(benchmark::State& state) { tick(state, false, false, true); }
 
 BENCHMARK(BM_AppTick)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_AppTickWithProcesses)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_AppTickShowingTasks)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_AppTickRowRedrawn)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_AppOneSecondAtRest)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->Iterations(30);
 

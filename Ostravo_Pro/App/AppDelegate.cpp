@@ -68,6 +68,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   menuBarController_->mainItem()->setMenu(menu_);
 
   controller_->container().refresh();
+  // Given after the first refresh, so that a task count the row shows is
+  // counted once at start, by the row's request.
+  menuBar_->setProcessor(std::shared_ptr<Sondex::IProcessorController>(controller_, &controller_->processor()));
   controller_->addObserver(this);
   initView();
 

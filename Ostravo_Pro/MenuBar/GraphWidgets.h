@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Ostravo_Pro/MenuBar/Widget.h"
 #include "platform/ui/Layer.h"
@@ -24,6 +25,7 @@ class HistoryView final : public IMenuBarWidget {
   std::string viewIdentifier() const override;
   void update() override;
   std::string serialize() const override;
+  std::vector<std::string> shownKeys() const override { return {id_}; }
   void layout() override;
 
   const std::string& id() const { return id_; }
@@ -54,6 +56,7 @@ class VerticalView final : public IMenuBarWidget {
   std::string viewIdentifier() const override;
   void update() override;
   std::string serialize() const override;
+  std::vector<std::string> shownKeys() const override { return {id_}; }
   void layout() override;
 
   const std::string& id() const { return id_; }

@@ -5,11 +5,16 @@
 // thread only.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
 class View;
+}
+
+namespace Sondex {
+class IProcessorController;
 }
 
 namespace Ostravo {
@@ -35,6 +40,11 @@ class IMenuBarController {
   // Exchanges two widgets and saves the layout (also for equal indices); an
   // index outside the row changes nothing (logged).
   virtual void swapWidgets(std::size_t from, std::size_t to) = 0;
+  // The processor controller whose task count the row asks for while one of
+  // its widgets shows it; held weakly. Without one the row asks for nothing.
+  virtual void setProcessor(std::weak_ptr<Sondex::IProcessorController> processor) = 0;
+  // Whether the row holds a task request now.
+  virtual bool holdsTaskRequest() const = 0;
 };
 
 }  // namespace Ostravo

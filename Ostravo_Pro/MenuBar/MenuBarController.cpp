@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -115,7 +116,31 @@ std::string MenuBarController::serialize() const {
   return layout;
 }
 
-void MenuBarController::saveLayout() { Settings::menuBarString.set(serialize()); }
+void MenuBarController::saveLayout() {
+  Settings::menuBarString.set(serialize());
+  followShownKeys();
+}
+
+void MenuBarController::setProcessor(std::weak_ptr<Sondex::IProcessorController> processor) {
+  processor_ = std::move(processor);
+  tasks_.reset();
+  followShownKeys();
+}
+
+bool MenuBarController::shows(const std::string& key) const {
+  return std::any_of(widgets_.begin(), widgets_.end(), [&](const IMenuBarWidget* widget) {
+    std::vector<std::string> keys = widget->shownKeys();
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+  });
+}
+
+void MenuBarController::followShownKeys() {
+  if (!shows(Sondex::Processor::tasks)) {
+    tasks_.reset();
+  } else if (!tasks_) {
+    if (auto processor = processor_.lock()) tasks_ = processor->requestTasks();
+  }
+}
 
 void MenuBarController::removeWidget(std::size_t index) {
   if (index >= owned_.size()) return;
@@ -159,8 +184,8 @@ std::vector<std::unique_ptr<IMenuBarWidget>> MenuBarController::parse(const std:
     std::vector<std::string> parameters(fields.begin() + 1, fields.end());
     if (!ViewIdentifier::isKnown(kind)) {
       if (unknownKinds.admit()) {
-        platform::logWarning(kCategory, "Layout entry {} {} is no widget kind (\"0\" to \"6\"); it is left out",
-                             i + 1, quoted(entry));
+        platform::logWarning(kCategory, "Layout entry {} {} is no widget kind (\"0\" to \"6\"); it is left out", i + 1,
+                             quoted(entry));
       }
       continue;
     }

@@ -17,6 +17,11 @@
 // mistake, then one line counting the rest). The setting is only rewritten by a later change of
 // the row (saveLayout), which writes the row as it stands.
 //
+// The row keeps measured what it shows of what is measured only on request:
+// while one of its widgets shows the task count ("TASKS"), it holds a task
+// request of the processor controller it was given, taken when the layout
+// comes to show the count and released when it no longer does.
+//
 // Main thread only.
 
 #include <memory>
@@ -25,6 +30,7 @@
 
 #include "Ostravo_Pro/MenuBar/IMenuBarController.h"
 #include "Ostravo_Pro/MenuBar/Widget.h"
+#include "Sondex/System/ProcessorController.h"
 
 namespace Ostravo {
 
@@ -55,6 +61,11 @@ class MenuBarController final : public IMenuBarController, public IMenuBarWidget
   // IMenuBarWidgetDelegate: stores serialize() as the layout setting.
   void saveLayout() override;
 
+  void setProcessor(std::weak_ptr<Sondex::IProcessorController> processor) override;
+  bool holdsTaskRequest() const override { return static_cast<bool>(tasks_); }
+  // Whether a widget of the row shows the key.
+  bool shows(const std::string& key) const;
+
   // The widgets of a layout string, with the rules above.
   static std::vector<std::unique_ptr<IMenuBarWidget>> parse(const std::string& layout);
   // The widget of one entry: its kind and the fields after it. Null for a
@@ -70,10 +81,14 @@ class MenuBarController final : public IMenuBarController, public IMenuBarWidget
  private:
   void adopt(std::unique_ptr<IMenuBarWidget>& widget);
   void refreshLists();
+  // Takes or releases the task request as the row now stands.
+  void followShownKeys();
 
   std::vector<std::unique_ptr<IMenuBarWidget>> owned_;
   std::vector<IMenuBarWidget*> widgets_;
   std::vector<platform::View*> views_;
+  std::weak_ptr<Sondex::IProcessorController> processor_;
+  Sondex::SamplingRequest tasks_;
 };
 
 }  // namespace Ostravo

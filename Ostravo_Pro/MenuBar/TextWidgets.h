@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Ostravo_Pro/MenuBar/Widget.h"
 #include "Vistel/Text/VerticallyAlignedTextLayer.h"
@@ -34,6 +35,7 @@ class SingleLineView final : public IMenuBarWidget {
   std::string viewIdentifier() const override;
   void update() override;
   std::string serialize() const override;
+  std::vector<std::string> shownKeys() const override { return {id_}; }
 
   const std::string& id() const { return id_; }
   // Sets the layers up again for the identifier, then saves the layout
@@ -61,6 +63,7 @@ class DoubleLineView final : public IMenuBarWidget {
   std::string viewIdentifier() const override;
   void update() override;
   std::string serialize() const override;
+  std::vector<std::string> shownKeys() const override { return {upperIdentifier_, lowerIdentifier_}; }
 
   const std::string& upperIdentifier() const { return upperIdentifier_; }
   const std::string& lowerIdentifier() const { return lowerIdentifier_; }

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Ostravo_Pro/Core/DataSource.h"
 #include "platform/ui/View.h"
@@ -38,6 +39,9 @@ class IMenuBarWidget : public platform::View {
   virtual void update() = 0;
   // The widget's entry in the layout string.
   virtual std::string serialize() const = 0;
+  // The data-store keys whose values the widget shows (none for the widgets
+  // without an identifier).
+  virtual std::vector<std::string> shownKeys() const { return {}; }
 
   // The widget list that made the widget, or none (preview copies). Not owned.
   IMenuBarWidgetDelegate* delegate() const { return delegate_; }

@@ -106,7 +106,7 @@ class ProcessesViewController final : public ObservingPage {
  private:
   ProcessTableModel model_;
   // Held while the page is shown: the processes are sampled for it.
-  Sondex::ProcessRequest request_;
+  Sondex::SamplingRequest request_;
   int currentSortIndex_ = sortIndexUpload;
   bool currentlyAscending_ = false;
   bool helperRunning_ = false;

@@ -30,17 +30,17 @@ double share(double part, double total) {
 
 // ---- Requests ----
 
-struct ProcessRequest::Count {
+struct SamplingRequest::Count {
   std::size_t held = 0;
   std::function<void()> onFirst;
   std::function<void()> onLast;
 };
 
-ProcessRequest::ProcessRequest(ProcessRequest&& other) noexcept : count_(std::move(other.count_)) {
+SamplingRequest::SamplingRequest(SamplingRequest&& other) noexcept : count_(std::move(other.count_)) {
   other.count_.reset();
 }
 
-ProcessRequest& ProcessRequest::operator=(ProcessRequest&& other) noexcept {
+SamplingRequest& SamplingRequest::operator=(SamplingRequest&& other) noexcept {
   if (this != &other) {
     reset();
     count_ = std::move(other.count_);
@@ -49,32 +49,32 @@ ProcessRequest& ProcessRequest::operator=(ProcessRequest&& other) noexcept {
   return *this;
 }
 
-ProcessRequest::~ProcessRequest() { reset(); }
+SamplingRequest::~SamplingRequest() { reset(); }
 
-void ProcessRequest::reset() {
+void SamplingRequest::reset() {
   auto count = count_.lock();
   count_.reset();
   if (!count || count->held == 0) return;
   if (--count->held == 0 && count->onLast) count->onLast();
 }
 
-ProcessRequest::operator bool() const { return !count_.expired(); }
+SamplingRequest::operator bool() const { return !count_.expired(); }
 
-ProcessRequests::ProcessRequests(std::function<void()> onFirst, std::function<void()> onLast)
-    : count_(std::make_shared<ProcessRequest::Count>()) {
+SamplingRequests::SamplingRequests(std::function<void()> onFirst, std::function<void()> onLast)
+    : count_(std::make_shared<SamplingRequest::Count>()) {
   count_->onFirst = std::move(onFirst);
   count_->onLast = std::move(onLast);
 }
 
-ProcessRequests::~ProcessRequests() = default;
+SamplingRequests::~SamplingRequests() = default;
 
-ProcessRequest ProcessRequests::make() {
-  ProcessRequest request(count_);
+SamplingRequest SamplingRequests::make() {
+  SamplingRequest request(count_);
   if (++count_->held == 1 && count_->onFirst) count_->onFirst();
   return request;
 }
 
-std::size_t ProcessRequests::held() const { return count_->held; }
+std::size_t SamplingRequests::held() const { return count_->held; }
 
 // ---- Controller ----
 
@@ -139,6 +139,16 @@ void ProcessorController::sampleProcessesNow() {
   listedThisUpdate_.reset();
 }
 
+void ProcessorController::countTasksNow() {
+  if (samplingProcesses()) return;
+  takeTaskCount(processReader_.count());
+  store_->setValue(Processor::tasks, tasks_);
+}
+
+void ProcessorController::takeTaskCount(std::optional<std::size_t> count) {
+  if (count) tasks_ = static_cast<std::int32_t>(std::min<std::size_t>(*count, INT32_MAX));
+}
+
 void ProcessorController::update(double) {
   systemInfo_.timePrevious = systemInfo_.time;
   systemInfo_.time = platform::clock().now();
@@ -171,9 +181,13 @@ void ProcessorController::updateCpuLoad() {
 }
 
 void ProcessorController::updateTaskCounts() {
-  // A walk of this update has listed the processes already.
-  std::optional<std::size_t> count = listedThisUpdate_ ? listedThisUpdate_ : processReader_.count();
-  if (count) tasks_ = static_cast<std::int32_t>(std::min<std::size_t>(*count, INT32_MAX));
+  // A walk of this update has listed the processes already; without a walk
+  // /proc is listed only for a task request.
+  if (listedThisUpdate_) {
+    takeTaskCount(listedThisUpdate_);
+  } else if (countingTasks()) {
+    takeTaskCount(processReader_.count());
+  }
   if (auto load = statReader_.readLoadAverage()) {
     threads_ = static_cast<std::int32_t>(std::min<std::uint32_t>(load->threads, INT32_MAX));
   }
@@ -183,7 +197,7 @@ void ProcessorController::publishValues() {
   store_->setValue(Processor::totalUsage, totalCpuUsage_);
   store_->setValue(Processor::systemUsage, cpuSystem_);
   store_->setValue(Processor::userUsage, cpuUser_);
-  store_->setValue(Processor::tasks, tasks_);
+  if (countingTasks()) store_->setValue(Processor::tasks, tasks_);
   store_->setValue(Processor::threads, threads_);
 }
 

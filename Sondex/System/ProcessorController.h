@@ -8,7 +8,8 @@
 //
 // Linux sources (below an injectable root): tick counters from /proc/stat,
 // threads from /proc/loadavg, tasks from the listing of /proc (the process
-// walk's own while sampling is on), processes from /proc/<pid>/stat,
+// walk's own while sampling is on, else a listing of its own only while a
+// task request is held), processes from /proc/<pid>/stat,
 // processors from /sys/devices/system/cpu (platform/kernel), discovered on
 // the first update and again only when the processors listed in /proc/stat
 // change (hotplug), as is the number of online processors. Host ticks map
@@ -16,9 +17,10 @@
 // system = system + irq + softirq, idle = idle + iowait; steal time is in
 // none of them.
 //
-// Processes are walked only on request: while at least one ProcessRequest is
-// held and collection is enabled. Without one, a tick reads /proc/stat,
-// /proc/loadavg and the listing of /proc, and nothing per process.
+// What is dear to measure is measured only on request. Processes are walked
+// while at least one process request is held and collection is enabled;
+// tasks are counted while a task request is held or the walk runs. Without
+// either, a tick reads /proc/stat and /proc/loadavg and does not list /proc.
 //
 // Runs on the main thread: construction, update, the setters and the
 // requests. The process list is replaced inside a block run synchronously on
@@ -61,46 +63,47 @@ struct HostInfo {
   std::uint64_t nice = 0;
 };
 
-// Keeps the process list sampled while held; move-only; releasing it
-// (destructor or reset()) stops sampling once no request is left. A request
-// outliving the controller that gave it is harmless: it holds a weak link, and
-// releasing it then does nothing. Main thread only.
-class ProcessRequest {
+// Keeps something measured while held (the process list, the task count);
+// move-only; releasing it (destructor or reset()) stops measuring once no
+// request of its kind is left. A request outliving the controller that gave
+// it is harmless: it holds a weak link, and releasing it then does nothing.
+// Main thread only.
+class SamplingRequest {
  public:
-  ProcessRequest() = default;
-  ProcessRequest(ProcessRequest&& other) noexcept;
-  ProcessRequest& operator=(ProcessRequest&& other) noexcept;
-  ProcessRequest(const ProcessRequest&) = delete;
-  ProcessRequest& operator=(const ProcessRequest&) = delete;
-  ~ProcessRequest();
+  SamplingRequest() = default;
+  SamplingRequest(SamplingRequest&& other) noexcept;
+  SamplingRequest& operator=(SamplingRequest&& other) noexcept;
+  SamplingRequest(const SamplingRequest&) = delete;
+  SamplingRequest& operator=(const SamplingRequest&) = delete;
+  ~SamplingRequest();
   // Releases the request now (nothing when none is held).
   void reset();
   // True while it holds a request of a controller that still exists.
   explicit operator bool() const;
 
  private:
-  friend class ProcessRequests;
+  friend class SamplingRequests;
   struct Count;
-  explicit ProcessRequest(std::weak_ptr<Count> count) : count_(std::move(count)) {}
+  explicit SamplingRequest(std::weak_ptr<Count> count) : count_(std::move(count)) {}
   std::weak_ptr<Count> count_;
 };
 
-// The requests one controller hands out: counts those held and calls back
+// The requests of one kind a controller hands out: counts those held and calls back
 // when the first is taken and when the last is released. Requests still held
 // when it is destroyed become inert (declare it after what its callbacks use,
 // so that it goes first). Main thread only.
-class ProcessRequests {
+class SamplingRequests {
  public:
-  ProcessRequests(std::function<void()> onFirst, std::function<void()> onLast);
-  ProcessRequests(const ProcessRequests&) = delete;
-  ProcessRequests& operator=(const ProcessRequests&) = delete;
-  ~ProcessRequests();
+  SamplingRequests(std::function<void()> onFirst, std::function<void()> onLast);
+  SamplingRequests(const SamplingRequests&) = delete;
+  SamplingRequests& operator=(const SamplingRequests&) = delete;
+  ~SamplingRequests();
   // A new request; calls onFirst when it is the only one held.
-  ProcessRequest make();
+  SamplingRequest make();
   std::size_t held() const;
 
  private:
-  std::shared_ptr<ProcessRequest::Count> count_;
+  std::shared_ptr<SamplingRequest::Count> count_;
 };
 
 class IProcessorController : public Baselith::IDataProvider {
@@ -119,7 +122,15 @@ class IProcessorController : public Baselith::IDataProvider {
   // two-sample share, before its first reload; the shares come with the next
   // update. When the last request goes the list is emptied, the previous tree
   // dropped, and no update walks /proc/<pid> any more.
-  virtual ProcessRequest requestProcesses() = 0;
+  virtual SamplingRequest requestProcesses() = 0;
+  // Asks for the number of tasks ("TASKS"), for as long as the returned
+  // request is held. Counting them lists /proc, the dearest step of an
+  // update, so an update counts and publishes them only while at least one
+  // task request is held or processes are walked (the walk's listing gives
+  // the count); otherwise "TASKS" keeps its last value and its history does
+  // not move. The first request counts and publishes at once, so what shows
+  // the count never shows an old one.
+  virtual SamplingRequest requestTasks() = 0;
   // The processes of the last sample; empty while not sampling.
   virtual const std::vector<SDProcessRef>& processes() const = 0;
   // The processors of the last update (new records every update).
@@ -142,10 +153,13 @@ class ProcessorController : public OwnStoreProvider<IProcessorController> {
   // IProcessorController
   bool collectProcessInformation() const override { return collectProcessInformation_; }
   void setCollectProcessInformation(bool collect) override;
-  ProcessRequest requestProcesses() override { return requests_.make(); }
+  SamplingRequest requestProcesses() override { return requests_.make(); }
+  SamplingRequest requestTasks() override { return taskRequests_.make(); }
   const std::vector<SDProcessRef>& processes() const override { return processes_; }
   // Whether an update walks the processes: collection enabled and a request held.
   bool samplingProcesses() const { return collectProcessInformation_ && requests_.held() > 0; }
+  // Whether an update counts the tasks: a task request held, or the walk runs.
+  bool countingTasks() const { return samplingProcesses() || taskRequests_.held() > 0; }
   const std::vector<ProcessorCoreRef>& cores() const override { return cores_; }
   bool normalize() const override { return normalize_; }
   void setNormalize(bool normalize) override { normalize_ = normalize; }
@@ -185,6 +199,11 @@ class ProcessorController : public OwnStoreProvider<IProcessorController> {
   void dropProcesses();
   // A walk now, outside an update, measured on the present monotonic time.
   void sampleProcessesNow();
+  // Counts and publishes the tasks now, outside an update, unless the walk
+  // publishes them at every update already.
+  void countTasksNow();
+  // The count of a listing of /proc as "TASKS" takes it.
+  void takeTaskCount(std::optional<std::size_t> count);
 
   std::string root_;
   platform::SerialQueue queue_{"processes"};
@@ -223,7 +242,8 @@ class ProcessorController : public OwnStoreProvider<IProcessorController> {
   bool collectProcessInformation_ = false;
   bool normalize_ = false;
   // Last: destroyed first, so that no release reaches a half-destroyed controller.
-  ProcessRequests requests_{[this] { sampleProcessesNow(); }, [this] { dropProcesses(); }};
+  SamplingRequests requests_{[this] { sampleProcessesNow(); }, [this] { dropProcesses(); }};
+  SamplingRequests taskRequests_{[this] { countTasksNow(); }, {}};
 };
 
 }  // namespace Sondex

@@ -149,6 +149,23 @@ TEST_F(AppDelegateTest, ALayoutEditRePlacesTheWidgetsAndResizesTheItem) {
   EXPECT_EQ(Settings::menuBarString(), "1,N_S_UL,N_S_DL;4");
 }
 
+TEST_F(AppDelegateTest, ARowShowingTheTaskCountAsksForItAfterTheFirstRefresh) {
+  Settings::menuBarString.set("1,N_S_UL,TASKS");
+  launched();
+  auto& processor = dynamic_cast<testing_support::FakeProcessorController&>(app().controller()->processor());
+  EXPECT_TRUE(app().menuBar().holdsTaskRequest());
+  // Taken once the launch's refresh is done: its count is the first.
+  EXPECT_THAT(processor.updatesAtFirstTaskRequest, ElementsAre(1));
+  defaultWidget().setLowerIdentifier("N_S_DL");
+  EXPECT_EQ(processor.taskRequests.held(), 0u);
+
+  // The default row asks for nothing.
+  app_.reset();
+  Settings::menuBarString.set("1,N_S_UL,N_S_DL");
+  launched();
+  EXPECT_FALSE(app().menuBar().holdsTaskRequest());
+}
+
 TEST_F(AppDelegateTest, AChangedIntervalReachesTheContainer) {
   launched();
   Settings::interval.set(2);  // posts "IntervalChanged"

@@ -18,7 +18,8 @@ class FakeProcessorController final : public Sondex::OwnStoreProvider<Sondex::IP
   }
   bool collectProcessInformation() const override { return collect_; }
   void setCollectProcessInformation(bool collect) override { collect_ = collect; }
-  Sondex::ProcessRequest requestProcesses() override { return requests.make(); }
+  Sondex::SamplingRequest requestProcesses() override { return requests.make(); }
+  Sondex::SamplingRequest requestTasks() override { return taskRequests.make(); }
   const std::vector<Sondex::SDProcessRef>& processes() const override { return processes_; }
   const std::vector<Sondex::ProcessorCoreRef>& cores() const override { return cores_; }
   bool normalize() const override { return false; }
@@ -35,7 +36,10 @@ class FakeProcessorController final : public Sondex::OwnStoreProvider<Sondex::IP
 
  public:
   // The requests handed out; held() tells how many are held now.
-  Sondex::ProcessRequests requests{{}, {}};
+  Sondex::SamplingRequests requests{{}, {}};
+  Sondex::SamplingRequests taskRequests{[this] { updatesAtFirstTaskRequest.push_back(updates); }, {}};
+  // The number of updates made when a first task request was taken.
+  std::vector<int> updatesAtFirstTaskRequest;
 };
 
 // Lists the rows a test gives it; counts the calls that asked for names.

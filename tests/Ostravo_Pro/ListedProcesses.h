@@ -29,7 +29,8 @@ class ListedProcesses final : public Sondex::OwnStoreProvider<Sondex::IProcessor
   void update(double) override {}
   bool collectProcessInformation() const override { return true; }
   void setCollectProcessInformation(bool) override {}
-  Sondex::ProcessRequest requestProcesses() override { return requests.make(); }
+  Sondex::SamplingRequest requestProcesses() override { return requests.make(); }
+  Sondex::SamplingRequest requestTasks() override { return taskRequests.make(); }
   const std::vector<Sondex::SDProcessRef>& processes() const override { return list; }
   const std::vector<Sondex::ProcessorCoreRef>& cores() const override { return cores_; }
   bool normalize() const override { return false; }
@@ -37,7 +38,8 @@ class ListedProcesses final : public Sondex::OwnStoreProvider<Sondex::IProcessor
 
   std::vector<Sondex::SDProcessRef> list;
   // The requests handed out; held() tells how many are held now.
-  Sondex::ProcessRequests requests{{}, {}};
+  Sondex::SamplingRequests requests{{}, {}};
+  Sondex::SamplingRequests taskRequests{{}, {}};
 
  private:
   std::vector<Sondex::ProcessorCoreRef> cores_;

@@ -1,6 +1,6 @@
 // The layout string of the widget row: what each entry makes, how it is
-// written back, what the row does with the user's mistakes, and the edits
-// of the layout editor.
+// written back, what the row does with the user's mistakes, the edits of the
+// layout editor, and the task count the row asks for.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -203,6 +203,52 @@ TEST_F(MenuBarLayout, PaletteDropsMakeEachKindsDefaultWidget) {
   EXPECT_EQ(row.width(), 8 + 74 + 74 + 64 + 32 + 16 + 20);
   EXPECT_EQ(MenuBarController::makeDefaultWidget("7"), nullptr);
   EXPECT_EQ(MenuBarController::makeWidget("", {}), nullptr);
+}
+
+TEST_F(MenuBarLayout, TheRowAsksForTheTaskCountWhileAWidgetShowsIt) {
+  auto processor = std::make_shared<testing_support::FakeProcessorController>();
+  struct Case {
+    const char* layout;
+    bool asks;
+  } cases[] = {
+      {"1,N_S_UL,N_S_DL", false}, {"0,TASKS", true}, {"5;1,N_S_UL,TASKS", true},
+      {"2,TASKS;4", true},        {"3,TASKS", true}, {"0,THREADS;1,CPU_T,N_G_DL;6", false},
+  };
+  for (const Case& c : cases) {
+    MenuBarController row(c.layout);
+    EXPECT_FALSE(row.holdsTaskRequest()) << c.layout;  // nothing to ask before a processor is given
+    row.setProcessor(processor);
+    EXPECT_EQ(row.holdsTaskRequest(), c.asks) << c.layout;
+    EXPECT_EQ(processor->taskRequests.held(), c.asks ? 1u : 0u) << c.layout;
+  }
+  EXPECT_EQ(processor->taskRequests.held(), 0u);  // each row released its request with itself
+
+  // Every change of the row is followed, one request for the whole row.
+  MenuBarController row("1,N_S_UL,N_S_DL;0,N_S_DL");
+  row.setProcessor(processor);
+  auto& single = dynamic_cast<SingleLineView&>(*row.widgets()[1]);
+  single.setId("TASKS");
+  EXPECT_EQ(processor->taskRequests.held(), 1u);
+  dynamic_cast<DoubleLineView&>(*row.widgets()[0]).setLowerIdentifier("TASKS");
+  single.setId("N_S_UL");
+  EXPECT_EQ(processor->taskRequests.held(), 1u);
+  row.removeWidget(0);
+  EXPECT_EQ(processor->taskRequests.held(), 0u);
+  row.insertWidget("2", 0);
+  dynamic_cast<HistoryView&>(*row.widgets()[0]).setId("TASKS");
+  EXPECT_EQ(processor->taskRequests.held(), 1u);
+
+  // A preview copy shows a widget of the row: it asks for nothing itself.
+  auto copy = MenuBarController::makeEntryWidget("0,TASKS");
+  EXPECT_EQ(processor->taskRequests.held(), 1u);
+
+  // Without the processor (gone, or taken back) the row holds nothing.
+  row.setProcessor({});
+  EXPECT_FALSE(row.holdsTaskRequest());
+  EXPECT_EQ(processor->taskRequests.held(), 0u);
+  row.setProcessor(processor);
+  processor.reset();
+  EXPECT_FALSE(row.holdsTaskRequest());
 }
 
 TEST_F(MenuBarLayout, ChangingAKeySavesThroughTheDelegateOnly) {

@@ -171,11 +171,11 @@ TEST(ProcessList, SampledOnlyWhileRequested) {
   ProcessorController controller(f.tree.root());
   controller.setCollectProcessInformation(true);
 
-  // Enabled but not requested: no list; the tasks are counted all the same.
+  // Enabled but not requested: no list, and no tasks counted.
   controller.update(1);
   EXPECT_TRUE(controller.processes().empty());
   EXPECT_FALSE(controller.samplingProcesses());
-  EXPECT_EQ(controller.tasks(), 5);
+  EXPECT_EQ(controller.tasks(), 0);
 
   // The first request samples at once; the next update has the shares.
   auto first = controller.requestProcesses();
@@ -199,11 +199,11 @@ TEST(ProcessList, SampledOnlyWhileRequested) {
 
   // Moving hands the request on; assigning over it releases it, and with the
   // last request the list goes, at once and at every update.
-  ProcessRequest moved = std::move(second);
+  SamplingRequest moved = std::move(second);
   EXPECT_FALSE(second);
   EXPECT_TRUE(moved);
   EXPECT_FALSE(controller.processes().empty());
-  moved = ProcessRequest();
+  moved = SamplingRequest();
   EXPECT_FALSE(moved);
   EXPECT_TRUE(controller.processes().empty());
   f.clock->advance(1);
@@ -227,7 +227,7 @@ TEST(ProcessList, SampledOnlyWhileRequested) {
 
 TEST(ProcessList, RequestOutlivingItsController) {
   ProcessFixture f;
-  ProcessRequest request;
+  SamplingRequest request;
   EXPECT_FALSE(request);
   request.reset();
   {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -38,6 +40,37 @@ std::vector<std::pair<int, Ticks>> eightProcessors() {
   for (int i = 0; i < 8; ++i) cpus.push_back({i, {100, 0, 100, 800}});
   return cpus;
 }
+
+// Tells whether a directory's entries were read since it was last asked:
+// the kernel reports every listing of a watched directory to inotify.
+class ListingWatch {
+ public:
+  explicit ListingWatch(const std::string& directory) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    watching_ = fd_ >= 0 && ::inotify_add_watch(fd_, directory.c_str(), IN_ACCESS) >= 0;
+  }
+  ~ListingWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool watching() const { return watching_; }
+  bool listed() {
+    bool listed = false;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t size = 0;
+    while ((size = ::read(fd_, buffer, sizeof buffer)) > 0) {
+      for (char* at = buffer; at < buffer + size;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        // A nameless event is the directory's own (a file read in it has its name).
+        if (event->len == 0 && (event->mask & IN_ACCESS)) listed = true;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return listed;
+  }
+
+ private:
+  int fd_;
+  bool watching_ = false;
+};
 
 }  // namespace
 
@@ -164,6 +197,7 @@ TEST(ProcessorController, ShareTexts) {
 TEST(ProcessorController, TaskAndThreadCounts) {
   FixtureTree tree(kernel_fixtures::machine());
   ProcessorController controller(tree.root());
+  auto request = controller.requestTasks();
   controller.update(1);
   EXPECT_EQ(controller.tasks(), 4);  // the captured processes, the zombie included
   EXPECT_EQ(controller.threads(), 240);
@@ -182,6 +216,54 @@ TEST(ProcessorController, TaskAndThreadCounts) {
   auto history = controller.store().history("THREADS");
   EXPECT_EQ(history->back().intValue(), 250);
   EXPECT_EQ((*history)[history->size() - 2].intValue(), 250);
+}
+
+TEST(ProcessorController, TasksAreCountedOnlyWhileRequested) {
+  FixtureTree tree(kernel_fixtures::machine());
+  ProcessorController controller(tree.root());
+  ListingWatch watch(tree.root() + "/proc");
+  ASSERT_TRUE(watch.watching());
+
+  // Nobody asks: no update lists /proc, "TASKS" has no value; threads come all the same.
+  controller.update(1);
+  controller.update(1);
+  EXPECT_FALSE(watch.listed());
+  EXPECT_FALSE(controller.countingTasks());
+  EXPECT_EQ(controller.store().stringValue("TASKS"), "-");
+  EXPECT_EQ(controller.valueOrZero<int32_t>("THREADS"), 240);
+
+  // The first request counts and publishes at once, a second one lists nothing.
+  auto first = controller.requestTasks();
+  EXPECT_TRUE(watch.listed());
+  EXPECT_EQ(controller.valueOrZero<int32_t>("TASKS"), 4);
+  EXPECT_EQ(controller.store().history("TASKS")->back().intValue(), 4);
+  auto second = controller.requestTasks();
+  EXPECT_FALSE(watch.listed());
+
+  // Requested: every update counts.
+  tree.write("proc/4242/stat", "4242 (new) S 1 4242 4242 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 500 1000 10 0 0\n");
+  controller.update(1);
+  EXPECT_TRUE(watch.listed());
+  EXPECT_EQ(controller.valueOrZero<int32_t>("TASKS"), 5);
+
+  // With one of two released it still counts; with the last, the count and
+  // its history stay as they were and /proc is not listed.
+  first.reset();
+  tree.remove("proc/4242");
+  controller.update(1);
+  EXPECT_TRUE(watch.listed());
+  EXPECT_EQ(controller.valueOrZero<int32_t>("TASKS"), 4);
+  second.reset();
+  tree.write("proc/4243/stat", "4243 (new) S 1 4243 4243 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 500 1000 10 0 0\n");
+  auto history = controller.store().history("TASKS");
+  controller.update(1);
+  EXPECT_FALSE(watch.listed());
+  EXPECT_EQ(controller.valueOrZero<int32_t>("TASKS"), 4);
+  EXPECT_EQ(controller.store().history("TASKS"), history);
+
+  // Asked again, the new count at once.
+  auto again = controller.requestTasks();
+  EXPECT_EQ(controller.valueOrZero<int32_t>("TASKS"), 5);
 }
 
 TEST(ProcessorController, CoreLoadsByProcessor) {
@@ -271,7 +353,9 @@ TEST(ProcessorController, TasksFromTheWalkWhileSampling) {
   controller.setCollectProcessInformation(true);
   auto request = controller.requestProcesses();
   controller.update(1);
+  EXPECT_TRUE(controller.countingTasks());
   EXPECT_EQ(controller.tasks(), 4);  // every listed process, the zombie too
+  EXPECT_EQ(controller.valueOrZero<int32_t>("TASKS"), 4);
   EXPECT_EQ(controller.processes().size(), 3u);
 }
 

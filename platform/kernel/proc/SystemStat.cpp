@@ -22,7 +22,8 @@ CpuTicks parseTicks(std::string_view rest) {
 
 }  // namespace
 
-SystemStatReader::SystemStatReader(std::string root) : root_(std::move(root)) {}
+SystemStatReader::SystemStatReader(std::string root)
+    : stat_(FileReader(root).path("proc/stat")), loadAverage_(FileReader(root).path("proc/loadavg")) {}
 
 std::optional<SystemStat> SystemStatReader::parseStat(std::string_view text) {
   SystemStat stat;
@@ -65,13 +66,13 @@ std::optional<LoadAverage> SystemStatReader::parseLoadAverage(std::string_view t
 }
 
 std::optional<SystemStat> SystemStatReader::readStat() const {
-  auto text = FileReader(root_).read("proc/stat");
+  auto text = stat_.read();
   if (!text) return std::nullopt;
   return parseStat(*text);
 }
 
 std::optional<LoadAverage> SystemStatReader::readLoadAverage() const {
-  auto text = FileReader(root_).readLine("proc/loadavg");
+  auto text = loadAverage_.readLine();
   if (!text) return std::nullopt;
   return parseLoadAverage(*text);
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kernel/FileReader.h"
+
 namespace platform::kernel {
 
 // Ticks (USER_HZ) since boot, as the kernel counts them on one line of /proc/stat.
@@ -38,6 +40,8 @@ struct LoadAverage {
   std::uint32_t threads = 0;   // scheduling entities (threads) in the system
 };
 
+// Keeps both files open from one reading to the next (see KeptFile), so
+// one reader serves one thread at a time.
 class SystemStatReader {
  public:
   explicit SystemStatReader(std::string root = "/");
@@ -49,7 +53,8 @@ class SystemStatReader {
   static std::optional<LoadAverage> parseLoadAverage(std::string_view text);
 
  private:
-  std::string root_;
+  mutable KeptFile stat_;
+  mutable KeptFile loadAverage_;
 };
 
 }  // namespace platform::kernel
