@@ -38,9 +38,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QIcon>
 #include <QPixmap>
-#include <QEventLoop>
 #include <QTimer>
 #include <filesystem>
 
@@ -48,27 +48,14 @@
 #include "Ostravo_Pro/Core/Resources.h"
 #include "Ostravo_Pro/Core/Settings.h"
 #include "Sondex/System/ProcessorController.h"
+#include "bench/AppBenchSupport.h"
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/qt/QtRunLoop.h"
 #include "platform/ui/Appearance.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-class Folder {
- public:
-  Folder() : path_(fs::temp_directory_path() / ("ostravo-bench-tick-" + std::to_string(::getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~Folder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // onTheEventLoop: every iteration is one second of the Qt event loop with the
 // container's own one-second timer, as the program runs (the event loop's
@@ -76,7 +63,7 @@ class Folder {
 // ticks are made back to back.
 void tick(benchmark::State& state, bool requestProcesses, bool changeRow, bool onTheEventLoop = false,
           const char* layout = nullptr) {
-  Folder folder;
+  testing_support::TempFolder folder;
   platform::ScopedDefaultsRoot defaults(folder.path() / "config");
   Ostravo::Settings::resetCache();
   Ostravo::Settings::wasStarted.set(true);
@@ -143,14 +130,4 @@ BENCHMARK(BM_AppOneSecondAtRest)->Unit(benchmark::kMicrosecond)->MeasureProcessC
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication qt(argc, argv);
-  platform::setMainBundle(Ostravo::bundle());
-  platform::installQtMainRunLoop();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return app_bench::runAppBenchmarks(argc, argv); }

@@ -79,7 +79,6 @@ class MenuBarController final : public IMenuBarController, public IMenuBarWidget
   static std::unique_ptr<IMenuBarWidget> makeDefaultWidget(const std::string& kind);
 
  private:
-  void adopt(std::unique_ptr<IMenuBarWidget>& widget);
   void refreshLists();
   // Takes or releases the task request as the row now stands.
   void followShownKeys();
