@@ -11,6 +11,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
+
+#include <QImage>
 
 #include "tests/support/Subprocess.h"
 
@@ -50,6 +53,17 @@ inline bool readFixtureUntil(testing_support::Subprocess& fixture, std::map<std:
     if (test(*line)) return true;
   }
   return false;
+}
+
+// Takes pictures until the check holds (at most 10 s); the last one.
+inline QImage waitForPicture(const std::function<QImage()>& shot, const std::function<bool(const QImage&)>& check) {
+  QImage picture;
+  for (int i = 0; i < 50; ++i) {
+    picture = shot();
+    if (!picture.isNull() && check(picture)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return picture;
 }
 
 // Asks a running fixture to quit and waits for it (at most 5 s).

@@ -150,13 +150,7 @@ class CatalogueOnXvfb : public testing::Test {
     return QImage(QString::fromStdString(file));
   }
   QImage waitForPicture(const std::string& name, const std::function<bool(const QImage&)>& check) {
-    QImage picture;
-    for (int i = 0; i < 50; ++i) {
-      picture = shot(name);
-      if (!picture.isNull() && check(picture)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return picture;
+    return control_testing::waitForPicture([&] { return shot(name); }, check);
   }
   void placeCells() {
     fixture_->writeLine("cells");

@@ -127,13 +127,7 @@ class ControlsOnXvfb : public testing::Test {
   }
   // Takes pictures until the check holds (at most 10 s); the last one.
   QImage waitForPicture(const std::string& name, const std::function<bool(const QImage&)>& check) {
-    QImage picture;
-    for (int i = 0; i < 50; ++i) {
-      picture = shot(name);
-      if (!picture.isNull() && check(picture)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return picture;
+    return control_testing::waitForPicture([&] { return shot(name); }, check);
   }
   // Asks until the answer is the expected one (at most 10 s); the last answer.
   std::string waitForAnswer(const std::string& command, const std::string& prefix, const std::string& expected) {
