@@ -11,11 +11,30 @@
 using namespace Baselith;
 
 TEST(DataHelpers, Md5IsLowerCaseHexOfTheDigest) {
-  EXPECT_EQ(md5(Data{}), "d41d8cd98f00b204e9800998ecf8427e");
-  EXPECT_EQ(md5(bytesOf("The quick brown fox jumps over the lazy dog")), "9e107d9d372bb6826bd81d3542a419d6");
-  const std::string digest = md5(Data(1000, 0xAB));
-  EXPECT_EQ(digest.size(), 32u);
-  EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos);
+  // The reference suite, then lengths around the 56- and 64-byte block edges
+  // where the padding takes one block or two.
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {[] {
+         std::string eighty;
+         for (int i = 0; i < 8; ++i) eighty += "1234567890";
+         return eighty;
+       }(),
+       "57edf4a22be3c955ac49da2e2107b67a"},
+      {"The quick brown fox jumps over the lazy dog", "9e107d9d372bb6826bd81d3542a419d6"},
+      {std::string(55, 'a'), "ef1772b6dff9a122358552954ad0df65"},
+      {std::string(56, 'a'), "3b0c8ac703f828b04c6c197006d17218"},
+      {std::string(63, 'a'), "b06521f39153d618550606be297466d5"},
+      {std::string(64, 'a'), "014842d480b571495a4a0363793f7367"},
+      {std::string(65, 'a'), "c743a45e0d2e6a95cb859adae0248435"},
+      {std::string(1000, 'a'), "cabe45dcc9ae5b66ba86600cca6b8ba8"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(md5(bytesOf(text)), expected) << text.size() << " bytes";
 }
 
 TEST(DataHelpers, Base64URLWithoutPadding) {
