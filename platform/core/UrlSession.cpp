@@ -138,14 +138,16 @@ DataTaskResult perform(const fetchwire::Request& request, std::size_t cap, UrlSe
       break;
   }
   auto answer = fetchwire::decodeAnswer(run.output);
+  std::string how = run.exited ? fmt::format("exit status {}", run.status) : fmt::format("signal {}", run.status);
+  std::string said = run.errorOutput.substr(0, run.errorOutput.find('\n'));
+  if (!said.empty()) how += ": " + said;
   if (!answer) {
-    std::string how = run.exited ? fmt::format("exit status {}", run.status) : fmt::format("signal {}", run.status);
-    std::string said = run.errorOutput.substr(0, run.errorOutput.find('\n'));
-    std::string message = fmt::format("the fetch program gave no whole answer ({} bytes, {}{}{})", run.output.size(),
-                                      how, said.empty() ? "" : ": ", said);
+    std::string message = fmt::format("the fetch program gave no whole answer ({} bytes, {})", run.output.size(), how);
     logOnce(saidFailing, message);
     return failed(UrlErrorCode::badServerResponse, message);
   }
+  // A whole answer is used; a program that fails after giving it is still said.
+  if (!run.exited || run.status != 0) logOnce(saidFailing, "the fetch program failed after its answer (" + how + ")");
   if (jar) jar->update(request.cookies, answer->cookies);
   if (!answer->answered) return failed(knownCode(answer->errorCode), std::move(answer->errorMessage));
   if (answer->statusCode < 100 || answer->statusCode > 999) {
