@@ -1,15 +1,17 @@
 #include "platform/core/UrlSession.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <thread>
 
+#include "platform/core/FetchProgram.h"
+#include "platform/core/FetchWire.h"
 #include "platform/core/Log.h"
 
 namespace platform {
@@ -28,243 +30,140 @@ bool hasLineBreak(std::string_view s) {
   return s.find_first_of("\r\n") != std::string_view::npos || s.find('\0') != std::string_view::npos;
 }
 
-std::string trimmed(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(b, e - b + 1));
-}
+// Room in the fetch program's answer for what comes besides the body: the
+// status, the address, the header fields and the cookie jar, which the
+// program keeps well below this.
+constexpr std::size_t kAnswerRoom = 2 * 1024 * 1024;
+// How long after a request's time-out its fetch program is killed: the
+// program ends the transfer at the time-out itself, so this is only for one
+// that hangs.
+constexpr std::chrono::seconds kGuardGrace{3};
 
-UrlError errorFor(CURLcode code, bool bodyTooLarge, const char* detail) {
-  std::string message = detail && *detail ? detail : curl_easy_strerror(code);
-  if (bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) return {UrlErrorCode::dataLengthExceedsMaximum, message};
-  switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-      return {UrlErrorCode::timedOut, message};
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return {UrlErrorCode::cannotFindHost, message};
-    case CURLE_COULDNT_CONNECT:
-      return {UrlErrorCode::cannotConnectToHost, message};
-    case CURLE_TOO_MANY_REDIRECTS:
-      return {UrlErrorCode::httpTooManyRedirects, message};
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-      return {UrlErrorCode::unsupportedURL, message};
-    case CURLE_PEER_FAILED_VERIFICATION:
-      return {UrlErrorCode::serverCertificateUntrusted, message};
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-      return {UrlErrorCode::secureConnectionFailed, message};
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-      return {UrlErrorCode::networkConnectionLost, message};
-    case CURLE_WEIRD_SERVER_REPLY:
-      return {UrlErrorCode::badServerResponse, message};
-    case CURLE_ABORTED_BY_CALLBACK:
-      return {UrlErrorCode::cancelled, message};
-    default:
-      return {UrlErrorCode::unknown, message};
+UrlErrorCode knownCode(std::int64_t code) {
+  for (UrlErrorCode known :
+       {UrlErrorCode::cancelled, UrlErrorCode::badURL, UrlErrorCode::timedOut, UrlErrorCode::unsupportedURL,
+        UrlErrorCode::cannotFindHost, UrlErrorCode::cannotConnectToHost, UrlErrorCode::networkConnectionLost,
+        UrlErrorCode::httpTooManyRedirects, UrlErrorCode::badServerResponse, UrlErrorCode::dataLengthExceedsMaximum,
+        UrlErrorCode::secureConnectionFailed, UrlErrorCode::serverCertificateUntrusted}) {
+    if (static_cast<std::int64_t>(known) == code) return known;
   }
+  return UrlErrorCode::unknown;
 }
 
-struct Task {
-  UrlRequest request;
-  std::function<void(DataTaskResult)> done;
-  std::shared_ptr<UrlSession> keepAlive;  // an ephemeral session lives as long as its tasks
-  bool ephemeral = true;
-  void* share = nullptr;
-  std::size_t cap = UrlSession::kDefaultMaximumBodyBytes;
-  std::optional<UrlError> refused;
+// A cookie line's identity: domain, path and name (fields 1, 3 and 6 of the
+// tab-separated line), the HttpOnly mark left out.
+std::string cookieKey(std::string_view line) {
+  if (line.rfind("#HttpOnly_", 0) == 0) line.remove_prefix(10);
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0; fields.size() < 7;) {
+    std::size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) break;
+    start = tab + 1;
+  }
+  if (fields.size() < 7) return std::string(line);
+  return std::string(fields[0]) + '\t' + std::string(fields[2]) + '\t' + std::string(fields[5]);
+}
 
-  CURL* easy = nullptr;
-  curl_slist* headerList = nullptr;
-  std::string body;
-  HeaderFields responseHeaders;
-  bool bodyTooLarge = false;
-  char errorText[CURL_ERROR_SIZE] = {};
+}  // namespace
+
+// The shared session's cookies. Each task takes a copy of the lines to its
+// fetch program and brings back the jar as the program left it; only what
+// that task changed is applied, so that tasks running side by side do not
+// undo each other's cookies.
+struct UrlSessionCookies {
+  std::mutex mutex;
+  std::map<std::string, std::string> lines;  // by cookieKey
+
+  std::vector<std::string> snapshot() {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> out;
+    for (const auto& [key, line] : lines) out.push_back(line);
+    return out;
+  }
+
+  void update(const std::vector<std::string>& sent, const std::vector<std::string>& returned) {
+    std::map<std::string, std::string> before, after;
+    for (const auto& line : sent) before[cookieKey(line)] = line;
+    for (const auto& line : returned) after[cookieKey(line)] = line;
+    std::lock_guard lock(mutex);
+    for (const auto& [key, line] : after) {
+      auto was = before.find(key);
+      if (was == before.end() || was->second != line) lines[key] = line;
+    }
+    for (const auto& [key, line] : before) {
+      auto now = lines.find(key);
+      if (!after.count(key) && now != lines.end() && now->second == line) lines.erase(now);
+    }
+  }
 };
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-  auto* task = static_cast<Task*>(user);
-  size_t n = size * count;
-  if (task->body.size() + n > task->cap) {
-    task->bodyTooLarge = true;
-    return 0;  // ends the transfer with a write error
-  }
-  task->body.append(data, n);
-  return n;
+namespace {
+
+// Says once per kind of fault that the fetch program is missing or failing;
+// each task still gets its own error.
+void logOnce(std::atomic<bool>& said, const std::string& message) {
+  if (!said.exchange(true)) logError(kCategory, "{}", message);
+}
+std::atomic<bool> saidMissing{false}, saidFailing{false};
+
+DataTaskResult failed(UrlErrorCode code, std::string message) {
+  return DataTaskResult{std::nullopt, std::nullopt, UrlError{code, std::move(message)}};
 }
 
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
-  auto* task = static_cast<Task*>(user);
-  size_t n = size * count;
-  std::string_view line(data, n);
-  if (line.rfind("HTTP/", 0) == 0) {
-    task->responseHeaders.clear();  // a new response (after a redirect or 100 Continue)
-  } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-    if (task->responseHeaders.size() < 200) {
-      task->responseHeaders.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
-    }
+// Runs one request through the fetch program and turns its answer into the
+// task's result; the jar (of the shared session) takes the cookies back.
+DataTaskResult perform(const fetchwire::Request& request, std::size_t cap, UrlSessionCookies* jar) {
+  std::string lookedIn;
+  auto command = fetchCommand(&lookedIn);
+  if (command.empty()) {
+    std::string message = fmt::format("the fetch program {} is missing (looked in {})", kFetchProgramName, lookedIn);
+    logOnce(saidMissing, message);
+    return failed(UrlErrorCode::unknown, message);
   }
-  return n;
+  auto limit = std::chrono::milliseconds(request.timeoutMilliseconds) + kGuardGrace;
+  std::size_t answerCap = cap > SIZE_MAX - kAnswerRoom ? SIZE_MAX : cap + kAnswerRoom;
+  ChildRun run = runChild(command, fetchwire::encode(request), limit, answerCap);
+  switch (run.outcome) {
+    case ChildRun::Outcome::couldNotStart: {
+      std::string message = fmt::format("the fetch program {} could not be started: {}", command[0], run.detail);
+      logOnce(saidMissing, message);
+      return failed(UrlErrorCode::unknown, message);
+    }
+    case ChildRun::Outcome::timedOut:
+      return failed(UrlErrorCode::timedOut, "the fetch program did not answer in time and was stopped");
+    case ChildRun::Outcome::outputTooLong:
+      return failed(UrlErrorCode::badServerResponse, "the fetch program's answer is too long");
+    case ChildRun::Outcome::finished:
+      break;
+  }
+  auto answer = fetchwire::decodeAnswer(run.output);
+  std::string how = run.exited ? fmt::format("exit status {}", run.status) : fmt::format("signal {}", run.status);
+  std::string said = run.errorOutput.substr(0, run.errorOutput.find('\n'));
+  if (!said.empty()) how += ": " + said;
+  if (!answer) {
+    std::string message = fmt::format("the fetch program gave no whole answer ({} bytes, {})", run.output.size(), how);
+    logOnce(saidFailing, message);
+    return failed(UrlErrorCode::badServerResponse, message);
+  }
+  // A whole answer is used; a program that fails after giving it is still said.
+  if (!run.exited || run.status != 0) logOnce(saidFailing, "the fetch program failed after its answer (" + how + ")");
+  if (jar) jar->update(request.cookies, answer->cookies);
+  if (!answer->answered) return failed(knownCode(answer->errorCode), std::move(answer->errorMessage));
+  if (answer->statusCode < 100 || answer->statusCode > 999) {
+    return failed(UrlErrorCode::badServerResponse, "no HTTP status");
+  }
+  if (answer->body.size() > cap) return failed(UrlErrorCode::dataLengthExceedsMaximum, "the body is too large");
+  HttpResponse response;
+  response.statusCode = static_cast<long>(answer->statusCode);
+  response.url = std::move(answer->url);
+  response.headers = std::move(answer->headers);
+  return DataTaskResult{std::move(answer->body), std::move(response), std::nullopt};
 }
 
-// One thread drives every transfer through a curl multi handle.
-class Worker {
- public:
-  static Worker& instance() {
-    // Never destroyed: the thread may be waiting in curl when the process ends.
-    static Worker* worker = new Worker;
-    return *worker;
-  }
-
-  void submit(std::unique_ptr<Task> task) {
-    {
-      std::lock_guard lock(mutex_);
-      incoming_.push_back(std::move(task));
-    }
-    idle_.notify_one();
-    curl_multi_wakeup(multi_);
-  }
-
- private:
-  Worker() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_multi_init();
-    thread_ = std::thread([this] { run(); });
-    thread_.detach();
-  }
-
-  void start(std::unique_ptr<Task> task) {
-    if (task->refused) {
-      if (task->done) task->done(DataTaskResult{std::nullopt, std::nullopt, task->refused});
-      return;
-    }
-    Task* t = task.get();
-    CURL* easy = curl_easy_init();
-    t->easy = easy;
-    const UrlRequest& r = t->request;
-    curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    bool secure = r.url.size() >= 6 && sameField(std::string_view(r.url).substr(0, 6), "https:");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, UrlSession::kMaximumRedirects);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    double timeout = std::isfinite(r.timeout) && r.timeout > 0 ? r.timeout : 60.0;
-    long timeoutMs = static_cast<long>(std::min(timeout, 86400.0) * 1000.0);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, timeoutMs));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMs));
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorText);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, t);
-    if (t->ephemeral) {
-      curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-      curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    } else {
-      curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // cookies in memory
-      curl_easy_setopt(easy, CURLOPT_SHARE, t->share);
-    }
-
-    if (r.method == "HEAD") {
-      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else if (r.body) {
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body->size()));
-      curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, r.body->c_str());
-      if (r.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
-    } else if (r.method != "GET") {
-      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
-    }
-
-    for (const auto& [name, value] : r.headers) {
-      std::string line = value.empty() ? name + ";" : name + ": " + value;
-      t->headerList = curl_slist_append(t->headerList, line.c_str());
-    }
-    // No header of curl's own beyond what the caller asked for.
-    if (r.body && !r.value("Content-Type")) t->headerList = curl_slist_append(t->headerList, "Content-Type:");
-    t->headerList = curl_slist_append(t->headerList, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
-
-    curl_multi_add_handle(multi_, easy);
-    task.release();  // owned through CURLOPT_PRIVATE until it finishes
-  }
-
-  void finish(CURL* easy, CURLcode code) {
-    Task* raw = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
-    std::unique_ptr<Task> task(raw);
-    curl_multi_remove_handle(multi_, easy);
-    DataTaskResult result;
-    if (code == CURLE_OK) {
-      HttpResponse response;
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.statusCode);
-      char* effective = nullptr;
-      curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-      response.url = effective ? effective : task->request.url;
-      response.headers = std::move(task->responseHeaders);
-      if (response.statusCode == 0) {
-        result.error = UrlError{UrlErrorCode::badServerResponse, "no HTTP status"};
-      } else {
-        result.data = std::move(task->body);
-        result.response = std::move(response);
-      }
-    } else {
-      result.error = errorFor(code, task->bodyTooLarge, task->errorText);
-    }
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(task->headerList);
-    task->easy = nullptr;
-    auto done = std::move(task->done);
-    task.reset();
-    if (done) done(std::move(result));
-  }
-
-  void run() {
-    for (;;) {
-      std::deque<std::unique_ptr<Task>> fresh;
-      {
-        // Without a transfer the thread sleeps until one is submitted, so
-        // that an idle program is not woken every second.
-        std::unique_lock lock(mutex_);
-        if (active_ == 0) idle_.wait(lock, [this] { return !incoming_.empty(); });
-        fresh.swap(incoming_);
-      }
-      for (auto& task : fresh) start(std::move(task));
-      int running = 0;
-      curl_multi_perform(multi_, &running);
-      int queued = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
-        if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
-      }
-      active_ = running;
-      if (running > 0) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
-    }
-  }
-
-  std::mutex mutex_;
-  std::deque<std::unique_ptr<Task>> incoming_;
-  std::condition_variable idle_;
-  int active_ = 0;  // transfers in the multi handle; the worker thread's own
-  CURLM* multi_ = nullptr;
-  std::thread thread_;
-};
-
-std::mutex shareMutexes[CURL_LOCK_DATA_LAST];
-
-void lockShare(CURL*, curl_lock_data data, curl_lock_access, void*) { shareMutexes[data].lock(); }
-void unlockShare(CURL*, curl_lock_data data, void*) { shareMutexes[data].unlock(); }
-
+// Each task runs on a thread of its own, which ends with it: nothing runs
+// while no task is in flight.
+void onTaskThread(std::function<void()> work) { std::thread(std::move(work)).detach(); }
 }  // namespace
 
 std::optional<std::string> headerValue(const HeaderFields& fields, std::string_view name) {
@@ -290,23 +189,13 @@ void UrlRequest::setValue(const std::string& value, const std::string& field) {
 }
 
 UrlSession::UrlSession(bool ephemeral) : ephemeral_(ephemeral) {
-  if (!ephemeral_) {
-    Worker::instance();  // curl_global_init first
-    CURLSH* share = curl_share_init();
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lockShare);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlockShare);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    share_ = share;
-  }
+  if (!ephemeral_) cookies_ = std::make_shared<UrlSessionCookies>();
 }
 
-UrlSession::~UrlSession() {
-  if (share_) curl_share_cleanup(static_cast<CURLSH*>(share_));
-}
+UrlSession::~UrlSession() = default;
 
 std::shared_ptr<UrlSession> UrlSession::shared() {
-  // Never destroyed, like the worker that uses its share.
+  // Never destroyed: its tasks' threads may still be running when the process ends.
   static auto* session = new std::shared_ptr<UrlSession>(std::make_shared<UrlSession>(false));
   return *session;
 }
@@ -315,11 +204,10 @@ std::shared_ptr<UrlSession> UrlSession::makeEphemeral() { return std::make_share
 
 void UrlSession::dataTask(UrlRequest request, std::function<void(DataTaskResult)> done) {
   auto refuse = [&](UrlErrorCode code, std::string message) {
-    // Refused before starting: still answered on the worker thread.
-    auto task = std::make_unique<Task>();
-    task->done = std::move(done);
-    task->refused = UrlError{code, std::move(message)};
-    Worker::instance().submit(std::move(task));
+    // Refused before starting: still answered on a thread of its own.
+    onTaskThread([done = std::move(done), error = failed(code, std::move(message))]() mutable {
+      if (done) done(std::move(error));
+    });
   };
   if (!isHttpUrl(request.url)) return refuse(UrlErrorCode::unsupportedURL, "not an http or https URL");
   for (const auto& [name, value] : request.headers) {
@@ -328,16 +216,25 @@ void UrlSession::dataTask(UrlRequest request, std::function<void(DataTaskResult)
     }
   }
   if (hasLineBreak(request.method) || request.method.empty()) return refuse(UrlErrorCode::badURL, "bad method");
-  auto task = std::make_unique<Task>();
-  task->request = std::move(request);
-  task->done = std::move(done);
-  task->ephemeral = ephemeral_;
-  task->share = share_;
-  task->cap = maximumBodyBytes;
-  if (ephemeral_) task->keepAlive = weak_from_this().lock();
-  Worker::instance().submit(std::move(task));
-}
 
+  fetchwire::Request wire;
+  wire.url = std::move(request.url);
+  wire.method = std::move(request.method);
+  wire.headers = std::move(request.headers);
+  wire.body = std::move(request.body);
+  double timeout = std::isfinite(request.timeout) && request.timeout > 0 ? request.timeout : 60.0;
+  wire.timeoutMilliseconds =
+      std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::min(timeout, 86400.0) * 1000.0));
+  wire.maximumBodyBytes = maximumBodyBytes;
+  wire.ephemeral = ephemeral_;
+  if (cookies_) wire.cookies = cookies_->snapshot();
+  // An ephemeral session lives as long as its tasks; the shared one forever.
+  onTaskThread([wire = std::move(wire), cap = maximumBodyBytes, jar = cookies_, keepAlive = weak_from_this().lock(),
+                done = std::move(done)]() mutable {
+    DataTaskResult result = perform(wire, cap, jar.get());
+    if (done) done(std::move(result));
+  });
+}
 std::string percentEncodeForQuery(std::string_view text) {
   static constexpr std::string_view allowed = "-._~!$&'()*+,;=:@/?";
   std::string out;
@@ -357,24 +254,63 @@ std::string percentEncodeForQuery(std::string_view text) {
 }
 
 std::optional<std::pair<std::string, std::string>> urlSchemeAndHost(const std::string& text) {
-  if (text.empty() || hasLineBreak(text)) return std::nullopt;
-  CURLU* url = curl_url();
-  std::optional<std::pair<std::string, std::string>> result;
-  if (curl_url_set(url, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
-    char* scheme = nullptr;
-    char* host = nullptr;
-    if (curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host) {
-      std::string s = scheme, h = host;
-      std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-      std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return std::tolower(c); });
-      result = std::make_pair(s, h);
-    }
-    curl_free(scheme);
-    curl_free(host);
+  auto lower = [](std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  for (unsigned char c : text) {
+    if (c <= ' ' || c == 0x7f) return std::nullopt;
   }
-  curl_url_cleanup(url);
-  return result;
+  // scheme ":" "//" authority, the scheme a letter and then letters, digits, "+", "-", ".".
+  std::size_t colon = text.find(':');
+  if (colon == 0 || colon == std::string::npos || text.compare(colon + 1, 2, "//") != 0) return std::nullopt;
+  std::string_view scheme = std::string_view(text).substr(0, colon);
+  if (!std::isalpha(static_cast<unsigned char>(scheme[0])) ||
+      scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.") !=
+          std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string_view authority = std::string_view(text).substr(colon + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  // userinfo "@" host [":" port]: one "@" at most, and no backslash, which
+  // some parsers read as a slash and so as the end of the authority.
+  if (authority.find('\\') != std::string_view::npos) return std::nullopt;
+  if (auto at = authority.find('@'); at != std::string_view::npos) {
+    if (authority.find('@', at + 1) != std::string_view::npos) return std::nullopt;
+    authority.remove_prefix(at + 1);
+  }
+  std::string_view host, port;
+  if (!authority.empty() && authority.front() == '[') {
+    // An IPv6 address, kept in its brackets.
+    std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string address(authority.substr(1, close - 1));
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, address.c_str(), &v6) != 1) return std::nullopt;
+    host = authority.substr(0, close + 1);
+    std::string_view rest = authority.substr(close + 1);
+    if (!rest.empty() && rest.front() != ':') return std::nullopt;
+    port = rest.empty() ? rest : rest.substr(1);
+  } else {
+    std::size_t portColon = authority.find(':');
+    host = authority.substr(0, portColon);
+    port = portColon == std::string_view::npos ? std::string_view() : authority.substr(portColon + 1);
+    // A name or an IPv4 address: letters, digits, "-", ".", "_", "~" and the
+    // bytes of UTF-8 names; nothing a parser could read another way.
+    for (unsigned char c : host) {
+      if (!std::isalnum(c) && c < 0x80 &&
+          std::string_view("-._~").find(static_cast<char>(c)) == std::string_view::npos) {
+        return std::nullopt;
+      }
+    }
+  }
+  if (host.empty()) return std::nullopt;
+  if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos ||
+      (!port.empty() && std::stoul(std::string(port)) > 65535)) {
+    return std::nullopt;
+  }
+  return std::make_pair(lower(scheme), lower(host));
 }
 
 bool isHttpUrl(const std::string& text) {

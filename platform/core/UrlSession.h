@@ -1,11 +1,15 @@
 #pragma once
-// HTTP(S) requests on libcurl. Every task runs on one worker thread (a curl
-// multi handle) and its completion is called there, never on the caller's
-// thread. Transfers are limited to http and https; TLS peers are verified;
+// HTTP(S) requests. Each task is made by the fetch program (ostravo-fetch,
+// started per task: this process does not load libcurl) and runs on a
+// thread of its own, which calls its completion, never the caller's thread,
+// and ends with it. Transfers are limited to http and https; TLS peers are verified;
 // redirects are followed (at most kMaximumRedirects) but a request that
 // started on https never follows one to plain http; the time-out bounds the
 // whole request; an answer body larger than the task's cap fails the task
-// with dataLengthExceedsMaximum.
+// with dataLengthExceedsMaximum. A fetch program that is missing, fails or
+// gives a malformed answer fails the task (badServerResponse for an answer
+// cut short or malformed); one that hangs is killed a few seconds after the
+// time-out, and the task fails with timedOut.
 
 #include <cstddef>
 #include <functional>
@@ -86,6 +90,8 @@ struct DataTaskResult {
   std::optional<UrlError> error;
 };
 
+struct UrlSessionCookies;
+
 class UrlSession : public std::enable_shared_from_this<UrlSession> {
  public:
   static constexpr std::size_t kDefaultMaximumBodyBytes = 16 * 1024 * 1024;
@@ -96,7 +102,7 @@ class UrlSession : public std::enable_shared_from_this<UrlSession> {
   // A session of its own: no cookies, no reused connections.
   static std::shared_ptr<UrlSession> makeEphemeral();
 
-  // Starts the request; `done` is called once, on the worker thread.
+  // Starts the request; `done` is called once, on the task's thread.
   void dataTask(UrlRequest request, std::function<void(DataTaskResult)> done);
 
   bool isEphemeral() const { return ephemeral_; }
@@ -109,7 +115,7 @@ class UrlSession : public std::enable_shared_from_this<UrlSession> {
 
  private:
   bool ephemeral_;
-  void* share_ = nullptr;  // CURLSH of the shared session
+  std::shared_ptr<UrlSessionCookies> cookies_;  // the shared session's, in memory
 };
 
 // Percent-encodes every byte outside the characters a URL query allows

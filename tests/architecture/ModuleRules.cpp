@@ -9,9 +9,10 @@
 namespace architecture {
 namespace {
 
-// The layers of the modules, earliest first.
+// The layers of the modules, earliest first. The fetch program (fetch/)
+// stands just above platform: it uses platform/core's message format only.
 const std::map<std::string, int> kModuleLayer = {
-    {"platform", 0}, {"Baselith", 1}, {"Sondex", 2},      {"Hostara", 2},  {"Vistel", 2},
+    {"platform", 0}, {"Baselith", 1}, {"fetch", 1},       {"Sondex", 2},   {"Hostara", 2}, {"Vistel", 2},
     {"Bluvia", 3},   {"Auxilo", 4},   {"Ostravo_Pro", 5}, {"launcher", 5}, {"helper", 5},
 };
 
@@ -61,7 +62,8 @@ bool isSystemHeader(const std::string& header) {
 
 bool isProgramMain(const std::vector<std::string>& parts) {
   return (parts.size() >= 2 && parts[0] == "Ostravo_Pro" && parts[1] == "main") ||
-         (parts.size() == 2 && (parts[0] == "launcher" || parts[0] == "helper") && parts[1] == "main.cpp");
+         (parts.size() == 2 && (parts[0] == "launcher" || parts[0] == "helper" || parts[0] == "fetch") &&
+          parts[1] == "main.cpp");
 }
 
 }  // namespace
@@ -121,6 +123,7 @@ std::vector<std::string> violations(const std::string& path, const std::string& 
         report(include, "a system header outside platform/");
       }
       if (isQtHeader(include.target)) {
+        if (module == "fetch") report(include, "Qt in fetch");
         if (module == "platform" && parts.size() > 1 && (parts[1] == "core" || parts[1] == "kernel")) {
           report(include, "Qt in platform/" + parts[1]);
         }
@@ -139,6 +142,9 @@ std::vector<std::string> violations(const std::string& path, const std::string& 
     const std::string& used = target[0];
     if (used != module) {
       if (kModuleLayer.at(used) >= layer) report(include, module + " may not use " + used);
+      if (used == "platform" && module == "fetch" && target[1] != "core") {
+        report(include, "fetch may use platform/core only");
+      }
       if (used == "platform" && (module == "Baselith" || module == "Sondex") && target[1] == "ui") {
         report(include, "Qt Gui or Widgets in " + module);
       }

@@ -3,13 +3,14 @@
 // - modules: platform -> Baselith -> Sondex, Hostara, Vistel -> Bluvia ->
 //   Auxilo -> Ostravo_Pro, launcher, helper; a module includes only modules of the
 //   layers before its own (never one of its own layer, never one after);
+// - the fetch program (fetch/) uses platform/core only and no Qt;
 // - inside platform: core uses nothing else of platform; kernel uses core;
 //   qt uses core and kernel; ui and bluetooth use core, kernel and qt;
 //   hotkeys uses core and kernel; core and kernel include no Qt header;
 // - inside Ostravo_Pro: main over App over Windows over MenuBar over Core
 //   over Database; a folder includes only its own and those below it;
 // - no system header of Linux or POSIX outside platform/ and the programs'
-//   main (Ostravo_Pro/main/, launcher/main.cpp, helper/main.cpp);
+//   main (Ostravo_Pro/main/, launcher/main.cpp, helper/main.cpp, fetch/main.cpp);
 // - no Qt Gui or Widgets header, and nothing of platform/ui, in Baselith or
 //   Sondex.
 // - every log category is "<module>/<area>" (platform/core/Log.h).

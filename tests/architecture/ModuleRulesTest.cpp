@@ -36,7 +36,7 @@ TEST(ModuleRules, EverySourceOfTheModulesKeepsTheLayers) {
   std::vector<std::string> found;
   int files = 0;
   for (const char* module : {"platform", "Baselith", "Sondex", "Hostara", "Vistel", "Bluvia", "Auxilo", "Ostravo_Pro",
-                             "launcher", "helper"}) {
+                             "launcher", "helper", "fetch"}) {
     if (!fs::is_directory(root / module)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / module)) {
       const auto extension = entry.path().extension();
@@ -70,6 +70,14 @@ TEST(ModuleRules, TheCheckerCatchesEveryKindOfFault) {
       {"helper/Core/X.cpp", "#include <sys/signalfd.h>", true},
       {"platform/core/X.cpp", "#include \"Baselith/Foundation/String.h\"", true},
       {"Sondex/X.cpp", "#include \"tests/support/TempFolder.h\"", true},
+      // The fetch program: platform/core only, no Qt.
+      {"fetch/Transfer.cpp", "#include \"platform/core/FetchWire.h\"", false},
+      {"fetch/Transfer.cpp", "#include \"platform/kernel/FileReader.h\"", true},
+      {"fetch/Transfer.cpp", "#include \"Baselith/Foundation/String.h\"", true},
+      {"fetch/Transfer.cpp", "#include <QString>", true},
+      {"fetch/Transfer.cpp", "#include <curl/curl.h>", false},
+      {"fetch/Transfer.cpp", "#include <unistd.h>", true},
+      {"fetch/main.cpp", "#include <sys/prctl.h>", false},
       // Inside platform.
       {"platform/kernel/X.cpp", "#include \"platform/core/Log.h\"", false},
       {"platform/core/X.cpp", "#include \"platform/kernel/FileReader.h\"", true},

@@ -182,3 +182,89 @@ TEST(UrlSession, HeaderFieldsAndUrlHelpers) {
             std::make_pair(std::string("https"), std::string("example.org")));
   EXPECT_FALSE(urlSchemeAndHost(""));
 }
+
+TEST(UrlSession, SchemeAndHostOfUrls) {
+  using Parts = std::pair<std::string, std::string>;
+  const std::pair<const char*, std::optional<Parts>> cases[] = {
+      {"http://example.org/", Parts{"http", "example.org"}},
+      {"https://example.org", Parts{"https", "example.org"}},
+      {"HTTPS://Example.ORG:8443/x", Parts{"https", "example.org"}},
+      {"http://127.0.0.1:8080?q=1", Parts{"http", "127.0.0.1"}},
+      {"http://user:secret@host.example/", Parts{"http", "host.example"}},
+      {"http://evil.example@127.0.0.1/", Parts{"http", "127.0.0.1"}},
+      {"http://127.0.0.1:80@evil.example/", Parts{"http", "evil.example"}},
+      {"http://evil.example#@127.0.0.1/", Parts{"http", "evil.example"}},
+      {"http://[::1]:8080/", Parts{"http", "[::1]"}},
+      {"http://[FE80::A]/", Parts{"http", "[fe80::a]"}},
+      {"http://host:/", Parts{"http", "host"}},
+      {"ftp://files.example/a", Parts{"ftp", "files.example"}},
+      {"http://bücher.example/", Parts{"http", "bücher.example"}},
+      // Refused: no host, no authority, spaces and control characters,
+      // what parsers read differently, a bad port or IPv6 address.
+      {"", std::nullopt},
+      {"http://", std::nullopt},
+      {"http:///path", std::nullopt},
+      {"http://:80/", std::nullopt},
+      {"http://user@/", std::nullopt},
+      {"http:/x", std::nullopt},
+      {"http:x", std::nullopt},
+      {"//example.org/", std::nullopt},
+      {"example.org", std::nullopt},
+      {"1http://example.org/", std::nullopt},
+      {"http://exa mple.org/", std::nullopt},
+      {"http://example.org/a b", std::nullopt},
+      {"http://example.org/\r\nX: y", std::nullopt},
+      {"http://example.org\t/", std::nullopt},
+      {"http://a@b@127.0.0.1/", std::nullopt},
+      {"http://evil.example\\@127.0.0.1/", std::nullopt},
+      {"http://%31%32%37.0.0.1/", std::nullopt},
+      {"http://host:99999/", std::nullopt},
+      {"http://host:8o/", std::nullopt},
+      {"http://[::1/", std::nullopt},
+      {"http://[::1]x/", std::nullopt},
+      {"http://[not-an-address]/", std::nullopt},
+  };
+  for (const auto& [url, parts] : cases) {
+    EXPECT_EQ(urlSchemeAndHost(url), parts) << url;
+    EXPECT_EQ(isHttpUrl(url), parts && (parts->first == "http" || parts->first == "https")) << url;
+  }
+}
+
+TEST(UrlSession, CookiesStayWithTheSharedSessionOnly) {
+  LoopbackHttpServer server([](const RecordedRequest& r) {
+    HttpReply reply;
+    if (r.target.rfind("/set/", 0) == 0) {
+      reply.headers = {{"Set-Cookie", r.target.substr(5) + "; Path=/"}};
+    } else if (r.target.rfind("/drop/", 0) == 0) {
+      reply.headers = {{"Set-Cookie", r.target.substr(6) + "=; Path=/; Max-Age=0"}};
+    } else {
+      reply.body = r.header("Cookie").value_or("none");
+    }
+    return reply;
+  });
+  auto shared = UrlSession::shared();
+  ASSERT_FALSE(run(*shared, requestFor(server.url("/set/sid=42"))).error);
+  EXPECT_EQ(run(*shared, requestFor(server.url("/who"))).data, "sid=42");
+
+  // Ephemeral sessions neither see the shared jar nor keep their own.
+  auto ephemeral = UrlSession::makeEphemeral();
+  EXPECT_EQ(run(*ephemeral, requestFor(server.url("/who"))).data, "none");
+  ASSERT_FALSE(run(*ephemeral, requestFor(server.url("/set/tmp=1"))).error);
+  EXPECT_EQ(run(*ephemeral, requestFor(server.url("/who"))).data, "none");
+  EXPECT_EQ(run(*shared, requestFor(server.url("/who"))).data, "sid=42");
+
+  // Two tasks at once each add their cookie: neither undoes the other.
+  std::promise<void> first, second;
+  shared->dataTask(requestFor(server.url("/set/a=1")), [&](DataTaskResult) { first.set_value(); });
+  shared->dataTask(requestFor(server.url("/set/b=2")), [&](DataTaskResult) { second.set_value(); });
+  first.get_future().wait();
+  second.get_future().wait();
+  auto all = run(*shared, requestFor(server.url("/who"))).data.value_or("");
+  for (const char* cookie : {"sid=42", "a=1", "b=2"}) EXPECT_NE(all.find(cookie), std::string::npos) << all;
+
+  // A cookie the server removes is gone from the jar.
+  ASSERT_FALSE(run(*shared, requestFor(server.url("/drop/sid"))).error);
+  all = run(*shared, requestFor(server.url("/who"))).data.value_or("");
+  EXPECT_EQ(all.find("sid="), std::string::npos) << all;
+  EXPECT_NE(all.find("a=1"), std::string::npos) << all;
+}
