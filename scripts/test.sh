@@ -4,7 +4,8 @@
 #                              and benchmarks, every test in the
 #                              AddressSanitizer + UndefinedBehaviorSanitizer
 #                              build, the thread-safety tests under
-#                              ThreadSanitizer, then two minutes of fuzzing
+#                              ThreadSanitizer, then a minute of fuzzing per
+#                              fuzz target
 #   scripts/test.sh release    one preset only (release, asan or tsan), its
 #                              tests included
 # With the variable CI set (as .ci/run does) a skipped test fails: tests that
