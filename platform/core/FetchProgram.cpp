@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-extern char** environ;
+#include "platform/core/Spawn.h"
 
 namespace platform {
 
@@ -26,24 +25,6 @@ constexpr std::size_t kErrorOutputKept = 4096;
 
 std::mutex overrideMutex;
 std::vector<std::string> commandOverride;
-
-// Both ends close on exec: a child started by another thread meanwhile gets
-// neither.
-struct Pipe {
-  int fds[2] = {-1, -1};
-  Pipe() {
-    if (::pipe2(fds, O_CLOEXEC) != 0) fds[0] = fds[1] = -1;
-  }
-  ~Pipe() {
-    closeEnd(0);
-    closeEnd(1);
-  }
-  bool ok() const { return fds[0] >= 0; }
-  void closeEnd(int end) {
-    if (fds[end] >= 0) ::close(fds[end]);
-    fds[end] = -1;
-  }
-};
 
 // A write to a child that has gone away fails with EPIPE instead of raising
 // SIGPIPE for the whole process: SIGPIPE is blocked on this thread while the
@@ -71,13 +52,6 @@ class PipeSignalBlock {
   sigset_t set_, old_;
   bool wasPending_ = false;
 };
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (auto& t : texts) result.push_back(t.data());
-  result.push_back(nullptr);
-  return result;
-}
 
 void recordEnd(ChildRun& run, int status) {
   run.exited = WIFEXITED(status);
@@ -135,35 +109,16 @@ ChildRun runChild(const std::vector<std::string>& command, std::string_view inpu
   }
   PipeSignalBlock pipeSignal;
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in.fds[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out.fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.fds[1], STDERR_FILENO);
-  // Descriptors opened elsewhere without close-on-exec stay here too.
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  std::vector<std::string> argv = command;
-  auto argPointers = pointers(argv);
   pid_t pid = -1;
-  int spawned = ::posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, argPointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  in.closeEnd(0);
-  out.closeEnd(1);
-  err.closeEnd(1);
+  int spawned = spawnProgram(pid, command[0], command, nullptr, in.read(), out.write(), err.write());
+  in.closeRead();
+  out.closeWrite();
+  err.closeWrite();
   if (spawned != 0) {
     run.detail = std::strerror(spawned);
     return run;
   }
-  ::fcntl(in.fds[1], F_SETFL, ::fcntl(in.fds[1], F_GETFL) | O_NONBLOCK);
+  ::fcntl(in.write(), F_SETFL, ::fcntl(in.write(), F_GETFL) | O_NONBLOCK);
 
   const auto deadline = std::chrono::steady_clock::now() + limit;
   auto remaining = [&] {
@@ -171,10 +126,10 @@ ChildRun runChild(const std::vector<std::string>& command, std::string_view inpu
     return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
   };
   std::size_t written = 0;
-  if (input.empty()) in.closeEnd(1);
+  if (input.empty()) in.closeWrite();
   char buffer[65536];
-  while (out.fds[0] >= 0 || err.fds[0] >= 0) {
-    pollfd fds[3] = {{in.fds[1], POLLOUT, 0}, {out.fds[0], POLLIN, 0}, {err.fds[0], POLLIN, 0}};
+  while (out.read() >= 0 || err.read() >= 0) {
+    pollfd fds[3] = {{in.write(), POLLOUT, 0}, {out.read(), POLLIN, 0}, {err.read(), POLLIN, 0}};
     int timeout = remaining();
     int ready = timeout > 0 ? ::poll(fds, 3, timeout) : 0;
     if (ready < 0 && errno == EINTR) continue;
@@ -184,17 +139,17 @@ ChildRun runChild(const std::vector<std::string>& command, std::string_view inpu
       return run;
     }
     if (fds[0].revents) {
-      ssize_t n = ::write(in.fds[1], input.data() + written, input.size() - written);
+      ssize_t n = ::write(in.write(), input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
-      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) in.closeEnd(1);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) in.closeWrite();
     }
     for (int i : {1, 2}) {
       if (!fds[i].revents) continue;
       Pipe& pipe = i == 1 ? out : err;
-      ssize_t n = ::read(pipe.fds[0], buffer, sizeof buffer);
+      ssize_t n = ::read(pipe.read(), buffer, sizeof buffer);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) {
-        pipe.closeEnd(0);
+        pipe.closeRead();
       } else if (i == 2) {
         run.errorOutput.append(buffer, std::min<std::size_t>(n, kErrorOutputKept - run.errorOutput.size()));
       } else if (run.output.size() + static_cast<std::size_t>(n) > outputCap) {

@@ -3,53 +3,16 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-extern char** environ;
+#include "platform/core/Spawn.h"
 
 namespace platform::kernel {
 
-namespace {
-
-class Pipe {
- public:
-  Pipe() {
-    if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
-  }
-  ~Pipe() {
-    closeRead();
-    closeWrite();
-  }
-  bool ok() const { return fds_[0] >= 0; }
-  int read() const { return fds_[0]; }
-  int write() const { return fds_[1]; }
-  void closeRead() {
-    if (fds_[0] >= 0) ::close(fds_[0]);
-    fds_[0] = -1;
-  }
-  void closeWrite() {
-    if (fds_[1] >= 0) ::close(fds_[1]);
-    fds_[1] = -1;
-  }
-
- private:
-  int fds_[2];
-};
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  result.reserve(texts.size() + 1);
-  for (auto& t : texts) result.push_back(t.data());
-  result.push_back(nullptr);
-  return result;
-}
-
-}  // namespace
+using platform::Pipe;
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment) {
@@ -57,27 +20,9 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
   Pipe out, err;
   if (!out.ok() || !err.ok()) return result;
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out.write(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.write(), STDERR_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  std::vector<std::string> argv = arguments.empty() ? std::vector<std::string>{program} : arguments;
-  std::vector<std::string> envp = environment;
-  auto argPointers = pointers(argv);
-  auto envPointers = pointers(envp);
   pid_t pid = -1;
-  int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argPointers.data(), envPointers.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  int spawned = spawnProgram(pid, program, arguments.empty() ? std::vector<std::string>{program} : arguments,
+                             &environment, -1, out.write(), err.write());
   out.closeWrite();
   err.closeWrite();
   if (spawned != 0) return result;

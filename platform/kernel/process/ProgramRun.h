@@ -1,8 +1,9 @@
 #pragma once
 // Runs a program to its end and collects what it writes to standard output.
 // The program is started directly from an argument vector (posix_spawn; no
-// shell in between), with the environment given and every signal at its
-// default disposition. Standard error is read and thrown away as it comes,
+// shell in between; platform/core/Spawn.h), with the environment given,
+// every signal at its default disposition and no descriptor passed on but
+// the standard ones. Standard error is read and thrown away as it comes,
 // so a program that writes much there cannot stall; standard input is the
 // caller's.
 
