@@ -29,11 +29,17 @@ void BM_HidBatteryScan(benchmark::State& state) {
     char name[32], uniq[32];
     std::snprintf(name, sizeof name, "0005:046D:%04X.%04X", 0xB000 + i, i + 1);
     std::snprintf(uniq, sizeof uniq, "aa:bb:cc:dd:%02x:%02x", i / 256, i % 256);
-    sys.addHid({name, "Device " + std::to_string(i), uniq, i % 3 == 0 ? d::keyboard : i % 3 == 1 ? d::mouse : d::touchpad});
+    sys.addHid({name, "Device " + std::to_string(i), uniq,
+                i % 3 == 0   ? d::keyboard
+                : i % 3 == 1 ? d::mouse
+                             : d::touchpad});
     if (i < 20) {
       sys.addSupply(std::string(i % 2 ? "hidpp_battery_" : "hid-") + std::to_string(i),
-                    {{"type", "Battery"}, {"scope", "Device"}, {"capacity", std::to_string(40 + i)},
-                     {"status", "Discharging"}, {"model_name", "Model " + std::to_string(i)}},
+                    {{"type", "Battery"},
+                     {"scope", "Device"},
+                     {"capacity", std::to_string(40 + i)},
+                     {"status", "Discharging"},
+                     {"model_name", "Model " + std::to_string(i)}},
                     name);
     }
   }

@@ -124,10 +124,10 @@ void BM_CapsuleBars(benchmark::State& state) { drawBars(state, std::make_shared<
 BENCHMARK(BM_CapsuleBars)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_MultiColorBars(benchmark::State& state) {
-  drawBars(state, std::make_shared<MultiColorBarPlotter>(std::vector<ColorRange>{
-                      {0, 40, Color::system("systemGreenColor")},
-                      {40, 70, Color::system("systemOrangeColor")},
-                      {70, 100, Color::system("systemRedColor")}}));
+  drawBars(state,
+           std::make_shared<MultiColorBarPlotter>(std::vector<ColorRange>{{0, 40, Color::system("systemGreenColor")},
+                                                                          {40, 70, Color::system("systemOrangeColor")},
+                                                                          {70, 100, Color::system("systemRedColor")}}));
 }
 BENCHMARK(BM_MultiColorBars)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

@@ -100,7 +100,8 @@ BENCHMARK(BM_HelperSampleWithNewSocket)->Unit(benchmark::kMillisecond);
 void BM_FdWalkOfEveryProcess(benchmark::State& state) {
   Load::instance();
   platform::kernel::ProcessSocketReader reader;
-  auto processes = platform::kernel::ProcessTableReader().readAll().value_or(std::vector<platform::kernel::ProcessStat>{});
+  auto processes =
+      platform::kernel::ProcessTableReader().readAll().value_or(std::vector<platform::kernel::ProcessStat>{});
   std::size_t inodes = 0;
   for (auto _ : state) {
     inodes = 0;

@@ -50,13 +50,12 @@ void BM_KeyPressToCallback(benchmark::State& state) {
   bool pressed = false;
   std::chrono::steady_clock::time_point arrived;
   Hotkey hotkey(std::nullopt, Key::k, Flags::control | Flags::option);
-  CarbonHotkeyController::registerHotkey(
-      hotkey,
-      [&](const Hotkey&) {
-        arrived = std::chrono::steady_clock::now();
-        pressed = true;
-      },
-      {});
+  CarbonHotkeyController::registerHotkey(hotkey,
+                                         [&](const Hotkey&) {
+                                           arrived = std::chrono::steady_clock::now();
+                                           pressed = true;
+                                         },
+                                         {});
 
   xcb_connection_t* keyboard = xcb_connect(display.display().c_str(), nullptr);
   xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(keyboard)).data->root;

@@ -14,7 +14,7 @@ struct Kind {
 };
 
 constexpr Kind kinds[] = {
-    {"UNKNOWN", "questionmark", 0}, {"THERMAL", "thermometer", 0},    {"VOLTAGE", "bolt.fill", 4},
+    {"UNKNOWN", "questionmark", 0}, {"THERMAL", "thermometer", 0},   {"VOLTAGE", "bolt.fill", 4},
     {"CURRENT", "bolt.fill", 2},    {"POWER", "staroflife.fill", 2}, {"FAN", "fanblades.fill", 0},
 };
 

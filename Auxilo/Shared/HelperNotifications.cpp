@@ -2,10 +2,10 @@
 
 namespace Auxilo {
 
-#define AUXILO_NAME(function, text)          \
+#define AUXILO_NAME(function, text)                    \
   const std::string& HelperNotifications::function() { \
-    static const std::string name(text);     \
-    return name;                             \
+    static const std::string name(text);               \
+    return name;                                       \
   }
 
 AUXILO_NAME(terminateHelper, "TerminateHelper")

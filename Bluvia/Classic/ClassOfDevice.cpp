@@ -51,34 +51,54 @@ void ClassOfDevice::decode(std::int64_t majorNumber, std::int64_t minorNumber) {
 
 void ClassOfDevice::decodeComputer(int minor) {
   switch (minor) {
-    case 0: deviceType_ = T::uncategorized; break;
-    case 6: deviceType_ = T::wearableComputer; break;
-    case 7: deviceType_ = T::tablet; break;
-    default: deviceType_ = T::unknown; break;
+    case 0:
+      deviceType_ = T::uncategorized;
+      break;
+    case 6:
+      deviceType_ = T::wearableComputer;
+      break;
+    case 7:
+      deviceType_ = T::tablet;
+      break;
+    default:
+      deviceType_ = T::unknown;
+      break;
   }
 }
 
 void ClassOfDevice::decodePhone(int minor) {
-  static constexpr std::array<T, 6> table{T::uncategorized, T::cellular, T::cordless, T::smartphone,
+  static constexpr std::array<T, 6> table{T::uncategorized,           T::cellular,        T::cordless, T::smartphone,
                                           T::wiredModemOrVoiceGateay, T::commonIsdnAccess};
   deviceType_ = minor >= 0 && minor < int(table.size()) ? table[minor] : T::unknown;
 }
 
 void ClassOfDevice::decodeAudioVideo(int minor) {
-  static constexpr std::array<T, 19> table{
-      T::uncategorized,    T::wearableHeadsetDevice,      T::handsFreeDevice,   T::reserved,     T::microphone,
-      T::loudspeaker,      T::headphones,                 T::portableAudio,     T::carAudio,     T::setTopBox,
-      T::hifiAudioDevice,  T::vcr,                        T::videoCamera,       T::camcorder,    T::videoMonitor,
-      T::videoDisplayAndLoudspeaker, T::videoConferencing, T::reserved,         T::gamingOrToy};
+  static constexpr std::array<T, 19> table{T::uncategorized,     T::wearableHeadsetDevice,
+                                           T::handsFreeDevice,   T::reserved,
+                                           T::microphone,        T::loudspeaker,
+                                           T::headphones,        T::portableAudio,
+                                           T::carAudio,          T::setTopBox,
+                                           T::hifiAudioDevice,   T::vcr,
+                                           T::videoCamera,       T::camcorder,
+                                           T::videoMonitor,      T::videoDisplayAndLoudspeaker,
+                                           T::videoConferencing, T::reserved,
+                                           T::gamingOrToy};
   deviceType_ = minor >= 0 && minor < int(table.size()) ? table[minor] : T::unknown;
 }
 
 void ClassOfDevice::decodePeripheral(int minor) {
   static constexpr std::array<T, 4> categories{T::notKeyboardPointingDevice, T::keyboard, T::pointingDevice,
                                                T::comboKeyboardPointingDevice};
-  static constexpr std::array<T, 10> types{T::uncategorized,  T::joystick,   T::gamepad,    T::remoteControl,
-                                           T::sensingDevice,  T::digitizerTablet, T::cardReader, T::digitalPen,
-                                           T::handheldScannerForBarCodes, T::handheldGesturalInputDevice};
+  static constexpr std::array<T, 10> types{T::uncategorized,
+                                           T::joystick,
+                                           T::gamepad,
+                                           T::remoteControl,
+                                           T::sensingDevice,
+                                           T::digitizerTablet,
+                                           T::cardReader,
+                                           T::digitalPen,
+                                           T::handheldScannerForBarCodes,
+                                           T::handheldGesturalInputDevice};
   category_ = categories[(minor >> 4) & 0x3];
   const int subType = minor & 0x0F;
   deviceType_ = subType < int(types.size()) ? types[subType] : T::reserved;
@@ -86,21 +106,34 @@ void ClassOfDevice::decodePeripheral(int minor) {
 
 void ClassOfDevice::decodeToy(int minor) {
   switch (minor) {
-    case 1: deviceType_ = T::robot; break;
-    case 2: deviceType_ = T::vehicle; break;
-    case 3: deviceType_ = T::dollActionFigure; break;
-    case 4: deviceType_ = T::controller; break;
-    case 5: deviceType_ = T::game; break;
-    default: deviceType_ = T::unknown; break;
+    case 1:
+      deviceType_ = T::robot;
+      break;
+    case 2:
+      deviceType_ = T::vehicle;
+      break;
+    case 3:
+      deviceType_ = T::dollActionFigure;
+      break;
+    case 4:
+      deviceType_ = T::controller;
+      break;
+    case 5:
+      deviceType_ = T::game;
+      break;
+    default:
+      deviceType_ = T::unknown;
+      break;
   }
 }
 
 void ClassOfDevice::decodeHealth(int minor) {
-  static constexpr std::array<T, 16> table{
-      T::uncategorized,   T::bloodPressure,     T::thermometer,    T::weighingScale,          T::glucoseMeter,
-      T::pulseOximeter,   T::heartPulseRateMonitor, T::healthDataDisplay, T::stepCounter,
-      T::bodyCompositionAnalyzer, T::unknown,   T::medicationMonitor, T::kneeProsthesis, T::ankleProsthesis,
-      T::genenericHealthManager, T::personalMobilityDevice};
+  static constexpr std::array<T, 16> table{T::uncategorized,           T::bloodPressure,     T::thermometer,
+                                           T::weighingScale,           T::glucoseMeter,      T::pulseOximeter,
+                                           T::heartPulseRateMonitor,   T::healthDataDisplay, T::stepCounter,
+                                           T::bodyCompositionAnalyzer, T::unknown,           T::medicationMonitor,
+                                           T::kneeProsthesis,          T::ankleProsthesis,   T::genenericHealthManager,
+                                           T::personalMobilityDevice};
   deviceType_ = minor >= 0 && minor < int(table.size()) ? table[minor] : T::uncategorized;
 }
 

@@ -120,9 +120,8 @@ std::shared_ptr<SingleBatteryDevice> BluetoothFinder::record(const PropertyTable
              anyTextValue(table, [&](const std::string& v) { return v == mouseIdentifierUsb; })) {
     type = DeviceType::mouse;
   } else if (anyTextValue(table, [&](const std::string& v) { return v == keyboardIdentifier; }) ||
-             anyTextValue(table, [](const std::string& v) {
-               return lowercased(v).find("keyboard") != std::string::npos;
-             })) {
+             anyTextValue(table,
+                          [](const std::string& v) { return lowercased(v).find("keyboard") != std::string::npos; })) {
     type = DeviceType::keyboard;
   } else {
     for (const auto& [key, value] : table) {

@@ -4,10 +4,10 @@ namespace Bluvia {
 
 using platform::bluetooth::Uuid;
 
-#define BLUVIA_GATT_IDENTIFIER(function, text) \
-  const Uuid& function() {                     \
+#define BLUVIA_GATT_IDENTIFIER(function, text)       \
+  const Uuid& function() {                           \
     static const Uuid uuid = Uuid::fromString(text); \
-    return uuid;                               \
+    return uuid;                                     \
   }
 
 BLUVIA_GATT_IDENTIFIER(batteryServiceUUID, "180F")

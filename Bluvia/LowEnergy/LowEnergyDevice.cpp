@@ -19,17 +19,15 @@ bool is(const std::shared_ptr<Hostara::MobileDevice>& d) {
 }  // namespace
 
 const std::vector<std::string>& LowEnergyDevice::logitechKeyboards() {
-  static const std::vector<std::string> words{"K835", "Keys", "KEYS",  "K860", "K600", "K375s",
-                                              "CRAFT", "K780", "K280e", "K480", "K380", "K830",
-                                              "K400", "K740", "K750",  "K800", "K270", "K360"};
+  static const std::vector<std::string> words{"K835", "Keys", "KEYS", "K860", "K600", "K375s", "CRAFT", "K780", "K280e",
+                                              "K480", "K380", "K830", "K400", "K740", "K750",  "K800",  "K270", "K360"};
   return words;
 }
 
 const std::vector<std::string>& LowEnergyDevice::logitechMice() {
-  static const std::vector<std::string> words{"M575", "M350", "Anywhere", "M190", "Master", "M705",
-                                              "MASTER", "Vertical", "M590", "M545", "M171", "ERGO",
-                                              "M500", "M720", "M187", "M330", "M535", "M220",
-                                              "M510", "M280", "M235", "M325", "M185"};
+  static const std::vector<std::string> words{
+      "M575", "M350", "Anywhere", "M190", "Master", "M705", "MASTER", "Vertical", "M590", "M545", "M171", "ERGO",
+      "M500", "M720", "M187",     "M330", "M535",   "M220", "M510",   "M280",     "M235", "M325", "M185"};
   return words;
 }
 

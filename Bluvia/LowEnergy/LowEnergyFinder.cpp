@@ -78,7 +78,8 @@ bool LowEnergyFinder::isConnecting(const Peripheral& peripheral) const {
 }
 
 void LowEnergyFinder::forgetConnecting(const Peripheral& peripheral) {
-  auto it = std::find_if(connecting_.begin(), connecting_.end(), [&](const PeripheralRef& p) { return p.get() == &peripheral; });
+  auto it = std::find_if(connecting_.begin(), connecting_.end(),
+                         [&](const PeripheralRef& p) { return p.get() == &peripheral; });
   if (it != connecting_.end()) connecting_.erase(it);
 }
 
@@ -211,8 +212,9 @@ void LowEnergyFinder::centralManagerDidFailToConnect(CentralManager&, const Peri
 
 void LowEnergyFinder::centralManagerDidDisconnect(CentralManager&, const PeripheralRef& peripheral) {
   const std::string id = peripheral->identifier();
-  auto it = std::find_if(devices_.begin(), devices_.end(),
-                         [&](const LowEnergyDeviceRef& d) { return platform::kernel::sameIdentifier(d->serial(), id); });
+  auto it = std::find_if(devices_.begin(), devices_.end(), [&](const LowEnergyDeviceRef& d) {
+    return platform::kernel::sameIdentifier(d->serial(), id);
+  });
   if (it != devices_.end()) devices_.erase(it);
   notify();
 }

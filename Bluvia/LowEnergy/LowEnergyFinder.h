@@ -130,8 +130,8 @@ class LowEnergyFinder final : public ILowEnergyFinder,
   std::shared_ptr<platform::bluetooth::CentralManager> manager_;
   std::vector<platform::bluetooth::PeripheralRef> connecting_;
   std::set<std::string> failed_;
-  double lastUpdate_ = 0;     // wall clock
-  double lastNotified_ = 0;   // monotonic
+  double lastUpdate_ = 0;    // wall clock
+  double lastNotified_ = 0;  // monotonic
   std::weak_ptr<LowEnergyDelegate> delegate_;
 };
 

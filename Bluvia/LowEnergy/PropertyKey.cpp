@@ -5,8 +5,8 @@
 namespace Bluvia {
 
 namespace {
-constexpr std::array<std::string_view, 5> rawValues{"serialNumber", "hardwareRevision", "softwareRevision",
-                                                    "firmware", "bluetoothSerial"};
+constexpr std::array<std::string_view, 5> rawValues{"serialNumber", "hardwareRevision", "softwareRevision", "firmware",
+                                                    "bluetoothSerial"};
 }
 
 std::string_view rawValue(PropertyKey key) { return rawValues[static_cast<size_t>(key)]; }

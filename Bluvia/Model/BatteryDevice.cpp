@@ -44,14 +44,13 @@ std::optional<std::int64_t> integer(const std::any& value) {
 // A required or optional key of the record, converted; throws when the
 // value is there but of the wrong kind or out of range.
 template <typename T>
-std::optional<T> read(const std::map<std::string, AnyDecodable>& record, const std::string& key,
-                      const CodingPath& path, bool required) {
+std::optional<T> read(const std::map<std::string, AnyDecodable>& record, const std::string& key, const CodingPath& path,
+                      bool required) {
   const std::any* value = find(record, key);
   if (!value) {
     if (required) {
-      throw DecodingError(DecodingError::Kind::dataCorrupted,
-                          {Baselith::appended(path, CodingKey::key(key)), "No value for key \"" + key + "\".",
-                           nullptr});
+      throw DecodingError(DecodingError::Kind::dataCorrupted, {Baselith::appended(path, CodingKey::key(key)),
+                                                               "No value for key \"" + key + "\".", nullptr});
     }
     return std::nullopt;
   }
@@ -270,10 +269,8 @@ std::shared_ptr<SingleBatteryDevice> SingleBatteryDevice::sampleTrackpad() {
 // ---- DoubleBatteryDevice ----
 
 DoubleBatteryDevice::DoubleBatteryDevice(std::string name, std::string serial, std::uint16_t vendorId,
-                                         std::optional<std::int64_t> productId,
-                                         std::optional<std::uint8_t> firstLevel,
-                                         std::optional<std::uint8_t> secondLevel,
-                                         std::optional<std::string> typeString)
+                                         std::optional<std::int64_t> productId, std::optional<std::uint8_t> firstLevel,
+                                         std::optional<std::uint8_t> secondLevel, std::optional<std::string> typeString)
     : BatteryDevice(DeviceType::headphones, std::move(name)) {
   setIdentity(std::move(serial), vendorId, productId, typeString);
   firstLevel_ = firstLevel;
@@ -314,8 +311,7 @@ DoubleBatteryDevice DoubleBatteryDevice::decode(Baselith::Decoder& decoder) {
 }
 
 std::shared_ptr<DoubleBatteryDevice> DoubleBatteryDevice::sampleEarbuds() {
-  return std::make_shared<DoubleBatteryDevice>("Test AirPods", "00-11-22-33", 615, std::nullopt, 50, 50,
-                                               std::nullopt);
+  return std::make_shared<DoubleBatteryDevice>("Test AirPods", "00-11-22-33", 615, std::nullopt, 50, 50, std::nullopt);
 }
 
 }  // namespace Bluvia

@@ -144,8 +144,7 @@ class SingleBatteryDevice : public BatteryDevice {
   // Kind `undefined` unless `typeString` is one of the eight raw values; the
   // maker from Manufacturers::name(vendorId); vendor identifier and level kept.
   SingleBatteryDevice(std::string name, std::string serial, std::uint16_t vendorId,
-                      std::optional<std::int64_t> productId, std::uint8_t level,
-                      std::optional<std::string> typeString);
+                      std::optional<std::int64_t> productId, std::uint8_t level, std::optional<std::string> typeString);
 
   static SingleBatteryDevice decode(Baselith::Decoder& decoder);
 

@@ -15,15 +15,15 @@ std::shared_ptr<const KeyTable> sharedCharacters() {
   return table;
 }
 std::shared_ptr<const KeyTable> sharedEquivalents() {
-  static const auto table =
-      std::shared_ptr<const KeyTable>(&defaultKeyToKeyEquivalentString(), [](const KeyTable*) {});
+  static const auto table = std::shared_ptr<const KeyTable>(&defaultKeyToKeyEquivalentString(), [](const KeyTable*) {});
   return table;
 }
 
 // Order-independent: the entries' hashes summed.
 size_t tableHash(const KeyTable& table) {
   size_t sum = 0;
-  for (const auto& [key, text] : table) sum += std::hash<std::int64_t>()(key.rawValue) * 31 + std::hash<std::string>()(text);
+  for (const auto& [key, text] : table)
+    sum += std::hash<std::int64_t>()(key.rawValue) * 31 + std::hash<std::string>()(text);
   return sum;
 }
 
@@ -75,12 +75,12 @@ std::string Hotkey::keyEquivalent() const {
 
 size_t Hotkey::hash() const {
   // The tables are almost always the shared defaults: their hash is worked out once.
-  static const size_t defaults = combine(tableHash(defaultKeyToCharacterMapping()),
-                                         tableHash(defaultKeyToKeyEquivalentString()));
-  size_t tables = characters_.get() == &defaultKeyToCharacterMapping() &&
-                          equivalents_.get() == &defaultKeyToKeyEquivalentString()
-                      ? defaults
-                      : combine(tableHash(*characters_), tableHash(*equivalents_));
+  static const size_t defaults =
+      combine(tableHash(defaultKeyToCharacterMapping()), tableHash(defaultKeyToKeyEquivalentString()));
+  size_t tables =
+      characters_.get() == &defaultKeyToCharacterMapping() && equivalents_.get() == &defaultKeyToKeyEquivalentString()
+          ? defaults
+          : combine(tableHash(*characters_), tableHash(*equivalents_));
   size_t seed = id_ ? combine(1, std::hash<std::string>()(*id_)) : 0;
   seed = combine(seed, std::hash<std::int64_t>()(carbonKeyCode_));
   seed = combine(seed, std::hash<std::int64_t>()(carbonModifiers_));

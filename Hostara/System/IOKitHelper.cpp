@@ -34,9 +34,10 @@ std::optional<platform::Number> IOKitHelper::number(const RegistryEntry& entry, 
   }
   unsigned char b[4] = {0, 0, 0, 0};
   for (size_t i = 0; i < 4 && i < bytes->size(); ++i) b[i] = static_cast<unsigned char>((*bytes)[i]);
-  std::uint32_t value = entry.kind == RegistryEntry::Kind::deviceTree
-                            ? (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3]
-                            : (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) | b[0];
+  std::uint32_t value =
+      entry.kind == RegistryEntry::Kind::deviceTree
+          ? (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3]
+          : (std::uint32_t{b[3]} << 24) | (std::uint32_t{b[2]} << 16) | (std::uint32_t{b[1]} << 8) | b[0];
   return platform::Number::fromUInt32(value);
 }
 

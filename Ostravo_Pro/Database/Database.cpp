@@ -242,8 +242,9 @@ Database::Outcome Database::openConnection() {
   // The file is data, not code: a trigger or view stored in it must not run
   // on our statements, nor may its schema reach functions with side effects
   // or write to the schema itself.
-  for (auto [option, value] : {std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1}, std::pair{SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
-                               std::pair{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}, std::pair{SQLITE_DBCONFIG_ENABLE_VIEW, 0}}) {
+  for (auto [option, value] :
+       {std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1}, std::pair{SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+        std::pair{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}, std::pair{SQLITE_DBCONFIG_ENABLE_VIEW, 0}}) {
     rc = sqlite3_db_config(connection_, option, value, nullptr);
     if (rc != SQLITE_OK) return check(rc, "configure");
   }

@@ -153,10 +153,10 @@ void OverlayWindow::bringToFront(const std::shared_ptr<IDataSource>& source) {
     if (!content) return;
     // Not resizable from the start (the page takes resizing away when it
     // appears anyway): the saved frame gives the place, never the size.
-    auto window = std::make_unique<platform::Window>(
-        Rect::make(0, 0, kWidth, kHeight), platform::Window::Titled | platform::Window::Closable |
-                                               platform::Window::Miniaturizable |
-                                               platform::Window::FullSizeContentView);
+    auto window = std::make_unique<platform::Window>(Rect::make(0, 0, kWidth, kHeight),
+                                                     platform::Window::Titled | platform::Window::Closable |
+                                                         platform::Window::Miniaturizable |
+                                                         platform::Window::FullSizeContentView);
     window->setContentViewController(std::move(content));
     window->setTitlebarAppearsTransparent(true);
     window->setTitleVisibility(platform::Window::TitleVisibility::Hidden);

@@ -73,9 +73,10 @@ struct Options {
 
 // Qt's own command-line options that Ostravo lets through: those that take
 // a value (as the next argument or after "="), and those that do not.
-constexpr std::string_view kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                                "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
-                                                "style", "stylesheet", "display", "geometry", "title", "name"};
+constexpr std::string_view kQtValueOptions[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",
+    "display",     "geometry",           "title",         "name"};
 constexpr std::string_view kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 // How many arguments a Qt option takes at argv[i] (1 or 2); 0 when it is none.

@@ -49,8 +49,10 @@ std::string setting(const char* key, const char* fallback) {
 // Why a request gave nothing usable, for the one log line of a failed lookup.
 std::string failure(const char* service, const std::optional<platform::HttpResponse>& response,
                     const std::optional<platform::UrlError>& error) {
-  if (error) return fmt::format("the {} service could not be reached ({})", service, platform::loggable(error->message));
-  if (response && !response->isSuccess()) return fmt::format("the {} service answered {}", service, response->statusCode);
+  if (error)
+    return fmt::format("the {} service could not be reached ({})", service, platform::loggable(error->message));
+  if (response && !response->isSuccess())
+    return fmt::format("the {} service answered {}", service, response->statusCode);
   return fmt::format("the {} service's answer is not usable", service);
 }
 
@@ -129,21 +131,23 @@ void Ip::fetchExternalIp(const std::string& name, const std::string& version, Co
 }
 
 void Ip::fetchExternalIpWithUserAgent(const std::string& userAgent, Completion completion) {
-  WebRequest::getWithHeaders(
-      echoUrl(), {{"User-Agent", userAgent}},
-      [completion = std::move(completion)](auto data, auto response, auto error) {
-        auto result = std::make_shared<ExternalIp>();
-        if (data && WebRequest::isSuccess(response)) result->ip = addressFromEcho(*data);
-        if (!result->ip) {
-          logFailure(failure("address", response, error));
-          return completion(result);
-        }
-        WebRequest::getWithHeaders(countryUrl(*result->ip), {}, [result, completion](auto body, auto answer, auto failed) {
-          result->countryCode = countryCodeFrom(body, answer ? answer->statusCode : 0);
-          if (!result->countryCode) logFailure(failure("country", answer, failed));
-          completion(result);
-        });
-      });
+  WebRequest::getWithHeaders(echoUrl(), {{"User-Agent", userAgent}},
+                             [completion = std::move(completion)](auto data, auto response, auto error) {
+                               auto result = std::make_shared<ExternalIp>();
+                               if (data && WebRequest::isSuccess(response)) result->ip = addressFromEcho(*data);
+                               if (!result->ip) {
+                                 logFailure(failure("address", response, error));
+                                 return completion(result);
+                               }
+                               WebRequest::getWithHeaders(countryUrl(*result->ip), {},
+                                                          [result, completion](auto body, auto answer, auto failed) {
+                                                            result->countryCode =
+                                                                countryCodeFrom(body, answer ? answer->statusCode : 0);
+                                                            if (!result->countryCode)
+                                                              logFailure(failure("country", answer, failed));
+                                                            completion(result);
+                                                          });
+                             });
 }
 
 void Ip::fetchExternalIpAsync(const std::string& name, const std::string& version, AsyncCompletion completion) {

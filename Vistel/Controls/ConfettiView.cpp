@@ -10,8 +10,8 @@ namespace Vistel {
 using platform::Color;
 
 std::vector<Color> ConfettiView::defaultColors() {
-  return {Color::rgb255(0, 198, 218),  Color::rgb255(253, 237, 0), Color::rgb255(187, 0, 92),
-          Color::rgb255(223, 162, 0),  Color::rgb255(192, 204, 41), Color::rgb255(152, 82, 148)};
+  return {Color::rgb255(0, 198, 218), Color::rgb255(253, 237, 0),  Color::rgb255(187, 0, 92),
+          Color::rgb255(223, 162, 0), Color::rgb255(192, 204, 41), Color::rgb255(152, 82, 148)};
 }
 
 ConfettiView::ConfettiView(const platform::Rect& frame)

@@ -47,7 +47,9 @@ void prepareRing(ShapeLayer& layer, const platform::View& view, double lineWidth
 ShapeLayer::LineCap capFor(bool round) { return round ? ShapeLayer::LineCap::Round : ShapeLayer::LineCap::Butt; }
 
 // One full clockwise turn starting at the top.
-Path ringFromTop(const platform::View& view, double radius) { return gaugeArc(centreOf(view), radius, 90, 90.000001, true); }
+Path ringFromTop(const platform::View& view, double radius) {
+  return gaugeArc(centreOf(view), radius, 90, 90.000001, true);
+}
 
 }  // namespace
 

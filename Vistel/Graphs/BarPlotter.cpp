@@ -11,7 +11,6 @@ namespace Vistel {
 using platform::Path;
 using platform::Rect;
 
-
 double BarPlotterBase::slotWidth(const platform::LayerRef& layer) const {
   const double width = layer->frame().width();
   if (drawn_.empty() || !std::isfinite(width)) return 0;
@@ -108,7 +107,7 @@ Path BarPlotter::barPath(const platform::LayerRef& layer, std::size_t index, std
 }
 
 std::optional<BarPlotterBase::Bar> BarPlotter::makeBar(const platform::LayerRef& layer, std::size_t index,
-                                                      std::optional<double> maxValue, double bottomOffset) const {
+                                                       std::optional<double> maxValue, double bottomOffset) const {
   const std::optional<double>& value = drawnData()[index];
   if (!layer || (value && *value == 0)) return std::nullopt;
   auto bar = platform::ShapeLayer::make();

@@ -65,8 +65,8 @@ class BarPlotterBase : public PlotterBase, public IAnimatable {
     platform::LayerRef shown;                     // what joins the host
   };
   // One bar's layers, or none.
-  virtual std::optional<Bar> makeBar(const platform::LayerRef& layer, std::size_t index,
-                                     std::optional<double> maxValue, double bottomOffset) const = 0;
+  virtual std::optional<Bar> makeBar(const platform::LayerRef& layer, std::size_t index, std::optional<double> maxValue,
+                                     double bottomOffset) const = 0;
 
   double slotWidth(const platform::LayerRef& layer) const;
   // The rectangle of the bar at the index with this gap between bars: centred

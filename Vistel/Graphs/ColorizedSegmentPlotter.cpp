@@ -32,7 +32,6 @@ ColorizedSegmentPlotter::ColorizedSegmentPlotter(std::vector<ColorRange> ranges,
   state().store(std::move(values));
 }
 
-
 void ColorizedSegmentPlotter::remove() {
   Baselith::removeAllLayers(segmentLayers_);
   colorRanges_.clear();

@@ -82,8 +82,9 @@ void LinePlotterBase::drawMarkers(const platform::LayerRef& layer, double x, dou
 }
 
 void LinePlotterBase::paintLine(const Path& path) {
-  Vistel::paintLine(*strokeLayer_, path,
-                    {strokeColor, lineWidth, lineJoin, lineDashPhase, lineDashPattern, strokeStartPoint, strokeEndPoint});
+  Vistel::paintLine(
+      *strokeLayer_, path,
+      {strokeColor, lineWidth, lineJoin, lineDashPhase, lineDashPattern, strokeStartPoint, strokeEndPoint});
 }
 
 CurvedLinePlotter::CurvedLinePlotter(std::vector<Color> colours) { colors = std::move(colours); }

@@ -18,8 +18,8 @@ std::vector<std::shared_ptr<platform::GradientLayer>> GradientBarsBase::gradient
 }
 
 std::optional<BarPlotterBase::Bar> GradientBarsBase::makeBar(const platform::LayerRef& layer, std::size_t index,
-                                                            std::optional<double> maxValue,
-                                                            double bottomOffset) const {
+                                                             std::optional<double> maxValue,
+                                                             double bottomOffset) const {
   const std::optional<double>& value = drawnData()[index];
   if (!layer || (!drawsZero() && value && *value == 0)) return std::nullopt;
   const double scale = mainScaleFactor();

@@ -27,7 +27,7 @@ class GradientBarsBase : public BarPlotterBase {
   // The next draw shows full bars, without animation.
   void skipAnimation() { setAlreadyAnimated(true); }
 
-  double fillAlpha = 0.75;  // for the caller
+  double fillAlpha = 0.75;              // for the caller
   std::vector<platform::Color> colors;  // first at the top
 
  protected:

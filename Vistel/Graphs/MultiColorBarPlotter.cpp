@@ -33,8 +33,8 @@ std::optional<Color> MultiColorBarPlotter::colorOf(std::size_t index) const {
 }
 
 std::optional<BarPlotterBase::Bar> MultiColorBarPlotter::makeBar(const platform::LayerRef& layer, std::size_t index,
-                                                                std::optional<double> maxValue,
-                                                                double bottomOffset) const {
+                                                                 std::optional<double> maxValue,
+                                                                 double bottomOffset) const {
   const std::optional<double>& value = drawnData()[index];
   if (!layer || (value && *value == 0)) return std::nullopt;
   // No frame: the path is in the host's own coordinates.

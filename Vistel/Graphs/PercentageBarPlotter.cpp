@@ -8,8 +8,8 @@
 
 namespace Vistel {
 
-PercentageBarPlotter::PercentageBarPlotter(platform::Color c) : color(std::move(c)), lineWidth(Constants::twoPixels()) {}
-
+PercentageBarPlotter::PercentageBarPlotter(platform::Color c)
+    : color(std::move(c)), lineWidth(Constants::twoPixels()) {}
 
 void PercentageBarPlotter::setData(Series) {
   if (auto d = state().delegate()) d->dataChanged(*this);

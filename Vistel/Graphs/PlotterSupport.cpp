@@ -60,8 +60,8 @@ void closeToBaseline(platform::Path& path, platform::Size host, double lineWidth
 }
 
 std::shared_ptr<platform::ShapeLayer> makeJoinMarker(const platform::LayerRef& host, const GradientLayer& line,
-                                                     platform::Point start, platform::Point end,
-                                                     platform::Point centre, double radius) {
+                                                     platform::Point start, platform::Point end, platform::Point centre,
+                                                     double radius) {
   auto gradient = platform::GradientLayer::make();
   gradient->setFrame(line.bounds());
   gradient->setColors(line.colors());

@@ -115,8 +115,8 @@ void closeToBaseline(platform::Path& path, platform::Size host, double lineWidth
 // colour the line's gradient (its bounds, colours and the gradient points)
 // shows there.
 std::shared_ptr<platform::ShapeLayer> makeJoinMarker(const platform::LayerRef& host, const GradientLayer& line,
-                                                     platform::Point start, platform::Point end,
-                                                     platform::Point centre, double radius);
+                                                     platform::Point start, platform::Point end, platform::Point centre,
+                                                     double radius);
 
 // The size of a line of text in the font, no wider than the box (lines
 // break at spaces) and no higher than it.

@@ -77,8 +77,8 @@ std::string formatNumber(const NumberFormat& format, double value) {
   // The conversion is one checked floating conversion of bounded width and
   // precision; a larger number than the buffer holds is cut, never overrun.
   const int written = std::snprintf(buffer, sizeof buffer, format.conversion.c_str(), value);
-  std::string number = written > 0 ? std::string(buffer, std::min<std::size_t>(std::size_t(written), sizeof buffer - 1))
-                                    : std::string();
+  std::string number =
+      written > 0 ? std::string(buffer, std::min<std::size_t>(std::size_t(written), sizeof buffer - 1)) : std::string();
   return format.before + number + format.after;
 }
 

@@ -20,7 +20,6 @@ PositiveNegativePlotter::PositiveNegativePlotter(Color positiveColor, Color nega
       initialThickness(Constants::twoPixels()),
       initialColor(Color::system("systemGrayColor")) {}
 
-
 void PositiveNegativePlotter::setDrawNilMode(DrawNilMode mode) {
   drawNilMode_ = mode;
   state().askRedraw(*this);

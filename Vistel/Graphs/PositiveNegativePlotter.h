@@ -55,12 +55,12 @@ class PositiveNegativePlotter : public PlotterBase {
   platform::ShapeLayer::LineJoin lineJoin = platform::ShapeLayer::LineJoin::Miter;
   platform::Point strokeStartPoint{0.5, 0.0};
   platform::Point strokeEndPoint{0.5, 1.0};
-  platform::Color strokeColor;  // the line's mask colour
+  platform::Color strokeColor;               // the line's mask colour
   platform::Point fillStartPoint{0.5, 0.0};  // for the caller
   platform::Point fillEndPoint{0.5, 1.0};    // for the caller
-  double initial = 0;           // the baseline's value
-  double initialThickness;      // two device pixels at first
-  platform::Color initialColor;  // the baseline's mask colour
+  double initial = 0;                        // the baseline's value
+  double initialThickness;                   // two device pixels at first
+  platform::Color initialColor;              // the baseline's mask colour
   double initialLineDashPhase = 2.0;
   std::vector<double> initialLineDashPattern{3.0, 3.0};
   double maxX = 100.0;  // for the caller

@@ -64,10 +64,9 @@ std::optional<Path> StraightLinePlotter::dataPath(const platform::LayerRef& laye
       drawCircle(layer, strokeColor, innerMarkerRadius, previous.x, previous.y);
       break;
     }
-    const double y = (!value || std::isnan(*value) ? plot
-                                                    : plot - boundedFraction(*value - minValue, maxValue - minValue) *
-                                                                 plot) +
-                     lw / 2;
+    const double y =
+        (!value || std::isnan(*value) ? plot : plot - boundedFraction(*value - minValue, maxValue - minValue) * plot) +
+        lw / 2;
     const bool last = i == n - 1;
     const Point point{last ? size.width + lw : double(i) * step + 1, y};
     path.lineTo(point);
@@ -126,8 +125,7 @@ void StraightLinePlotter::drawPointsLine(const platform::LayerRef& layer, double
   line.setEndPoint(strokeEndPoint);
 }
 
-void StraightLinePlotter::draw(const platform::LayerRef& layer, double minValue, double maxValue,
-                               double bottomOffset) {
+void StraightLinePlotter::draw(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset) {
   if (!layer) return;
   clearDrawing();
   if (!(maxValue > 0) || !(minValue <= maxValue)) return;

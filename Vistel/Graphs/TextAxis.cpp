@@ -145,12 +145,12 @@ void TextAxis::layoutCentered(const platform::LayerRef& layer) {
       record.fill->setContentsScale(mainScaleFactor());
       record.fill->setFillColor(selected ? selectedColor : fillColor);
       record.fill->setStrokeColor(std::nullopt);
-      record.fill->setPath(cgPath(platform::Path::rect(
-          Rect::make(left + fillOffset / 2, frame.height - 36, right - left, 36))));
+      record.fill->setPath(
+          cgPath(platform::Path::rect(Rect::make(left + fillOffset / 2, frame.height - 36, right - left, 36))));
       layer->addSublayer(record.fill);
     }
-    record.text = makeLabel(texts[o], font, colour, Rect::make(left, top, right - left, size.height),
-                            Alignment::Center);
+    record.text =
+        makeLabel(texts[o], font, colour, Rect::make(left, top, right - left, size.height), Alignment::Center);
     layer->addSublayer(record.text);
   }
 }

@@ -45,8 +45,8 @@ class TimeAxis : public IAxis {
   // The tick layer and the labels of the last draw.
   const std::vector<platform::LayerRef>& layers() const { return layers_; }
 
-  int verticalSegments = 4;  // for the caller
-  double fontSize = 12.0;    // for the caller; labels take 10 points
+  int verticalSegments = 4;                                             // for the caller
+  double fontSize = 12.0;                                               // for the caller; labels take 10 points
   platform::Font::Weight fontWeight = platform::Font::Weight::Regular;  // for the caller
   TimePeriod period = TimePeriod::lastYear;
   std::vector<double> timestamps;
@@ -57,8 +57,8 @@ class TimeAxis : public IAxis {
   void addMonthLabel(const platform::LayerRef& layer, std::size_t index, double timestamp, double band);
   // Places a label centred distance points left of the right edge unless it
   // would overlap a label already placed.
-  void addWeeklyLabel(const platform::LayerRef& layer, const std::string& text, platform::TextLayer::Alignment alignment,
-                      double distance, double band);
+  void addWeeklyLabel(const platform::LayerRef& layer, const std::string& text,
+                      platform::TextLayer::Alignment alignment, double distance, double band);
   // How far left of the right edge the month of the time stamp starts (see
   // above); 0 when the month has no start.
   double weeklyOffset(const platform::LayerRef& layer, double timestamp) const;

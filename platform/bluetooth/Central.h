@@ -21,7 +21,14 @@
 
 namespace platform::bluetooth {
 
-enum class ManagerState { unknown = 0, resetting = 1, unsupported = 2, unauthorized = 3, poweredOff = 4, poweredOn = 5 };
+enum class ManagerState {
+  unknown = 0,
+  resetting = 1,
+  unsupported = 2,
+  unauthorized = 3,
+  poweredOff = 4,
+  poweredOn = 5
+};
 enum class PeripheralState { disconnected = 0, connecting = 1, connected = 2, disconnecting = 3 };
 
 class Characteristic {

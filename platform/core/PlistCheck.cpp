@@ -124,12 +124,14 @@ class ObjectTable {
  public:
   ObjectTable(const std::uint8_t* data, std::size_t tableEnd, const std::uint8_t* offsets, std::size_t offsetSize,
               std::size_t refSize, std::uint64_t count)
-      : data_(data), tableEnd_(tableEnd), offsets_(offsets), offsetSize_(offsetSize), refSize_(refSize),
+      : data_(data),
+        tableEnd_(tableEnd),
+        offsets_(offsets),
+        offsetSize_(offsetSize),
+        refSize_(refSize),
         count_(count) {}
 
-  std::uint64_t offset(std::uint64_t object) const {
-    return bigEndian(offsets_ + object * offsetSize_, offsetSize_);
-  }
+  std::uint64_t offset(std::uint64_t object) const { return bigEndian(offsets_ + object * offsetSize_, offsetSize_); }
 
   // The first reference's position and the number of references; false when
   // they do not fit inside the data.
@@ -247,8 +249,8 @@ PlistPrecheck precheckPropertyList(std::string_view data, const PlistLimits& lim
   const std::uint64_t topObject = bigEndian(trailer + 16, 8);
   const std::uint64_t tableOffset = bigEndian(trailer + 24, 8);
   const std::size_t tableEnd = size - 32;
-  if (offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8 || tableOffset < 8 ||
-      tableOffset > tableEnd || objectCount > (tableEnd - tableOffset) / offsetSize || topObject >= objectCount) {
+  if (offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8 || tableOffset < 8 || tableOffset > tableEnd ||
+      objectCount > (tableEnd - tableOffset) / offsetSize || topObject >= objectCount) {
     return PlistPrecheck::malformed;
   }
   ObjectTable table(bytes, tableEnd, bytes + tableOffset, offsetSize, refSize, objectCount);

@@ -55,9 +55,7 @@ thread_local const void* tHeld = nullptr;
 
 const std::string& SerialQueue::label() const { return state_->label; }
 
-bool SerialQueue::isCurrent() const {
-  return tHeld == state_.get() || std::this_thread::get_id() == state_->threadId;
-}
+bool SerialQueue::isCurrent() const { return tHeld == state_.get() || std::this_thread::get_id() == state_->threadId; }
 
 SerialQueue::Hold::Hold(SerialQueue& queue) : state_(*queue.state_) {
   std::lock_guard lock(state_.mutex);

@@ -37,8 +37,8 @@ class PortalShortcuts final : public QObject, public GlobalShortcuts {
   static std::shared_ptr<PortalShortcuts> connect(QDBusConnection bus = QDBusConnection::sessionBus());
   ~PortalShortcuts() override;
 
-  Registration add(const KeyCombination& combination, const std::string& description, Handler pressed,
-                   Handler released, Settled settled = {}) override;
+  Registration add(const KeyCombination& combination, const std::string& description, Handler pressed, Handler released,
+                   Settled settled = {}) override;
   void remove(std::uint64_t id) override;
   bool available() const override { return !failed_; }
 

@@ -12,7 +12,8 @@ namespace platform {
 
 Rect TextAttachment::effectiveBounds() const {
   if (!image) return {};
-  if (bounds.width() == 0 && bounds.height() == 0) return Rect::make(bounds.minX(), bounds.minY(), image->width(), image->height());
+  if (bounds.width() == 0 && bounds.height() == 0)
+    return Rect::make(bounds.minX(), bounds.minY(), image->width(), image->height());
   return bounds;
 }
 

@@ -44,9 +44,7 @@ double spread(std::uint32_t seed, std::uint64_t generation, std::size_t cell, st
 }
 
 // A birth index from a count of births, kept where it converts safely.
-std::int64_t birthIndex(double births) {
-  return static_cast<std::int64_t>(std::clamp(births, -1.0, 1e15));
-}
+std::int64_t birthIndex(double births) { return static_cast<std::int64_t>(std::clamp(births, -1.0, 1e15)); }
 
 double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
@@ -143,7 +141,8 @@ std::vector<Particle> EmitterLayer::particles(double time) const {
       for (std::int64_t k = oldest; k <= newest; ++k) {
         const double born = g.begin + (double(k) + phase) / rate;
         const double age = time - born;
-        const double life = (cell.lifetime + cell.lifetimeRange * spread(g.seed, g.serial, c, k, Lifetime)) * g.lifetime;
+        const double life =
+            (cell.lifetime + cell.lifetimeRange * spread(g.seed, g.serial, c, k, Lifetime)) * g.lifetime;
         if (!(age >= 0) || !(age < life)) continue;
         Particle p;
         p.cell = &cell;
@@ -233,9 +232,9 @@ void drawParticles(QPainter& painter, const EmitterLayer& layer, double time) {
     painter.setOpacity(baseOpacity * p.opacity);
     // The picture with its border: the image's rectangle grown by the border's share.
     const double bw = image.width() * kPadding / pixelWidth, bh = image.height() * kPadding / pixelHeight;
-    painter.drawImage(QRectF(-image.width() / 2 - bw, -image.height() / 2 - bh, image.width() + 2 * bw,
-                             image.height() + 2 * bh),
-                      picture);
+    painter.drawImage(
+        QRectF(-image.width() / 2 - bw, -image.height() / 2 - bh, image.width() + 2 * bw, image.height() + 2 * bh),
+        picture);
   }
   painter.restore();
 }

@@ -64,12 +64,12 @@ bool sameValue(const T& a, const T& b) {
 }  // namespace layer_detail
 
 // A property; setting it to the value it has is no change.
-#define PLATFORM_LAYER_PROPERTY(Type, name, Setter)           \
-  const Type& name() const { return name##_; }                \
-  void Setter(Type value) {                                   \
-    if (layer_detail::sameValue(name##_, value)) return;      \
-    name##_ = std::move(value);                               \
-    changed();                                                \
+#define PLATFORM_LAYER_PROPERTY(Type, name, Setter)      \
+  const Type& name() const { return name##_; }           \
+  void Setter(Type value) {                              \
+    if (layer_detail::sameValue(name##_, value)) return; \
+    name##_ = std::move(value);                          \
+    changed();                                           \
   }
 
 class Layer : public std::enable_shared_from_this<Layer> {

@@ -35,7 +35,8 @@ std::optional<QRectF> rectangleOf(const Point* p, int count) {
 bool separate(const std::vector<QRectF>& rects) {
   std::vector<std::size_t> order(rects.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rects[a].left() < rects[b].left(); });
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return rects[a].left() < rects[b].left(); });
   std::size_t budget = 64 * rects.size() + 64;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const QRectF& a = rects[order[i]];
@@ -140,8 +141,8 @@ void strokePathInBands(QPainter& painter, const QPainterPath& path, const QPen& 
   const double margin = pen.widthF() * std::max(1.0, pen.miterLimit()) + 1;
   // A dashed stroke is many small pieces side by side: cut into bands it
   // costs more than it saves, so it is painted whole.
-  if (!(pen.widthF() > 0) || pen.style() != Qt::SolidLine || !bandRows(painter, path.controlPointRect().adjusted(-margin, -margin, margin, margin),
-                                       translucent)) {
+  if (!(pen.widthF() > 0) || pen.style() != Qt::SolidLine ||
+      !bandRows(painter, path.controlPointRect().adjusted(-margin, -margin, margin, margin), translucent)) {
     painter.strokePath(path, pen);
     return;
   }
@@ -185,7 +186,8 @@ void fillRectangles(QPainter& painter, const std::vector<QRectF>& rects, const Q
     const QRectF device = rows->toDevice.mapRect(r);
     for (double y = rows->top; y < rows->bottom; y += kBandRows) {
       const double top = std::max(y, device.top()), bottom = std::min(y + kBandRows, device.bottom());
-      if (bottom > top) painter.fillRect(toLocal.mapRect(QRectF(device.left(), top, device.width(), bottom - top)), brush);
+      if (bottom > top)
+        painter.fillRect(toLocal.mapRect(QRectF(device.left(), top, device.width(), bottom - top)), brush);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/WindowDescription.h"
 
+#include <cxxabi.h>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
 

@@ -12,13 +12,11 @@ TEST(SensorType, TheIdentifierDecidesTheKindByTheFirstTestThatHolds) {
     const char* identifier;
     SensorType type;
   } cases[] = {
-      {"TC0P", SensorType::thermal},         {"TCurrent", SensorType::thermal},
-      {"xThermalZone", SensorType::thermal}, {"IVoltage", SensorType::current},
-      {"ICPU", SensorType::current},         {"aCurrentSense", SensorType::current},
-      {"VCore", SensorType::voltage},        {"myVoltage", SensorType::voltage},
-      {"PCPU", SensorType::power},           {"aPower", SensorType::unknown},
-      {"tcpu", SensorType::unknown},         {"F0Ac", SensorType::unknown},
-      {"", SensorType::unknown},             {"thermal", SensorType::unknown},
+      {"TC0P", SensorType::thermal},     {"TCurrent", SensorType::thermal},  {"xThermalZone", SensorType::thermal},
+      {"IVoltage", SensorType::current}, {"ICPU", SensorType::current},      {"aCurrentSense", SensorType::current},
+      {"VCore", SensorType::voltage},    {"myVoltage", SensorType::voltage}, {"PCPU", SensorType::power},
+      {"aPower", SensorType::unknown},   {"tcpu", SensorType::unknown},      {"F0Ac", SensorType::unknown},
+      {"", SensorType::unknown},         {"thermal", SensorType::unknown},
   };
   for (const auto& c : cases) EXPECT_EQ(sensorTypeFromIdentifier(c.identifier), c.type) << c.identifier;
 }

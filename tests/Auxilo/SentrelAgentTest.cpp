@@ -109,8 +109,8 @@ TEST_F(HelperInstallation, TheUpdateCheckComparesThePublishedVersionWithTheInsta
     HttpReply reply;
     std::optional<UpdateInfo> expected;  // absent: the check fails
   };
-  std::string big = R"({"version": "9.9", "padding": ")" + std::string(SentrelAgent::kMaximumVersionFileBytes, 'x') +
-                    R"("})";
+  std::string big =
+      R"({"version": "9.9", "padding": ")" + std::string(SentrelAgent::kMaximumVersionFileBytes, 'x') + R"("})";
   std::vector<Case> cases = {
       {"newer", "1.9", json(R"({"version": "1.10"})"), UpdateInfo{true, "1.10"}},
       {"same", "2.0", json(R"({"version": "2.0"})"), UpdateInfo{false, "2.0"}},
@@ -163,8 +163,15 @@ TEST(HelperVersionText, OnlyDigitsAndDotsOfAtMost32CharactersAreShown) {
   struct Case {
     const char* text;
     bool shown;
-  } cases[] = {{"1.2.3", true},   {"10", true},   {"", false},         {"1.2-beta", false}, {"%@", false},
-               {"1.2 ", false},   {"v1.2", false}, {"١٢", false},        {"12345678901234567890123456789012", true},
+  } cases[] = {{"1.2.3", true},
+               {"10", true},
+               {"", false},
+               {"1.2-beta", false},
+               {"%@", false},
+               {"1.2 ", false},
+               {"v1.2", false},
+               {"١٢", false},
+               {"12345678901234567890123456789012", true},
                {"123456789012345678901234567890123", false}};
   for (const auto& c : cases) {
     EXPECT_EQ(SentrelAgent::isDisplayableVersion(c.text), c.shown) << c.text;

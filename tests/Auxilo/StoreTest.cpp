@@ -114,7 +114,9 @@ TEST(HelperStore, AListWithOneBadRecordOrOfTheWrongShapeReadsAsAbsent) {
       {"text where a number belongs", "traffic",
        plist(array({record({{"pid", t("1")}, {"name", t("a")}, {"sent", n(2)}, {"received", n(3)}})}))},
       {"a name longer than the cap", "traffic",
-       plist(array({record({{"pid", n(1)}, {"name", t(std::string(kMaximumTextBytes + 1, 'n'))}, {"sent", n(2)},
+       plist(array({record({{"pid", n(1)},
+                            {"name", t(std::string(kMaximumTextBytes + 1, 'n'))},
+                            {"sent", n(2)},
                             {"received", n(3)}})}))},
       {"a root that is no array", "traffic", plist(good)},
       {"text instead of data", "traffic", platform::PlistValue("not data")},
@@ -126,8 +128,8 @@ TEST(HelperStore, AListWithOneBadRecordOrOfTheWrongShapeReadsAsAbsent) {
       {"a fan without target", "fans",
        plist(array({record({{"identifier", t("F")}, {"name", t("")}, {"rpm", n(1)}, {"min", n(0)}, {"max", n(2)}})}))},
       {"a battery record of an unknown kind", "singleBatteryDevices",
-       plist(array({record({{"isCharging", CodingNode{false}}, {"type", t("Speaker")}, {"name", t("x")},
-                            {"serial", t("s")}})}))},
+       plist(array({record(
+           {{"isCharging", CodingNode{false}}, {"type", t("Speaker")}, {"name", t("x")}, {"serial", t("s")}})}))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

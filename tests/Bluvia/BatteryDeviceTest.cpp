@@ -17,9 +17,7 @@ namespace {
 
 using platform::Number;
 
-Baselith::Data encodeToPlist(const BatteryDevice& device) {
-  return Baselith::PropertyListEncoder{}.encode(device);
-}
+Baselith::Data encodeToPlist(const BatteryDevice& device) { return Baselith::PropertyListEncoder{}.encode(device); }
 
 // The keys and values of a coded record, as read back generically.
 std::map<std::string, std::any> codedFields(const BatteryDevice& device) {
@@ -59,8 +57,8 @@ TEST(SingleBatteryDeviceTest, LevelFromNumber) {
       {Number::fromDouble(0.29), 29},
       {Number::fromDouble(0.999), 99},
       {Number::fromDouble(0.005), 0},
-      {Number::fromDouble(1.0), 100},            // a real number 1 is the whole
-      {Number::fromInt(1), 1},                   // an integer 1 is one percent
+      {Number::fromDouble(1.0), 100},  // a real number 1 is the whole
+      {Number::fromInt(1), 1},         // an integer 1 is one percent
       {Number::fromInt(100), 100},
       {Number::fromUInt8(85), 85},
       {Number::fromDouble(85.7), 85},
@@ -210,8 +208,8 @@ TEST(BatteryDeviceCodingTest, FullRecordsRoundTrip) {
   EXPECT_EQ(doubleFields.count("vendorId"), 0u);
   EXPECT_EQ(std::any_cast<std::string>(doubleFields["manufacturer"]), "Apple Inc.");
   EXPECT_EQ(doubleFields["secondLevel"].type(), typeid(Baselith::Null));
-  auto budsBack = Baselith::PropertyListDecoder{}.decode<DoubleBatteryDevice>(
-      Baselith::PropertyListEncoder{}.encode(buds));
+  auto budsBack =
+      Baselith::PropertyListDecoder{}.decode<DoubleBatteryDevice>(Baselith::PropertyListEncoder{}.encode(buds));
   EXPECT_EQ(budsBack.firstLevel(), 30);
   EXPECT_FALSE(budsBack.secondLevel());
 
@@ -239,14 +237,14 @@ TEST(BatteryDeviceCodingTest, BadRecordsFailToDecode) {
   EXPECT_EQ(decodeFrom<SingleBatteryDevice>(record({})).type(), DeviceType::keyboard);
   EXPECT_EQ(decodeFrom<SingleBatteryDevice>(record({{"type", "CHARGING_CASE"}})).type(), DeviceType::chargingCase);
   const std::vector<std::pair<const char*, AnyEncodable>> bad = {
-      {"type", "Speaker"}, {"type", "keyboard"}, {"batteryLevel", 300}, {"batteryLevel", -1},
-      {"batteryLevel", "50"}, {"isCharging", "yes"}, {"vendorId", 70000}, {"name", 5},
+      {"type", "Speaker"},    {"type", "keyboard"},  {"batteryLevel", 300}, {"batteryLevel", -1},
+      {"batteryLevel", "50"}, {"isCharging", "yes"}, {"vendorId", 70000},   {"name", 5},
   };
   for (const auto& [key, value] : bad) {
     EXPECT_THROW(decodeFrom<SingleBatteryDevice>(record({{key, value}})), Baselith::DecodingError) << key;
   }
-  Baselith::AnyHashableMap missingSerial{{"isCharging", false}, {"type", std::string("Mouse")},
-                                         {"name", std::string("M")}};
+  Baselith::AnyHashableMap missingSerial{
+      {"isCharging", false}, {"type", std::string("Mouse")}, {"name", std::string("M")}};
   EXPECT_THROW(decodeFrom<SingleBatteryDevice>(AnyEncodable(missingSerial)), Baselith::DecodingError);
   EXPECT_THROW(decodeFrom<SingleBatteryDevice>(AnyEncodable(std::string("not a record"))), Baselith::DecodingError);
   // A double record without "firstLevel" decodes with that level absent.

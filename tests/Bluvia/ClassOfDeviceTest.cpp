@@ -8,7 +8,9 @@ namespace {
 
 using T = BluetoothDeviceType;
 
-std::int64_t cod(int major, int minor, int serviceBits = 0) { return (serviceBits << 13) | (major << 8) | (minor << 2); }
+std::int64_t cod(int major, int minor, int serviceBits = 0) {
+  return (serviceBits << 13) | (major << 8) | (minor << 2);
+}
 
 TEST(ClassOfDeviceTest, Table) {
   struct Case {

@@ -15,7 +15,8 @@ using namespace platform::bluetooth;
 
 class FakeCharacteristic : public Characteristic {
  public:
-  FakeCharacteristic(Uuid uuid, std::optional<std::vector<std::uint8_t>> value) : uuid_(uuid), value_(std::move(value)) {}
+  FakeCharacteristic(Uuid uuid, std::optional<std::vector<std::uint8_t>> value)
+      : uuid_(uuid), value_(std::move(value)) {}
   Uuid uuid() const override { return uuid_; }
   std::optional<std::vector<std::uint8_t>> value() const override { return value_; }
   Uuid uuid_;

@@ -29,7 +29,7 @@ class HidScanTest : public ::testing::Test {
     sys.addSupply("hid-aa:bb:cc:dd:ee:01-battery", battery("80", "Discharging"), "0005:004C:0267.0001");
     // USB mouse charging, named like a keyboard: its descriptor decides.
     sys.addHid({"0003:046D:C08B.0002", "Logitech Keyboard Buddy", "", d::mouse, "Logitech"});
-    sys.addSupply("hidpp_battery_0", battery("55", "Charging", "Keyboard Buddy Mouse") , "0003:046D:C08B.0002");
+    sys.addSupply("hidpp_battery_0", battery("55", "Charging", "Keyboard Buddy Mouse"), "0003:046D:C08B.0002");
     // A trackpad known only by its report descriptor (vendor 1452 is no maker of the table).
     sys.addHid({"0005:05AC:0265.0003", "Touch Surface", "aa:bb:cc:dd:ee:03", d::touchpad});
     sys.addSupply("hid-aa:bb:cc:dd:ee:03-battery", battery("1", "Discharging"), "0005:05AC:0265.0003");
@@ -116,7 +116,7 @@ TEST_F(HidScanTest, RecordsLevelsAndChargingStates) {
 TEST_F(HidScanTest, KindRulesOnTables) {
   BluetoothFinder finder("/nonexistent");
   auto table = [](std::initializer_list<std::pair<const std::string, std::any>> extra) {
-    PropertyTable t{{"DeviceAddress", std::string("A")},  {"BatteryPercent", platform::Number::fromInt(85)},
+    PropertyTable t{{"DeviceAddress", std::string("A")},     {"BatteryPercent", platform::Number::fromInt(85)},
                     {"Transport", std::string("Bluetooth")}, {"VendorID", platform::Number::fromInt(76)},
                     {"ProductID", std::int64_t{1}},          {"Product", std::string("Thing")}};
     for (const auto& [k, v] : extra) t[k] = v;
@@ -128,8 +128,7 @@ TEST_F(HidScanTest, KindRulesOnTables) {
   };
   const std::vector<Case> cases = {
       {table({{"HIDDefaultBehavior", std::string("Mouse")}, {"x", std::string("KBLowBattery")}}), DeviceType::mouse},
-      {table({{"HIDDefaultBehavior", std::string("mouse")}, {"x", std::string("KBLowBattery")}}),
-       DeviceType::keyboard},
+      {table({{"HIDDefaultBehavior", std::string("mouse")}, {"x", std::string("KBLowBattery")}}), DeviceType::keyboard},
       {table({{"x", std::string("USBConnectedMO")}}), DeviceType::mouse},
       {table({{"Product", std::string("Magic Keyboard")}}), DeviceType::keyboard},
       {table({{"KeyboardLanguage", std::int64_t{3}}}), DeviceType::keyboard},

@@ -66,9 +66,14 @@ TEST(GattIdentifiersTest, AssignedNumbers) {
   EXPECT_EQ(batteryServiceUUID(), platform::bluetooth::Uuid::fromString("0000180F-0000-1000-8000-00805F9B34FB"));
   EXPECT_EQ(&batteryServiceUUID(), &batteryServiceUUID());
   const std::pair<const platform::bluetooth::Uuid&, const char*> table[] = {
-      {deviceInformationServiceUUID(), "180A"}, {batteryLevelUUID(), "2A19"},  {modelNumberUUID(), "2A24"},
-      {serialNumberUUID(), "2A25"},             {firmwareRevisionUUID(), "2A26"}, {hardwareRevisionUUID(), "2A27"},
-      {softwareRevisionUUID(), "2A28"},         {manufacturerNameUUID(), "2A29"},
+      {deviceInformationServiceUUID(), "180A"},
+      {batteryLevelUUID(), "2A19"},
+      {modelNumberUUID(), "2A24"},
+      {serialNumberUUID(), "2A25"},
+      {firmwareRevisionUUID(), "2A26"},
+      {hardwareRevisionUUID(), "2A27"},
+      {softwareRevisionUUID(), "2A28"},
+      {manufacturerNameUUID(), "2A29"},
   };
   for (const auto& [uuid, text] : table) EXPECT_EQ(uuid.uuidString(), text);
   EXPECT_FALSE(platform::bluetooth::Uuid::parse("180"));

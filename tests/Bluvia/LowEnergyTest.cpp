@@ -1,10 +1,10 @@
 // The low-energy finder and device on an in-process central and virtual time.
 #include <gtest/gtest.h>
 
+#include "Baselith/Foundation/PropertyListCoding.h"
 #include "Bluvia/LowEnergy/GattIdentifiers.h"
 #include "Bluvia/LowEnergy/LowEnergyFinder.h"
 #include "Bluvia/LowEnergy/LowEnergyPersistency.h"
-#include "Baselith/Foundation/PropertyListCoding.h"
 #include "platform/core/Locale.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/Bluvia/FakeCentral.h"
@@ -51,14 +51,16 @@ class FinderTest : public ::testing::Test {
     p->state_ = PeripheralState::connected;
     finder.centralManagerDidConnect(*central, p);
   }
-  std::shared_ptr<FakeService> service(const Uuid& uuid, std::vector<std::pair<Uuid, std::vector<std::uint8_t>>> values = {}) {
+  std::shared_ptr<FakeService> service(const Uuid& uuid,
+                                       std::vector<std::pair<Uuid, std::vector<std::uint8_t>>> values = {}) {
     auto s = std::make_shared<FakeService>(uuid);
     std::vector<CharacteristicRef> list;
     for (auto& [u, v] : values) list.push_back(std::make_shared<FakeCharacteristic>(u, v));
     s->characteristics_ = list;
     return s;
   }
-  void value(const std::shared_ptr<FakePeripheral>& p, const Uuid& uuid, std::optional<std::vector<std::uint8_t>> bytes) {
+  void value(const std::shared_ptr<FakePeripheral>& p, const Uuid& uuid,
+             std::optional<std::vector<std::uint8_t>> bytes) {
     finder.peripheralDidUpdateValue(p, std::make_shared<FakeCharacteristic>(uuid, std::move(bytes)));
   }
   static std::vector<std::uint8_t> text(const std::string& s) { return {s.begin(), s.end()}; }
@@ -106,8 +108,8 @@ TEST_F(FinderTest, ReadsALinkedMouse) {
   EXPECT_EQ(mouse->reads, (std::vector<std::string>{"2A19", "2A24"}));
 
   // Battery levels; an empty value leaves the level as it was.
-  const std::pair<std::vector<std::uint8_t>, int> levels[] = {{{0}, 0}, {{57}, 57}, {{100}, 100}, {{101}, 100},
-                                                             {{255, 3}, 100}, {{}, 100}};
+  const std::pair<std::vector<std::uint8_t>, int> levels[] = {{{0}, 0},     {{57}, 57},      {{100}, 100},
+                                                              {{101}, 100}, {{255, 3}, 100}, {{}, 100}};
   for (const auto& [bytes, level] : levels) {
     value(mouse, batteryLevelUUID(), bytes);
     EXPECT_EQ(device->batteryLevel(), level);
@@ -131,7 +133,7 @@ TEST_F(FinderTest, ReadsALinkedMouse) {
   value(mouse, modelNumberUUID(), text("Watch6,1"));
   EXPECT_EQ(device->internalName(), "Watch6,1");
   EXPECT_EQ(device->name(), "Apple Watch Series 6 40mm case (GPS)");
-  EXPECT_EQ(device->image()->name(), "applewatch");   // the mobile kind comes first for the image
+  EXPECT_EQ(device->image()->name(), "applewatch");  // the mobile kind comes first for the image
   EXPECT_EQ(device->typeName(), "Pointing Device");  // the HID kind first for the name
 }
 

@@ -358,9 +358,10 @@ TEST_F(DatabaseTest, TriggersAndViewsStoredInTheFileNeverRun) {
     raw.exec("INSERT INTO Traffic (day, month, year, name, download, upload) VALUES (1, 1, 2024, 'keep', 9, 9);");
     raw.exec("CREATE TABLE Log (text TEXT);");
     for (const char* event : {"INSERT", "UPDATE"}) {
-      raw.exec(fmt::format("CREATE TRIGGER On{0} AFTER {0} ON Traffic BEGIN DELETE FROM Traffic WHERE name = 'keep'; "
-                           "INSERT INTO Log VALUES ('{0}'); END;",
-                           event));
+      raw.exec(
+          fmt::format("CREATE TRIGGER On{0} AFTER {0} ON Traffic BEGIN DELETE FROM Traffic WHERE name = 'keep'; "
+                      "INSERT INTO Log VALUES ('{0}'); END;",
+                      event));
     }
   }
   {
@@ -382,8 +383,9 @@ TEST_F(DatabaseTest, TriggersAndViewsStoredInTheFileNeverRun) {
   {
     RawFile other(viewed);
     other.exec("CREATE TABLE Log (text TEXT);");
-    other.exec("CREATE VIEW Traffic AS SELECT 1 AS day, 1 AS month, 2024 AS year, 'en0' AS name, 1 AS download, 1 AS "
-               "upload;");
+    other.exec(
+        "CREATE VIEW Traffic AS SELECT 1 AS day, 1 AS month, 2024 AS year, 'en0' AS name, 1 AS download, 1 AS "
+        "upload;");
     other.exec("CREATE TRIGGER Instead INSTEAD OF INSERT ON Traffic BEGIN INSERT INTO Log VALUES ('x'); END;");
   }
   {

@@ -156,8 +156,12 @@ TEST_F(AxesTest, ValueAxisSpreadsItsLabelsOverTheSegments) {
 
   // An empty or unfinished range, or no format: nothing, and the old labels go.
   const auto old = axis.layers();
-  for (auto [min, max, format] : {std::tuple{5.0, 5.0, "%.2f"}, {-10.0, 0.0, "%.2f"}, {0.0, 10.0, ""},
-                                  {NAN, 10.0, "%.2f"}, {0.0, INFINITY, "%.2f"}, {-INFINITY, 10.0, "%.2f"}}) {
+  for (auto [min, max, format] : {std::tuple{5.0, 5.0, "%.2f"},
+                                  {-10.0, 0.0, "%.2f"},
+                                  {0.0, 10.0, ""},
+                                  {NAN, 10.0, "%.2f"},
+                                  {0.0, INFINITY, "%.2f"},
+                                  {-INFINITY, 10.0, "%.2f"}}) {
     axis.min = min;
     axis.max = max;
     axis.formatString = format;
@@ -330,8 +334,8 @@ TEST_F(AxesTest, TimeAxisTicksAndMonthsStartAtTheBarsLeftEdges) {
     EXPECT_EQ(ticks[i], (graph_testing::Segment{{50.0 * i + 4, 76}, {50.0 * i + 4, 78}}));
     EXPECT_EQ(axis.layers()[i + 1]->frame(), Rect::make(50.0 * i + 5, 80, 50, 20));
   }
-  EXPECT_THAT(texts(axis.layers()), ElementsAre("Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct",
-                                                "Nov", "Dec"));
+  EXPECT_THAT(texts(axis.layers()),
+              ElementsAre("Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"));
   // Settings the drawing does not read change nothing.
   axis.fontSize = 30;
   axis.verticalSegments = 9;
@@ -368,7 +372,7 @@ TEST_F(AxesTest, WeeklyLabelsGoBackFourSamplesAtATimeUntilOneReachesTheLeftEdge)
   // Two candidates in one month land on one place: the older one is skipped
   // and the next is tried.
   const double day = 86400, march15 = 1678838400, april1 = 1680307200, may1 = 1682899200;
-  axis.timestamps = {march15,   april1,        april1 + day,  april1 + 2 * day, april1 + 3 * day,
+  axis.timestamps = {march15,    april1,         april1 + day,   april1 + 2 * day, april1 + 3 * day,
                      may1 + day, may1 + 2 * day, may1 + 3 * day, may1 + 4 * day,   may1 + 5 * day};
   axis.draw(host_, 1);
   EXPECT_THAT(texts(axis.layers()), ElementsAre("May", "Apr"));

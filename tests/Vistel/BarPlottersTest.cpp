@@ -52,15 +52,17 @@ TEST_F(BarPlottersTest, EachPlotterCentresItsBarsInTheSlotsWithItsOwnGap) {
     p->draw(host_, 0, 100, 0);
   }
   using R = std::optional<Rect>;
-  EXPECT_THAT(outlines(plain.barLayers()), testing::ElementsAre(R(Rect::make(10, 50, 80, 50)), R(Rect::make(110, 0, 80, 100)),
-                                                                R(Rect::make(210, 75, 80, 25)), std::nullopt));
+  EXPECT_THAT(outlines(plain.barLayers()),
+              testing::ElementsAre(R(Rect::make(10, 50, 80, 50)), R(Rect::make(110, 0, 80, 100)),
+                                   R(Rect::make(210, 75, 80, 25)), std::nullopt));
   EXPECT_EQ(outlines(gradient.maskingLayers()), outlines(plain.barLayers()));
   // Capsules: 60 percent of the slot, and a one-point sliver for the 0.
   EXPECT_THAT(outlines(capsule.maskingLayers()),
               testing::ElementsAre(R(Rect::make(20, 50, 60, 50)), R(Rect::make(120, 0, 60, 100)),
                                    R(Rect::make(220, 75, 60, 25)), R(Rect::make(320, 99, 60, 1))));
-  EXPECT_THAT(outlines(multi.barLayers()), testing::ElementsAre(R(Rect::make(2, 50, 96, 50)), R(Rect::make(102, 0, 96, 100)),
-                                                                R(Rect::make(202, 75, 96, 25)), std::nullopt));
+  EXPECT_THAT(outlines(multi.barLayers()),
+              testing::ElementsAre(R(Rect::make(2, 50, 96, 50)), R(Rect::make(102, 0, 96, 100)),
+                                   R(Rect::make(202, 75, 96, 25)), std::nullopt));
   // Stroke in the colour, fill at three quarters of it; every bar on the host.
   EXPECT_EQ(*plain.barLayers()[0]->fillColor(), Color::rgba(0, 0, 1).withAlpha(0.75));
   EXPECT_EQ(*plain.barLayers()[0]->strokeColor(), Color::rgba(0, 0, 1));
@@ -87,13 +89,13 @@ TEST_F(BarPlottersTest, BarHeightsAreBoundedAndFlatWhereTheRangeGivesNoHeight) {
   };
   // One value: the slot is the whole width, the bar 320 wide from x = 40.
   const Case cases[] = {
-      {50, 100, 20, Rect::make(40, 40, 320, 40)},          // the offset raises the baseline
+      {50, 100, 20, Rect::make(40, 40, 320, 40)},  // the offset raises the baseline
       {100, 100, 20, Rect::make(40, 0, 320, 80)},
-      {150, 100, 0, Rect::make(40, -50, 320, 150)},       // above the maximum: taller, not clamped
+      {150, 100, 0, Rect::make(40, -50, 320, 150)},        // above the maximum: taller, not clamped
       {std::nullopt, 100, 0, Rect::make(40, 99, 320, 1)},  // absent: the flat bar
       {-5, 100, 0, Rect::make(40, 99, 320, 1)},
       {NAN, 100, 0, Rect::make(40, 99, 320, 1)},
-      {5, 0, 0, Rect::make(40, 99, 320, 1)},               // no maximum to scale by
+      {5, 0, 0, Rect::make(40, 99, 320, 1)},  // no maximum to scale by
       {5, NAN, 0, Rect::make(40, 99, 320, 1)},
       {5, INFINITY, 0, Rect::make(40, 99, 320, 1)},
       {INFINITY, 100, 0, Rect::make(40, 100 - 1e8, 320, 1e8)},  // a million plot heights at most
@@ -125,7 +127,7 @@ TEST_F(BarPlottersTest, MoreValuesThanPointsGetOneBarPerPoint) {
   EXPECT_GE(made, 400);
   EXPECT_LE(host_->sublayers().size(), 401u);
   EXPECT_TRUE(bars[0]);
-  EXPECT_TRUE(bars[250]);   // 250 x 0.004 = 1.0: the first of point 1
+  EXPECT_TRUE(bars[250]);  // 250 x 0.004 = 1.0: the first of point 1
   EXPECT_FALSE(bars[251]);
 }
 
@@ -144,7 +146,7 @@ TEST_F(BarPlottersTest, TheGrowAnimationBlendsFromTheFlatBarToTheFullOne) {
   EXPECT_EQ(presentedOutline(*bar, start + 0.5), Rect::make(20, 49.5, 160, 50.5));
   EXPECT_EQ(presentedOutline(*bar, start + 1), Rect::make(20, 0, 160, 100));
   EXPECT_EQ(presentedOutline(*bar, start + 5), Rect::make(20, 0, 160, 100));  // kept at its end
-  EXPECT_EQ(bar->path().bounds(), Rect::make(20, 99, 160, 1));               // the model stays flat
+  EXPECT_EQ(bar->path().bounds(), Rect::make(20, 99, 160, 1));                // the model stays flat
   // A second call does nothing; a later draw shows full bars at once.
   p.animate(host_, 100, 0);
   EXPECT_EQ(bar->animationKeys().size(), 1u);
@@ -312,7 +314,8 @@ TEST_F(BarPlottersTest, SegmentsFollowTheRunsOfValuesInOneRange) {
   EXPECT_FALSE(p.segmentLayers()[0]->fillColor());
   EXPECT_FALSE(p.segmentLayers()[1]->fillColor());
   // One value, no maximum, or a maximum below the minimum: nothing.
-  for (auto [values, min, max] : {std::tuple{Series{1}, 0.0, 10.0}, {Series{1, 2}, 0.0, 0.0}, {Series{1, 2}, 5.0, 4.0}}) {
+  for (auto [values, min, max] :
+       {std::tuple{Series{1}, 0.0, 10.0}, {Series{1, 2}, 0.0, 0.0}, {Series{1, 2}, 5.0, 4.0}}) {
     p.setData(values);
     p.draw(host_, min, max, 0);
     EXPECT_TRUE(p.segmentLayers().empty());

@@ -18,7 +18,8 @@ using platform::Rect;
 // A white piece of confetti, 12 x 8 points.
 platform::ImageRef piece() {
   return platform::Image::fromSvg(
-      "piece", R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="8"><rect width="12" height="8" fill="#fff"/></svg>)",
+      "piece",
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="8"><rect width="12" height="8" fill="#fff"/></svg>)",
       false);
 }
 
@@ -202,7 +203,8 @@ TEST_F(GradientTextTest, StartsEmptyInRedAndOrangeBoldAndShowsNothing) {
 
 TEST_F(GradientTextTest, TheGlyphsAreFilledFromTheFirstColourOnTheLeftToTheLastOnTheRight) {
   // A gradient's colours in order, whatever its start and end.
-  ColorGradient gradient(std::vector<Color>{Color::rgb255(255, 0, 0), Color::rgb255(0, 255, 0), Color::rgb255(0, 0, 255)});
+  ColorGradient gradient(
+      std::vector<Color>{Color::rgb255(255, 0, 0), Color::rgb255(0, 255, 0), Color::rgb255(0, 0, 255)});
   gradient.start = Color::rgb255(255, 255, 255);
   gradient.end = Color::rgb255(255, 255, 255);
   GradientText text("IIIIIIIIIIIIIIIIIIII", gradient, platform::Font::boldSystem(40));

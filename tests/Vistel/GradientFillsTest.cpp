@@ -24,8 +24,8 @@ TEST_F(GradientFillsTest, TheLineProgressShowsItsBarOverAFaintTrackInGreenOrRed)
     double progress;
     Px colour;
     double drawn;
-  } cases[] = {{0.5, kGreen, 0.5},     {0.2, kRed, 0.2},  {0.2001, kGreen, 0.2001},
-               {1.5, kGreen, 1},       {-0.1, kRed, 0},   {std::numeric_limits<double>::quiet_NaN(), kRed, 0}};
+  } cases[] = {{0.5, kGreen, 0.5}, {0.2, kRed, 0.2}, {0.2001, kGreen, 0.2001},
+               {1.5, kGreen, 1},   {-0.1, kRed, 0},  {std::numeric_limits<double>::quiet_NaN(), kRed, 0}};
   for (const Case& c : cases) {
     UIProgressView view(4, c.progress, Rect::make(0, 0, 104, 20));
     EXPECT_EQ(view.drawnProgress(), c.drawn) << c.progress;
@@ -58,8 +58,8 @@ TEST_F(GradientFillsTest, TheBorderIsAVerticalGradientBandHalfItsWidthInside) {
   EXPECT_THAT(pixel(img, 3, 30), IsPixel(kClear, 0));
   EXPECT_THAT(pixel(img, 50, 30), IsPixel(kClear, 0));
   EXPECT_THAT(pixel(img, 0, 0), IsPixel(kClear, 0));  // rounded corner
-  border.setColors({platform::Color::rgb255(255, 0, 0), platform::Color::rgb255(0, 255, 0),
-                    platform::Color::rgb255(0, 0, 255)});
+  border.setColors(
+      {platform::Color::rgb255(255, 0, 0), platform::Color::rgb255(0, 255, 0), platform::Color::rgb255(0, 0, 255)});
   img = picture(border);
   EXPECT_THAT(pixel(img, 0, 30), IsPixel(Px{0, 255, 0}, 12));
   EXPECT_EQ(border.layer()->sublayers().size(), 1u);

@@ -65,7 +65,8 @@ inline LineScene addLines(Vistel::GraphView& g) {
   s.band = std::make_shared<Vistel::PercentageBarPlotter>(Color::rgba(0, 0.6, 0));
   s.band->start = 0.5;
   s.band->end = 0.7;
-  s.line = std::make_shared<Vistel::StraightLinePlotter>(std::vector<Color>{Color::rgba(1, 0, 0), Color::rgba(1, 0, 0)});
+  s.line =
+      std::make_shared<Vistel::StraightLinePlotter>(std::vector<Color>{Color::rgba(1, 0, 0), Color::rgba(1, 0, 0)});
   s.line->fillArea = false;
   s.line->lineWidth = 2;
   s.trend = std::make_shared<Vistel::PositiveNegativePlotter>(Color::rgba(0, 0, 1), Color::rgba(1, 0.5, 0));

@@ -58,10 +58,20 @@ TEST_F(HistoryViewTest, ColumnsOfTenCellsLightInProportionToTheirValues) {
     long lit;
   };
   const Case cases[] = {
-      {0, 100, 0},   {5, 100, 0},  {10, 100, 1},  {55, 100, 5},        {99, 100, 9},
-      {100, 100, 10}, {150, 100, 15}, {-20, 100, 0}, {NAN, 100, 0},   {0, 0, 0},
+      {0, 100, 0},
+      {5, 100, 0},
+      {10, 100, 1},
+      {55, 100, 5},
+      {99, 100, 9},
+      {100, 100, 10},
+      {150, 100, 15},
+      {-20, 100, 0},
+      {NAN, 100, 0},
+      {0, 0, 0},
       // No sound count: as many as the view could ever show, held to a billion.
-      {INFINITY, 100, 1000000000}, {5, 0, 1000000000}, {1e308, 1e-308, 1000000000},
+      {INFINITY, 100, 1000000000},
+      {5, 0, 1000000000},
+      {1e308, 1e-308, 1000000000},
   };
   for (const Case& c : cases) EXPECT_EQ(HistoryView::litCells(c.value, c.max), c.lit) << c.value << " of " << c.max;
   view.setData({0, 5, 10, 55, 99, 100});

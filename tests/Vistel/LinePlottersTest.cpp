@@ -46,8 +46,8 @@ TEST_F(LinePlottersTest, AGapEndsOrMarksTheStraightLineAsItsModeSays) {
     auto p = straight({5, 7, std::nullopt, 9});
     p->setDrawNilMode(DrawNilMode::stop);
     p->draw(host_, 0, 10, 0);
-    EXPECT_THAT(p->calculatedPoints(), ElementsAre(PointNear(Point{0, y(5) + 1}, 1e-9),
-                                                   PointNear(Point{s + 1, y(7) + 2}, 1e-9)));
+    EXPECT_THAT(p->calculatedPoints(),
+                ElementsAre(PointNear(Point{0, y(5) + 1}, 1e-9), PointNear(Point{s + 1, y(7) + 2}, 1e-9)));
     EXPECT_TRUE(p->markerLayers().empty());
   }
   {
@@ -158,9 +158,9 @@ TEST_F(LinePlottersTest, ThePositiveNegativeGeometryKeepsItsLineWidthAndBaseline
   EXPECT_EQ(p.initialLayer()->lineDashPattern(), (std::vector<double>{3, 3}));
   // The line lies above the baseline.
   const auto& layers = host_->sublayers();
-  auto at = [&](const platform::Layer* l) { return std::find_if(layers.begin(), layers.end(), [&](auto& x) {
-                                              return x.get() == l;
-                                            }) - layers.begin(); };
+  auto at = [&](const platform::Layer* l) {
+    return std::find_if(layers.begin(), layers.end(), [&](auto& x) { return x.get() == l; }) - layers.begin();
+  };
   EXPECT_LT(at(p.initialLayer()->gradientLayer().get()), at(p.strokeLayer()->gradientLayer().get()));
 
   // Four values on a 100-point host with line width 2: x at 0, 33, 65 and 102.

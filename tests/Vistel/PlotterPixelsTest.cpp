@@ -154,7 +154,8 @@ TEST_F(PlotterPixelsTest, TimeAxisTicksSitOnTheBarsLeftEdges) {
   auto axis = std::make_shared<TimeAxis>();
   axis->tickColor = Color::rgba(0, 0, 0);
   platform::Calendar calendar(platform::Calendar::Kind::gregorian, "UTC");
-  for (int i = 0; i < 12; ++i) axis->timestamps.push_back(*calendar.adding(platform::CalendarField::month, i, 1672531200));
+  for (int i = 0; i < 12; ++i)
+    axis->timestamps.push_back(*calendar.adding(platform::CalendarField::month, i, 1672531200));
   g->setAxisX(axis);
   auto bars = std::make_shared<BarPlotter>(Color::rgba(0, 0, 1));
   g->addPlotter(bars);

@@ -113,7 +113,7 @@ TEST_F(ProgressViewsTest, TheGradientCapsuleRevealsItsColoursAndFollowsItsHeight
   g.layout();
   EXPECT_EQ(g.progressLayer()->path().elements(), line(8, 8, 192, 8).elements());
   EXPECT_EQ(g.layer()->cornerRadius(), 8);
-  EXPECT_EQ(g.progressLayer()->lineWidth(), 16);  // the caps still meet the ends
+  EXPECT_EQ(g.progressLayer()->lineWidth(), 16);   // the caps still meet the ends
   EXPECT_EQ(g.progressLayer()->strokeEnd(), 0.5);  // layout keeps the value
   EXPECT_THAT(pixel(picture(g), 3, 8), IsPixel(Px{62, 189, 177}, 40));
 }

@@ -36,8 +36,7 @@ TEST_F(SpinnerAndSegmentsTest, TheSpinnerTurnsItsArcClockwiseWhileActive) {
   EXPECT_FALSE(spinner.isActive());
   EXPECT_EQ(spinner.progressLayer()->strokeEnd(), 0.2);
   EXPECT_EQ(spinner.progressLayer()->lineWidth(), 3);
-  EXPECT_EQ(spinner.progressLayer()->path().elements(),
-            platform::Path::oval(Rect::make(1.5, 1.5, 37, 37)).elements());
+  EXPECT_EQ(spinner.progressLayer()->path().elements(), platform::Path::oval(Rect::make(1.5, 1.5, 37, 37)).elements());
   spinner.start();
   spinner.start();
   EXPECT_EQ(spinner.progressLayer()->animationKeys().size(), 1u);

@@ -85,8 +85,8 @@ class HelperExchange : public testing::Test {
   fs::path helper() const { return bin_ / "SentrelAgent"; }
 
   std::unique_ptr<Subprocess> startHelper() {
-    auto process = std::make_unique<Subprocess>(helper().string(), std::vector<std::string>{}, std::vector<std::string>{},
-                                                true);
+    auto process =
+        std::make_unique<Subprocess>(helper().string(), std::vector<std::string>{}, std::vector<std::string>{}, true);
     started_ = heard_.count(HelperNotifications::helperStarted());
     EXPECT_TRUE(pumpUntil([&] { return heard_.count(HelperNotifications::helperStarted()) > started_; }))
         << "the helper did not say it started";
@@ -171,7 +171,8 @@ class HelperExchange : public testing::Test {
       socklen_t size = sizeof listening;
       if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
       if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l) != 0) continue;
-      if (ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port) == port) return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port) == port)
+        return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
     }
     return -1;
   }
@@ -293,7 +294,8 @@ TEST_F(HelperExchange, WithoutARuntimeFolderTheHelperSaysSoAndEnds) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
   bool said = false;
-  while (auto line = helperProcess.readLine(std::chrono::seconds(1))) said = said || line->find("XDG_RUNTIME_DIR") != std::string::npos;
+  while (auto line = helperProcess.readLine(std::chrono::seconds(1)))
+    said = said || line->find("XDG_RUNTIME_DIR") != std::string::npos;
   EXPECT_TRUE(said);
   testing_support::settle();
   EXPECT_EQ(heard_.count(HelperNotifications::helperStarted()), 0u);

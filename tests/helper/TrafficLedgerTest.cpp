@@ -56,8 +56,7 @@ TEST(TrafficLedger, TotalsGrowBySocketDeltasAndNeverFall) {
   Finder finder{{{11, 100}, {12, 100}, {21, 200}}};
   // cookie, inode, sent, received
   ledger.update({{1, 11, 100, 1000}, {2, 12, 0, 0}, {3, 21, 5, 7}}, finder.source());
-  EXPECT_EQ(ledger.records(),
-            (std::vector<ProcessTrafficInfo>{{100, "curl", 100, 1000}, {200, "firefox", 5, 7}}));
+  EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{{100, "curl", 100, 1000}, {200, "firefox", 5, 7}}));
 
   // More bytes on one socket, a new one: only the moved bytes are added.
   ledger.update({{1, 11, 150, 1500}, {2, 12, 10, 20}, {3, 21, 5, 7}}, finder.source());
@@ -111,16 +110,14 @@ TEST(TrafficLedger, ProcessesAreKeptApartByPidAndStartTime) {
   Finder finder{{{21, 200}, {31, 300}}};
   ledger.update({{1, 21, 10, 10}, {2, 31, 20, 20}}, finder.source());
   // Two processes of one name keep their own totals.
-  EXPECT_EQ(ledger.records(),
-            (std::vector<ProcessTrafficInfo>{{200, "firefox", 10, 10}, {300, "firefox", 20, 20}}));
+  EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{{200, "firefox", 10, 10}, {300, "firefox", 20, 20}}));
 
   // Process 300 ends and its pid comes back as a new process: it starts from
   // zero, with only the traffic of its own sockets.
   finder.processes = {{200, 1, "firefox"}, {300, 99, "firefox"}};
   finder.owners[41] = 300;
   ledger.update({{1, 21, 10, 10}, {4, 41, 1, 2}}, finder.source());
-  EXPECT_EQ(ledger.records(),
-            (std::vector<ProcessTrafficInfo>{{200, "firefox", 10, 10}, {300, "firefox", 1, 2}}));
+  EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{{200, "firefox", 10, 10}, {300, "firefox", 1, 2}}));
 
   // An ended process leaves; a socket it held that lives on (inherited) is
   // booked onto its new holder from then on.

@@ -14,12 +14,12 @@
 namespace platform::kernel {
 
 struct PowerSupplyEntry {
-  std::string name;                         // folder name, e.g. "hid-aa:bb:cc:dd:ee:ff-battery"
-  std::string type;                         // "Battery", "Mains", "USB", ...
-  std::optional<std::string> scope;         // "Device", "System", "Unknown"
-  std::optional<std::int64_t> capacity;     // percent, as the driver reports it
-  std::optional<std::string> capacityLevel; // "Full", "Normal", "Low", "Critical", "Unknown"
-  std::optional<std::string> status;        // "Charging", "Discharging", "Full", "Not charging", "Unknown"
+  std::string name;                          // folder name, e.g. "hid-aa:bb:cc:dd:ee:ff-battery"
+  std::string type;                          // "Battery", "Mains", "USB", ...
+  std::optional<std::string> scope;          // "Device", "System", "Unknown"
+  std::optional<std::int64_t> capacity;      // percent, as the driver reports it
+  std::optional<std::string> capacityLevel;  // "Full", "Normal", "Low", "Critical", "Unknown"
+  std::optional<std::string> status;         // "Charging", "Discharging", "Full", "Not charging", "Unknown"
   std::optional<std::string> modelName;
   std::optional<std::string> manufacturer;
   std::optional<std::string> serialNumber;

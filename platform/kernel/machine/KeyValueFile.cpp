@@ -31,7 +31,8 @@ std::optional<std::string> parseValue(std::string_view text) {
         if (i >= text.size()) return std::nullopt;
         char d = text[i];
         if (d == '"') break;
-        if (d == '\\' && i + 1 < text.size() && std::string_view("$`\"\\").find(text[i + 1]) != std::string_view::npos) {
+        if (d == '\\' && i + 1 < text.size() &&
+            std::string_view("$`\"\\").find(text[i + 1]) != std::string_view::npos) {
           out += text[i + 1];
           i += 2;
           continue;

@@ -43,13 +43,13 @@ struct CoreCounts {
 
 struct CpuTopology {
   struct Processor {
-    int number = 0;                  // N of cpuN
-    std::optional<int> package;      // topology/physical_package_id
-    std::optional<int> core;         // topology/core_id
-    std::optional<int> capacity;     // cpu_capacity (ARM: 1024 for the fastest)
+    int number = 0;               // N of cpuN
+    std::optional<int> package;   // topology/physical_package_id
+    std::optional<int> core;      // topology/core_id
+    std::optional<int> capacity;  // cpu_capacity (ARM: 1024 for the fastest)
   };
-  std::vector<Processor> online;         // the online processors, by number
-  std::uint32_t configured = 0;          // present processors (online or not)
+  std::vector<Processor> online;                      // the online processors, by number
+  std::uint32_t configured = 0;                       // present processors (online or not)
   std::optional<std::vector<int>> hybridPerformance;  // /sys/devices/cpu_core/cpus
   std::optional<std::vector<int>> hybridEfficiency;   // /sys/devices/cpu_atom/cpus
 

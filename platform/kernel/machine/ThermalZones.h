@@ -14,9 +14,9 @@ struct ThermalZone {
     std::string type;  // "critical", "hot", "passive" or "active"
     std::int64_t milliCelsius = 0;
   };
-  int number = 0;      // N of thermal_zoneN
-  std::string type;    // what the zone measures ("x86_pkg_temp", "cpu-thermal", ...)
-  bool enabled = true;  // mode is not "disabled"
+  int number = 0;                            // N of thermal_zoneN
+  std::string type;                          // what the zone measures ("x86_pkg_temp", "cpu-thermal", ...)
+  bool enabled = true;                       // mode is not "disabled"
   std::optional<std::int64_t> milliCelsius;  // absent when the sensor gives no reading
   std::vector<TripPoint> trips;
 };

@@ -1,8 +1,8 @@
 #include "platform/kernel/registry/RegistryEntry.h"
 
+#include <sys/stat.h>
 #include <climits>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include "platform/kernel/FileReader.h"
 

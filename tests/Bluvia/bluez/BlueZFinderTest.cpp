@@ -102,7 +102,8 @@ TEST_F(BlueZFinderTest, ReadsTheLinkedMouseAndNeverLinksOrUnlinksIt) {
   auto mouse = finder->devices()[0];
   ASSERT_TRUE(pumpEventsUntil([&] {
     return mouse->batteryLevel() && mouse->manufacturer() && mouse->firmwareRevision() && mouse->model() == "OL-M1";
-  })) << "level " << int(mouse->batteryLevel().value_or(0));
+  })) << "level "
+      << int(mouse->batteryLevel().value_or(0));
   EXPECT_EQ(mouse->serial(), mouseAddress);
   EXPECT_EQ(mouse->batteryLevel(), 87);
   EXPECT_EQ(mouse->manufacturer(), "Ostravo Labs");

@@ -30,7 +30,8 @@ class PrivateBlueZ {
  public:
   // With `withBlueZ` false only the bus is started (no org.bluez on it).
   explicit PrivateBlueZ(bool withBlueZ = true) {
-    daemon_ = std::make_unique<Subprocess>("dbus-daemon", std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
+    daemon_ = std::make_unique<Subprocess>("dbus-daemon",
+                                           std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
     auto line = daemon_->readLine(std::chrono::seconds(10));
     if (!line || line->empty()) {
       error_ = "dbus-daemon did not start";
@@ -42,9 +43,9 @@ class PrivateBlueZ {
       ready_ = true;
       return;
     }
-    mock_ = std::make_unique<Subprocess>(
-        "/usr/bin/python3", std::vector<std::string>{"-m", "dbusmock", "--system", "--template", "bluez5"},
-        std::vector<std::string>{"DBUS_SYSTEM_BUS_ADDRESS=" + address_}, true);
+    mock_ = std::make_unique<Subprocess>("/usr/bin/python3",
+                                         std::vector<std::string>{"-m", "dbusmock", "--system", "--template", "bluez5"},
+                                         std::vector<std::string>{"DBUS_SYSTEM_BUS_ADDRESS=" + address_}, true);
     auto bus = QDBusConnection::connectToBus(QString::fromStdString(address_), "ostravo-test-watch");
     ready_ = pumpEventsUntil([&] { return bus.interface()->isServiceRegistered("org.bluez").value(); }, 15000);
     QDBusConnection::disconnectFromBus("ostravo-test-watch");

@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "Hostara/HotKeys/CarbonHotkeyController.h"
-#include "Hostara/HotKeys/HotkeyController.h"
 #include "Hostara/HotKeys/Hotkey.h"
+#include "Hostara/HotKeys/HotkeyController.h"
 #include "Hostara/HotKeys/Key.h"
 #include "platform/hotkeys/GlobalShortcuts.h"
 #include "platform/hotkeys/KeyboardLayout.h"
@@ -130,11 +130,29 @@ TEST(Key, TheTwoTables) {
 
 TEST(Key, LinuxKeyCodesByPosition) {
   const std::pair<Key, int> cases[] = {
-      {Key::a, 30},      {Key::s, 31},         {Key::q, 16},        {Key::z, 44},       {Key::zero, 11},
-      {Key::one, 2},     {Key::returnKey, 28}, {Key::space, 57},    {Key::escape, 1},   {Key::deleteKey, 14},
-      {Key::forwardDelete, 111}, {Key::f1, 59}, {Key::f12, 88},     {Key::f13, 183},    {Key::f20, 190},
-      {Key::upArrow, 103}, {Key::leftArrow, 105}, {Key::command, 125}, {Key::option, 56}, {Key::mute, 113},
-      {Key::grave, 41},  {Key::semicolon, 39}, {Key::help, 110},
+      {Key::a, 30},
+      {Key::s, 31},
+      {Key::q, 16},
+      {Key::z, 44},
+      {Key::zero, 11},
+      {Key::one, 2},
+      {Key::returnKey, 28},
+      {Key::space, 57},
+      {Key::escape, 1},
+      {Key::deleteKey, 14},
+      {Key::forwardDelete, 111},
+      {Key::f1, 59},
+      {Key::f12, 88},
+      {Key::f13, 183},
+      {Key::f20, 190},
+      {Key::upArrow, 103},
+      {Key::leftArrow, 105},
+      {Key::command, 125},
+      {Key::option, 56},
+      {Key::mute, 113},
+      {Key::grave, 41},
+      {Key::semicolon, 39},
+      {Key::help, 110},
   };
   for (auto [key, code] : cases) EXPECT_EQ(linuxKeyCode(key.rawValue), code) << key.rawValue;
   EXPECT_FALSE(linuxKeyCode(-1));
@@ -175,7 +193,7 @@ TEST_F(HotkeyTest, KeyCharactersFromTwoLayouts) {
     const char* de;
   };
   const Case cases[] = {
-      {Key::y, "y", "z"},      {Key::z, "z", "y"},         {Key::semicolon, ";", "\u00f6"},
+      {Key::y, "y", "z"},          {Key::z, "z", "y"},     {Key::semicolon, ";", "\u00f6"},
       {Key::minus, "-", "\u00df"}, {Key::grave, "`", "^"},  // a dead key gives its accent
       {Key::equal, "=", "\u00b4"}, {Key::a, "a", "a"},
   };
@@ -313,8 +331,8 @@ TEST_F(HotkeyTest, ControllerRecordsOnlyWhatTheDesktopTook) {
   // The delegate hears a press before the handlers; a release reaches the handlers only.
   desktop->press(kCtrlAltK);
   desktop->press(kCtrlAltK, false);
-  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"delegate \u2303\u2325K", "down handler 1", "down handler 2",
-                                                       "up handler"}));
+  EXPECT_EQ(delegate->calls,
+            (std::vector<std::string>{"delegate \u2303\u2325K", "down handler 1", "down handler 2", "up handler"}));
 
   // Unregistered and registered again: the handlers attached before still run.
   controller->unregister(hotkey);

@@ -43,8 +43,8 @@ TEST(MachineFacts, APcWithDmiTwoPackagesAndSmt) {
   EXPECT_EQ(info.maxCpus, 8u);
   EXPECT_EQ(info.physicalCpu, 4u);
   EXPECT_EQ(info.memorySize, 32768000ull * 1024);
-  EXPECT_EQ(pc.hardwareDetails(),
-            (AppleHardwareDetails{"Intel(R) Xeon(R) Gold 6130 CPU @ 2.10GHz", "Tower", "ThinkStation P720", "30BFS07500"}));
+  EXPECT_EQ(pc.hardwareDetails(), (AppleHardwareDetails{"Intel(R) Xeon(R) Gold 6130 CPU @ 2.10GHz", "Tower",
+                                                        "ThinkStation P720", "30BFS07500"}));
   EXPECT_EQ(pc.sysctlText("kernel.osrelease"), "6.1.0-18-amd64");
   EXPECT_EQ(pc.sysctlNumber("kernel.osrelease"), 0u);  // not a number
   for (const char* bad : {"", "kernel..hostname", ".kernel", "kernel/hostname", "../etc", "kernel.hostname."}) {
@@ -144,8 +144,10 @@ TEST(MachineFacts, ThermalStateFromTripPoints) {
     const char* temp;
     ThermalState state;
   };
-  const Case cases[] = {{"50000", ThermalState::nominal}, {"86000", ThermalState::fair},
-                        {"95000", ThermalState::serious}, {"120000", ThermalState::critical},
+  const Case cases[] = {{"50000", ThermalState::nominal},
+                        {"86000", ThermalState::fair},
+                        {"95000", ThermalState::serious},
+                        {"120000", ThermalState::critical},
                         {"-5000", ThermalState::nominal}};
   for (const auto& c : cases) {
     Tree tree;
@@ -220,8 +222,14 @@ TEST(OperatingSystemFacts, VersionTextsFromOsRelease) {
 
 TEST(OperatingSystemFacts, MajorVersionsAndDurations) {
   const std::pair<const char*, std::optional<int>> versions[] = {
-      {"13.6.3 (Build 22G436)", 13}, {"10.15.7 (Build 19H2)", 10}, {"22.04", 22}, {"  40 (Build x)", 40},
-      {"", std::nullopt},            {"(Build 6.8)", std::nullopt}, {"+7.1", 7}, {"-3", -3},
+      {"13.6.3 (Build 22G436)", 13},
+      {"10.15.7 (Build 19H2)", 10},
+      {"22.04", 22},
+      {"  40 (Build x)", 40},
+      {"", std::nullopt},
+      {"(Build 6.8)", std::nullopt},
+      {"+7.1", 7},
+      {"-3", -3},
       {"x.1", std::nullopt},
   };
   for (const auto& [text, major] : versions) EXPECT_EQ(MacSystem::majorVersion(text), major) << text;
@@ -238,8 +246,11 @@ TEST(OperatingSystemFacts, MajorVersionsAndDurations) {
 TEST(IOKitHelper, NumbersAndTextsByWhereTheEntryCameFrom) {
   using Entry = platform::kernel::RegistryEntry;
   Entry memory;
-  memory.properties = {{"n42", std::string("\x2a\0\0\0", 4)}, {"short", "\x01\x02"}, {"empty", ""},
-                       {"text", std::string("abcdefg\0", 8)}, {"bad", "\xff\xfe"}};
+  memory.properties = {{"n42", std::string("\x2a\0\0\0", 4)},
+                       {"short", "\x01\x02"},
+                       {"empty", ""},
+                       {"text", std::string("abcdefg\0", 8)},
+                       {"bad", "\xff\xfe"}};
   EXPECT_EQ(IOKitHelper::number(memory, "n42")->unsignedIntValue(), 42u);
   EXPECT_EQ(IOKitHelper::number(memory, "short")->unsignedIntValue(), 513u);
   EXPECT_EQ(IOKitHelper::number(memory, "empty")->unsignedIntValue(), 0u);

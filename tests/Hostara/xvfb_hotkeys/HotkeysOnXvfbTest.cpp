@@ -59,8 +59,8 @@ class OtherClient {
   ~OtherClient() { xcb_disconnect(connection_); }
 
   bool grab(std::uint8_t key, std::uint16_t modifiers) {
-    auto cookie = xcb_grab_key_checked(connection_, 1, screen_->root, modifiers, key, XCB_GRAB_MODE_ASYNC,
-                                       XCB_GRAB_MODE_ASYNC);
+    auto cookie =
+        xcb_grab_key_checked(connection_, 1, screen_->root, modifiers, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
     std::free(error);
     return !error;
@@ -114,9 +114,9 @@ class HotkeysOnXvfb : public testing::Test {
   }
 
   void SetUp() override {
-    std::string missing = display->display().empty() ? display->whyNot()
+    std::string missing = display->display().empty()            ? display->whyNot()
                           : !testing_support::onPath("xdotool") ? "xdotool is not installed (package xdotool)"
-                                                                  : "";
+                                                                : "";
     if (!missing.empty()) {
       if (std::getenv("CI")) FAIL() << missing;
       GTEST_SKIP() << missing;

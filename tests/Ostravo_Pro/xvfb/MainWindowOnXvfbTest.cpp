@@ -228,19 +228,12 @@ class MainWindowOnXvfb : public testing::Test {
   std::vector<std::string> environment() const {
     auto path = folder_.path();
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    return {"DISPLAY=" + server_->display(),
-            "QT_QPA_PLATFORM=xcb",
-            "DBUS_SESSION_BUS_ADDRESS=disabled:",
-            "XDG_CONFIG_HOME=" + (path / "config").string(),
-            "XDG_DATA_HOME=" + (path / "data").string(),
-            "XDG_RUNTIME_DIR=" + (path / "runtime").string(),
-            "TZ=UTC",
+    return {"DISPLAY=" + server_->display(), "QT_QPA_PLATFORM=xcb",
+            "DBUS_SESSION_BUS_ADDRESS=disabled:", "XDG_CONFIG_HOME=" + (path / "config").string(),
+            "XDG_DATA_HOME=" + (path / "data").string(), "XDG_RUNTIME_DIR=" + (path / "runtime").string(), "TZ=UTC",
             "LANG=en_US.UTF-8",
-            "LC_ALL=",
-            "LANGUAGE=",
-            std::string("LD_PRELOAD=") + (std::getenv("NO_FAKETIME") ? "" : kFakeTimeLibrary),
-            std::string("FAKETIME=") + kNow,
-            "FAKETIME_DONT_FAKE_MONOTONIC=1",
+            "LC_ALL=", "LANGUAGE=", std::string("LD_PRELOAD=") + (std::getenv("NO_FAKETIME") ? "" : kFakeTimeLibrary),
+            std::string("FAKETIME=") + kNow, "FAKETIME_DONT_FAKE_MONOTONIC=1",
             // The time library comes before the sanitizer's runtime.
             "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"};
   }
@@ -257,8 +250,7 @@ class MainWindowOnXvfb : public testing::Test {
   std::string descriptionFile() const { return (folder_.path() / "windows.txt").string(); }
 
   // Reads the description until the test holds (at most 20 s); the last one.
-  std::vector<Described> waitFor(const std::function<bool(const std::vector<Described>&)>& test,
-                                 const char* what) {
+  std::vector<Described> waitFor(const std::function<bool(const std::vector<Described>&)>& test, const char* what) {
     std::vector<Described> lines;
     for (int i = 0; i < 80; ++i) {
       std::ifstream in(descriptionFile());
@@ -408,15 +400,21 @@ TEST_F(MainWindowOnXvfb, EveryPageShowsTheHistoryAndADeletedDayIsGoneAfterSIGTER
   ASSERT_EQ(entries.size(), 9u) << lastText();
 
   const std::vector<Period> periods = {
-      {"This Week", [](const Day& d) { return d.year == kYear && d.month == kMonth && d.day >= 16 && d.day <= 22; },
-       false, {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"}},
-      {"Last Week", [](const Day& d) { return d.year == kYear && d.month == kMonth && d.day >= 9 && d.day <= 15; },
-       false, {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"}},
+      {"This Week",
+       [](const Day& d) { return d.year == kYear && d.month == kMonth && d.day >= 16 && d.day <= 22; },
+       false,
+       {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"}},
+      {"Last Week",
+       [](const Day& d) { return d.year == kYear && d.month == kMonth && d.day >= 9 && d.day <= 15; },
+       false,
+       {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"}},
       {"This Month", [](const Day& d) { return d.year == kYear && d.month == kMonth; }, false, dayNumbers(31)},
       {"Last Month", [](const Day& d) { return d.year == kYear && d.month == 2; }, false, dayNumbers(28)},
-      {"Last Year", [](const Day& d) { return (d.year == kYear && d.month <= kMonth) || (d.year == kYear - 1 && d.month > kMonth); },
-       true, {"April", "May", "June", "July", "August", "September", "October", "November", "December", "January",
-              "February", "March"}},
+      {"Last Year",
+       [](const Day& d) { return (d.year == kYear && d.month <= kMonth) || (d.year == kYear - 1 && d.month > kMonth); },
+       true,
+       {"April", "May", "June", "July", "August", "September", "October", "November", "December", "January", "February",
+        "March"}},
   };
 
   for (const Described& entry : entries) {
@@ -462,7 +460,8 @@ TEST_F(MainWindowOnXvfb, EveryPageShowsTheHistoryAndADeletedDayIsGoneAfterSIGTER
         columns[key].upload += traffic.upload;
       }
       double highest = 0;
-      for (const auto& [day, traffic] : columns) highest = std::max<double>({highest, double(traffic.download), double(traffic.upload)});
+      for (const auto& [day, traffic] : columns)
+        highest = std::max<double>({highest, double(traffic.download), double(traffic.upload)});
       auto axis = split(chart->fact("labels-y"), '|');
       ASSERT_EQ(axis.size(), 5u) << chart->fact("labels-y");
       auto top = sizeIn(axis[4]);
@@ -493,8 +492,11 @@ TEST_F(MainWindowOnXvfb, EveryPageShowsTheHistoryAndADeletedDayIsGoneAfterSIGTER
   ASSERT_TRUE(lastWeek);
   click(lastWeek->centre());
   auto graph = [](const Described& d) { return d.kind == "Vistel::DoubleBarGraph"; };
-  lines = waitFor([&](const auto& l) { return findLine(l, [](const Described& d) { return isWindowTitled(d, "Last Week"); }) && findLine(l, graph); },
-                  "last week's graph");
+  lines = waitFor(
+      [&](const auto& l) {
+        return findLine(l, [](const Described& d) { return isWindowTitled(d, "Last Week"); }) && findLine(l, graph);
+      },
+      "last week's graph");
   const Described* chart = findLine(lines, graph);
   ASSERT_TRUE(chart);
   auto centres = split(chart->fact("column-x"), ',');
@@ -517,7 +519,8 @@ TEST_F(MainWindowOnXvfb, EveryPageShowsTheHistoryAndADeletedDayIsGoneAfterSIGTER
   EXPECT_PRED2(showsSize, valueAfter(lines, "Download"), wednesday.download);
   EXPECT_PRED2(showsSize, valueAfter(lines, "Upload"), wednesday.upload);
   screenshot("main-window-last-week-hover.png");
-  click({origin.x() + std::stoi(box[0]) + std::stoi(box[2]) / 2, origin.y() + std::stoi(box[1]) + std::stoi(box[3]) / 2});
+  click(
+      {origin.x() + std::stoi(box[0]) + std::stoi(box[2]) / 2, origin.y() + std::stoi(box[1]) + std::stoi(box[3]) / 2});
   auto yes = [](const Described& d) { return d.kind == "QPushButton" && d.fact("text") == "Yes"; };
   lines = waitFor([&](const auto& l) { return findLine(l, yes) != nullptr; }, "the question whether to delete");
   ASSERT_TRUE(findLine(lines, yes));
@@ -525,9 +528,13 @@ TEST_F(MainWindowOnXvfb, EveryPageShowsTheHistoryAndADeletedDayIsGoneAfterSIGTER
   click(findLine(lines, yes)->centre());
   // The pointer leaves the window: the read-out shows the whole week again.
   xdotool({"mousemove", "1100", "800"});
-  Traffic week = withLive([](const Day& d) { return d.year == kYear && d.month == kMonth && d.day >= 9 && d.day <= 15; });
-  lines = waitFor([&](const auto& l) { return !findLine(l, yes) && showsSize(valueAfter(l, "Download"), week.download - wednesday.download); },
-                  "the week without Wednesday");
+  Traffic week =
+      withLive([](const Day& d) { return d.year == kYear && d.month == kMonth && d.day >= 9 && d.day <= 15; });
+  lines = waitFor(
+      [&](const auto& l) {
+        return !findLine(l, yes) && showsSize(valueAfter(l, "Download"), week.download - wednesday.download);
+      },
+      "the week without Wednesday");
   EXPECT_PRED2(showsSize, valueAfter(lines, "Download"), week.download - wednesday.download);
   screenshot("main-window-last-week-deleted.png");
 

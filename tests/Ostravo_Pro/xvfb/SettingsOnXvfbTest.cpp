@@ -43,8 +43,8 @@ TEST(SettingsOnXvfb, BitModeIntervalAndProcessSamplingReachTheRowTheOverlayAndTh
   for (const char* sub : {"config", "data", "runtime"}) fs::create_directories(folder.path() / sub);
   fs::permissions(folder.path() / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   Subprocess probe(SETTINGS_PROBE, {ARTIFACT_DIR},
-                   {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb", "DBUS_SESSION_BUS_ADDRESS=disabled:",
-                    "XDG_CONFIG_HOME=" + (folder.path() / "config").string(),
+                   {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
+                    "DBUS_SESSION_BUS_ADDRESS=disabled:", "XDG_CONFIG_HOME=" + (folder.path() / "config").string(),
                     "XDG_DATA_HOME=" + (folder.path() / "data").string(),
                     "XDG_RUNTIME_DIR=" + (folder.path() / "runtime").string()});
 

@@ -38,17 +38,17 @@ class VethPair {
     if (pair->near_) pair->far_ = NetworkNamespace::create(whyNot);
     if (!pair->near_ || !pair->far_) return nullptr;
     std::string error;
-    bool ok = pair->near_->ip({"link", "add", nearDevice, "type", "veth", "peer", "name", "ostf", "netns",
-                               pair->far_->name()},
-                              &error) &&
-              pair->near_->ipBatch({std::string("link set dev ") + nearDevice + " addrgenmode none",
-                                    std::string("address add ") + nearAddress + "/30 dev " + nearDevice,
-                                    std::string("link set ") + nearDevice + " up",
-                                    std::string("route replace default via ") + farAddress + " dev " + nearDevice},
-                                   &error) &&
-              pair->far_->ipBatch({"link set dev ostf addrgenmode none",
-                                   std::string("address add ") + farAddress + "/30 dev ostf", "link set ostf up"},
-                                  &error);
+    bool ok =
+        pair->near_->ip(
+            {"link", "add", nearDevice, "type", "veth", "peer", "name", "ostf", "netns", pair->far_->name()}, &error) &&
+        pair->near_->ipBatch({std::string("link set dev ") + nearDevice + " addrgenmode none",
+                              std::string("address add ") + nearAddress + "/30 dev " + nearDevice,
+                              std::string("link set ") + nearDevice + " up",
+                              std::string("route replace default via ") + farAddress + " dev " + nearDevice},
+                             &error) &&
+        pair->far_->ipBatch({"link set dev ostf addrgenmode none",
+                             std::string("address add ") + farAddress + "/30 dev ostf", "link set ostf up"},
+                            &error);
     if (ok) {
       pair->nearSocket_ = boundSocket(*pair->near_, nearAddress);
       pair->farSocket_ = boundSocket(*pair->far_, farAddress);

@@ -181,8 +181,8 @@ TEST_F(WindowsOnXvfb, PicturesOfTheRowNeverGoThroughALinkPlantedBesideThem) {
   fs::create_symlink(victim, shot);
   fs::create_symlink(victim, shot.string() + ".partial");
 
-  ChildProcess program(OSTRAVO_PROGRAM, {"--screenshot", shot.string(), "--screenshot-interval", "0.5"},
-                       environment(), true);
+  ChildProcess program(OSTRAVO_PROGRAM, {"--screenshot", shot.string(), "--screenshot-interval", "0.5"}, environment(),
+                       true);
   std::optional<std::string> line;
   while ((line = program.readLine()) && line->find("Widget row written to") == std::string::npos) {
   }

@@ -85,9 +85,10 @@ TEST_F(UserDefaultsTest, TypedValuesRoundTripThroughTheFile) {
 
 TEST_F(UserDefaultsTest, IntegersAboveTheSignedRangeStayUnsignedThroughARewrite) {
   auto suite = UserDefaults::suite("com.example.wide");
-  writeFile(suite->filePath(),
-            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>big</key><integer>18446744073709551615</integer>"
-            "<key>minus</key><integer>-1</integer><key>edge</key><integer>9223372036854775808</integer></dict></plist>");
+  writeFile(
+      suite->filePath(),
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>big</key><integer>18446744073709551615</integer>"
+      "<key>minus</key><integer>-1</integer><key>edge</key><integer>9223372036854775808</integer></dict></plist>");
   EXPECT_EQ(suite->object("big"), PlistValue(std::uint64_t{18446744073709551615u}));
   EXPECT_EQ(suite->object("minus"), PlistValue(std::int64_t{-1}));
   EXPECT_EQ(suite->object("edge"), PlistValue(std::uint64_t{9223372036854775808u}));

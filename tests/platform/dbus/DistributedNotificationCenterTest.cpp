@@ -221,12 +221,18 @@ TEST_F(ReceiverOfKillme, RefusesACredentialThatDoesNotMatchTheNotification) {
   // another), and a plain file in its place.
   int foreign = ::memfd_create("credential", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   ASSERT_GE(foreign, 0);
-  const std::string otherNotification("HelperStarted\0" "0\0", 16);
+  const std::string otherNotification(
+      "HelperStarted\0"
+      "0\0",
+      16);
   ASSERT_EQ(::write(foreign, otherNotification.data(), otherNotification.size()),
             static_cast<ssize_t>(otherNotification.size()));
   ASSERT_EQ(::fcntl(foreign, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL), 0);
   FILE* plain = std::tmpfile();
-  const std::string killme("killme\0" "0\0", 9);
+  const std::string killme(
+      "killme\0"
+      "0\0",
+      9);
   std::fwrite(killme.data(), 1, killme.size(), plain);
   std::fflush(plain);
   for (int fd : {foreign, ::fileno(plain)}) {

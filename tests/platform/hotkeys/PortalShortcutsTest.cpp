@@ -99,9 +99,9 @@ class StandInPortal : public QObject, protected QDBusContext {
     ShortcutList bound;
     for (const auto& shortcut : shortcuts) {
       if (refuse.count(shortcut.id)) continue;
-      QVariantMap properties{{QStringLiteral("description"), shortcut.properties.value(QStringLiteral("description"))},
-                             {QStringLiteral("trigger_description"),
-                              shortcut.properties.value(QStringLiteral("preferred_trigger"))}};
+      QVariantMap properties{
+          {QStringLiteral("description"), shortcut.properties.value(QStringLiteral("description"))},
+          {QStringLiteral("trigger_description"), shortcut.properties.value(QStringLiteral("preferred_trigger"))}};
       bound.append({shortcut.id, properties});
     }
     {
@@ -123,9 +123,8 @@ class StandInPortal : public QObject, protected QDBusContext {
     QMetaObject::invokeMethod(
         this,
         [this, request, code, results] {
-          QDBusMessage response =
-              QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
-                                         QStringLiteral("Response"));
+          QDBusMessage response = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                             QStringLiteral("Response"));
           response << code << results;
           bus_.send(response);
         },
@@ -285,7 +284,7 @@ TEST(KeyboardLayout, CharactersAndNamesOfTwoLayouts) {
       {21, "y", "z", "y", "z"},
       {39, ";", "\u00f6", "semicolon", "odiaeresis"},
       {13, "=", "\u00b4", "equal", "dead_acute"},
-      {59, std::nullopt, std::nullopt, "F1", "F1"},        // types no text
+      {59, std::nullopt, std::nullopt, "F1", "F1"},          // types no text
       {28, std::nullopt, std::nullopt, "Return", "Return"},  // a control character
       {0, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
       {5000, std::nullopt, std::nullopt, std::nullopt, std::nullopt},

@@ -32,7 +32,10 @@ TEST(DeviceReadersTest, FixtureTree) {
   sys.addHid({"0005:004C:0267.0001", "Magic Keyboard", "aa:bb:cc:dd:ee:01", d::keyboard});
   sys.addHid({"0003:046D:C52B.0002", "Logitech USB Receiver", "", d::mouse, "Logitech"});
   sys.addSupply("hid-aa:bb:cc:dd:ee:01-battery",
-                {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "80"}, {"status", "Discharging"},
+                {{"type", "Battery"},
+                 {"scope", "Device"},
+                 {"capacity", "80"},
+                 {"status", "Discharging"},
                  {"model_name", "Magic Keyboard"}},
                 "0005:004C:0267.0001");
   sys.addSupply("BAT0", {{"type", "Battery"}, {"scope", "System"}, {"capacity", "x1"}});

@@ -30,10 +30,10 @@ TEST(Registry, SysfsFoldersAndDeviceTreeNodesAreEntries) {
   for (const char* name : {"", ".", "..", "../id/sys_vendor", "missing"}) {
     EXPECT_FALSE(dmi->property(name)) << name;
   }
-  EXPECT_FALSE(workstation.entry("etc"));          // not a device folder
-  EXPECT_FALSE(workstation.entry("sys/nothing"));  // does not exist
+  EXPECT_FALSE(workstation.entry("etc"));                          // not a device folder
+  EXPECT_FALSE(workstation.entry("sys/nothing"));                  // does not exist
   EXPECT_FALSE(workstation.entry("sys/class/dmi/id/sys_vendor"));  // a file, not a folder
-  EXPECT_FALSE(workstation.deviceTreeNode());      // a PC has no device tree
+  EXPECT_FALSE(workstation.deviceTreeNode());                      // a PC has no device tree
 
   Registry arm(kernel_fixtures::deviceTree());
   auto root = arm.deviceTreeNode("/");
@@ -124,11 +124,15 @@ TEST(Dmi, ReadsTheFirmwaresDescriptionWithoutFillIns) {
   EXPECT_FALSE(DmiReader(kernel_fixtures::deviceTree()).read());
 
   const std::pair<const char*, std::optional<std::string>> values[] = {
-      {"  To Be Filled By O.E.M.\t", std::nullopt}, {"Default string", std::nullopt},
-      {"System Serial Number", std::nullopt},       {"", std::nullopt},
-      {"   ", std::nullopt},                        {"0", std::nullopt},
-      {"XPS 13 9310", "XPS 13 9310"},               {" Precision 5570 ", "Precision 5570"},
-      {"Caf\xe9", "Caf\xef\xbf\xbd"},               // bytes that are not UTF-8 are replaced
+      {"  To Be Filled By O.E.M.\t", std::nullopt},
+      {"Default string", std::nullopt},
+      {"System Serial Number", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"0", std::nullopt},
+      {"XPS 13 9310", "XPS 13 9310"},
+      {" Precision 5570 ", "Precision 5570"},
+      {"Caf\xe9", "Caf\xef\xbf\xbd"},  // bytes that are not UTF-8 are replaced
   };
   for (const auto& [text, expected] : values) EXPECT_EQ(DmiReader::meaningful(text), expected) << text;
   EXPECT_EQ(DmiReader::chassisName(10), "Notebook");

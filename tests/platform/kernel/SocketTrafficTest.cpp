@@ -173,9 +173,12 @@ TEST(ProcessSockets, ReadsOnlySocketLinksOfAFixtureTree) {
   struct Case {
     const char* link;
     std::optional<std::uint64_t> inode;
-  } cases[] = {{"socket:[5]", 5},         {"socket:[18446744073709551615]", UINT64_MAX},
-               {"socket:[x]", std::nullopt}, {"socket:[18446744073709551616]", std::nullopt},
-               {"socket:5", std::nullopt},  {"anon_inode:[eventfd]", std::nullopt},
+  } cases[] = {{"socket:[5]", 5},
+               {"socket:[18446744073709551615]", UINT64_MAX},
+               {"socket:[x]", std::nullopt},
+               {"socket:[18446744073709551616]", std::nullopt},
+               {"socket:5", std::nullopt},
+               {"anon_inode:[eventfd]", std::nullopt},
                {"socket:[5] ", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(ProcessSocketReader::socketInode(c.link), c.inode) << c.link;
 }

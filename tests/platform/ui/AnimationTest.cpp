@@ -126,7 +126,6 @@ TEST_F(AnimationTest, TransactionsCarryTheActionFlagAndRunTheirCompletion) {
   EXPECT_EQ(Transaction::withoutActions([] { return 7; }), 7);
 }
 
-
 TEST_F(AnimationTest, PathsBlendPointByPointWhenTheirElementsMatch) {
   auto bar = ShapeLayer::make();
   bar->setPath(Path::rect(Rect::make(0, 99, 10, 1)));

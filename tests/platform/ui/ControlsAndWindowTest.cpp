@@ -270,8 +270,7 @@ TEST_F(ControlsAndWindowTest, AnyRestoredFrameFitsOntoTheScreenAndAFixedSizeStay
     window.setTitlebarAppearsTransparent(true);
     window.setFrameAutosaveName(name);
     const QRect frame = window.frameGeometry();
-    EXPECT_TRUE(area.contains(frame)) << frame.x() << " " << frame.y() << " " << frame.width() << "x"
-                                      << frame.height();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << " " << frame.y() << " " << frame.width() << "x" << frame.height();
     if (!c.resizable) {
       EXPECT_EQ(frame.size(), QSize(200, 100));
     }

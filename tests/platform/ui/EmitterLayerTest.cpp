@@ -16,7 +16,8 @@ using namespace platform;
 // A white square piece, 10 x 10 points.
 ImageRef whiteSquare() {
   return Image::fromSvg(
-      "square", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10" fill="#fff"/></svg>)",
+      "square",
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10" fill="#fff"/></svg>)",
       false);
 }
 
@@ -199,7 +200,8 @@ TEST_F(EmitterLayerTest, TheImageIsTintedTurnedAndShrunkWhereTheParticleIs) {
       const double u = px * std::cos(p.angle) + py * std::sin(p.angle);
       const double v = -px * std::sin(p.angle) + py * std::cos(p.angle);
       const double reach = std::max(std::fabs(u), std::fabs(v));
-      const int alpha = image.pixelColor(int(std::floor(p.position.x)) + dx, int(std::floor(p.position.y)) + dy).alpha();
+      const int alpha =
+          image.pixelColor(int(std::floor(p.position.x)) + dx, int(std::floor(p.position.y)) + dy).alpha();
       if (reach < 8.5) {
         EXPECT_EQ(alpha, 255) << dx << ", " << dy;
         ++checked;

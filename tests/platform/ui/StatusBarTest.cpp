@@ -27,7 +27,8 @@ class AppearanceSwatch : public View {
  public:
   using View::View;
   void draw(GraphicsContext& c, const Rect&) override {
-    c.fillRect(bounds(), isDarkAppearanceName(currentDrawingAppearance()) ? Color::rgba(1, 1, 1) : Color::rgba(0, 0, 0));
+    c.fillRect(bounds(),
+               isDarkAppearanceName(currentDrawingAppearance()) ? Color::rgba(1, 1, 1) : Color::rgba(0, 0, 0));
   }
 };
 
