@@ -1,10 +1,10 @@
 #include "platform/qt/DesktopEntry.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "platform/core/SmallFile.h"
 #include "platform/core/Utf8.h"
 
 namespace platform {
@@ -257,17 +257,9 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
 }
 
 std::optional<DesktopEntry> DesktopEntry::load(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  auto size = std::filesystem::file_size(file, ec);
-  if (ec || size > maximumFileBytes) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text;
-  text.resize(static_cast<std::size_t>(size));
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
-  return parse(text);
+  auto text = readSmallFile(file, maximumFileBytes);
+  if (!text) return std::nullopt;
+  return parse(*text);
 }
 
 const DesktopEntry::Group* DesktopEntry::group(const std::string& name) const {

@@ -31,8 +31,9 @@ class DesktopEntry {
   // Absent for text that is not UTF-8, has a line outside any group, a line
   // that is neither a group, a comment nor "Key=Value", or no main group.
   static std::optional<DesktopEntry> parse(std::string_view text);
-  // Reads and parses a file; absent when it cannot be read, is larger than
-  // maximumFileBytes or does not parse.
+  // Reads and parses a file (platform::readSmallFile: links followed, a pipe
+  // or device at the path never waited for); absent when it is not a regular
+  // file, cannot be read, is larger than maximumFileBytes or does not parse.
   static std::optional<DesktopEntry> load(const std::filesystem::path& file);
 
   // The unescaped value of a key of the main group (or of another group).

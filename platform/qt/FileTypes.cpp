@@ -1,13 +1,13 @@
 #include "platform/qt/FileTypes.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <algorithm>
 
+#include "platform/core/SmallFile.h"
 #include "platform/core/XdgFolders.h"
 
 namespace platform {
@@ -31,12 +31,10 @@ std::vector<std::string> fileTypeIconNames(const fs::path& file, bool byContents
 fs::path recentlyUsedList() { return dataHome().value_or(fs::path("/nonexistent")) / "recently-used.xbel"; }
 
 std::optional<double> lastUsedTime(const fs::path& file, const fs::path& list) {
-  QFile source(QString::fromStdString(list.string()));
-  if (!source.open(QIODevice::ReadOnly) || static_cast<std::uintmax_t>(source.size()) > kMaximumRecentlyUsedBytes) {
-    return std::nullopt;
-  }
+  auto text = readSmallFile(list, kMaximumRecentlyUsedBytes);
+  if (!text) return std::nullopt;
   const fs::path wanted = file.lexically_normal();
-  QXmlStreamReader reader(&source);
+  QXmlStreamReader reader(QByteArray::fromRawData(text->data(), static_cast<qsizetype>(text->size())));
   std::optional<double> latest;
   while (!reader.atEnd()) {
     if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("bookmark")) continue;

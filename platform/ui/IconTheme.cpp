@@ -1,5 +1,6 @@
 #include "platform/ui/IconTheme.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
@@ -8,6 +9,7 @@
 #include <mutex>
 
 #include "platform/core/Log.h"
+#include "platform/core/SmallFile.h"
 #include "platform/core/XdgFolders.h"
 #include "platform/ui/ImageRendering.h"
 
@@ -65,7 +67,14 @@ ImageRef fromIcon(const QIcon& icon, const std::string& name) {
 }
 
 ImageRef fromFile(const std::string& path) {
-  QImageReader reader(QString::fromStdString(path));
+  // Read through readSmallFile, never by Qt from the path: whatever an entry
+  // names (a pipe, a device, an endless file) must not stop the caller.
+  auto bytes = readSmallFile(path, kMaximumImageFileBytes);
+  if (!bytes) return nullptr;
+  QByteArray data = QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
   QSize size = reader.size();
   if (size.isValid() && (size.width() > kPixels || size.height() > kPixels || reader.format() == "svg")) {
     reader.setScaledSize(size.scaled(kPixels, kPixels, Qt::KeepAspectRatio));

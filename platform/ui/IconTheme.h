@@ -25,7 +25,9 @@ class IconTheme {
   static constexpr double iconPoints = 32;
 
   // An Icon value of a desktop entry: an absolute path is loaded directly
-  // (any image format Qt reads); any other name is looked up in the theme,
+  // (any image format Qt reads; only a regular file of at most
+  // kMaximumImageFileBytes, read without waiting on a pipe or device at the
+  // path); any other name is looked up in the theme,
   // a final ".png", ".svg" or ".xpm" left out. Null when nothing is found.
   static ImageRef icon(const std::string& nameOrPath);
   // The first of the names that the theme has; null when it has none.

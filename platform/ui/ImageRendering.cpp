@@ -5,9 +5,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/Log.h"
+#include "platform/core/SmallFile.h"
 #include "platform/ui/QtConvert.h"
 
 namespace platform {
@@ -90,13 +93,13 @@ ImageRef imageFromQImage(const QImage& picture, std::string name, std::optional<
 }
 
 ImageRef loadImageFile(const std::string& path, bool isTemplate) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) {
-    logWarning("platform/ui", "image file {} cannot be opened", path);
+  auto read = readSmallFile(path, kMaximumImageFileBytes);
+  if (!read) {
+    logWarning("platform/ui", "image file {} cannot be read: {}", path, std::strerror(errno));
     return nullptr;
   }
-  QByteArray bytes = file.readAll();
-  std::string data(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  std::string data = std::move(*read);
+  QByteArray bytes = QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size()));
   if (bytes.startsWith("\x89PNG")) {
     QImage decoded;
     if (!decoded.loadFromData(bytes, "PNG")) {

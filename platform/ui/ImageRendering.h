@@ -4,6 +4,7 @@
 // colour, resizing, rounding and PNG export. Images made here are PNG-encoded.
 
 #include <QImage>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -31,8 +32,12 @@ void drawImage(QPainter& painter, const Image& image, const QRectF& target,
 // picture's size in pixels divided by its device pixel ratio when absent).
 ImageRef imageFromQImage(const QImage& picture, std::string name = {}, std::optional<Size> size = std::nullopt,
                          bool isTemplate = false);
-// Reads a PNG or SVG file; absent (and logged) when it cannot be read. A PNG
-// named "...@2x.png" counts two pixels per point.
+// Image files larger than this are not read.
+inline constexpr std::uintmax_t kMaximumImageFileBytes = 16 * 1024 * 1024;
+
+// Reads a PNG or SVG file (platform::readSmallFile: a regular file only, never
+// waiting on a pipe, at most kMaximumImageFileBytes); absent (and logged) when
+// it cannot be read. A PNG named "...@2x.png" counts two pixels per point.
 ImageRef loadImageFile(const std::string& path, bool isTemplate = false);
 // PNG bytes of the image at the scale; absent when it cannot be drawn.
 std::optional<std::string> pngData(const Image& image, double scale = 1);
