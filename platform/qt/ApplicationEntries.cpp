@@ -39,6 +39,21 @@ std::optional<std::string> idBelow(const fs::path& folder, const fs::path& file)
   return id;
 }
 
+// The file at a relative path below the folder, or absent when the path
+// could lead elsewhere: an absolute path, an empty, "." or ".." part. A
+// process may be named "-tmp-probe" or "a-..-..-b"; no choice of dashes may
+// turn it into a file outside the applications folders.
+std::optional<fs::path> fileInside(const fs::path& folder, const std::string& relative) {
+  fs::path path(relative);
+  if (path.empty() || path.is_absolute() || relative.find("//") != std::string::npos) return std::nullopt;
+  for (const auto& part : path) {
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+  }
+  fs::path file = folder / path;
+  if (!idBelow(folder.lexically_normal(), file.lexically_normal())) return std::nullopt;
+  return file;
+}
+
 }  // namespace
 
 bool ApplicationEntries::isApplication(const DesktopEntry& entry) {
@@ -105,10 +120,11 @@ std::optional<fs::path> ApplicationEntries::find(const std::string& identifier, 
       for (std::size_t k = 0; k < dashes.size(); ++k) {
         if (mask & (std::size_t(1) << k)) relative[dashes[k]] = '/';
       }
-      fs::path file = folder / (relative + std::string(kSuffix));
+      auto file = fileInside(folder, relative + std::string(kSuffix));
+      if (!file) continue;
       std::error_code ec;
-      if (!fs::exists(file, ec)) continue;
-      auto entry = DesktopEntry::load(file);
+      if (!fs::exists(*file, ec)) continue;
+      auto entry = DesktopEntry::load(*file);
       if (!entry || entry->boolean("Hidden") == true) return std::nullopt;
       return file;
     }

@@ -42,7 +42,10 @@ class ApplicationEntries {
 
   // The entry file of an identifier in the first folder that has it ("a-b"
   // may be a-b.desktop or a/b.desktop); absent when none has it or the
-  // first one found is hidden or cannot be read.
+  // first one found is hidden or cannot be read. Only files inside the
+  // folders are looked at: a dash never stands for a separator where that
+  // would make an absolute path or an empty, "." or ".." part ("-tmp-x",
+  // "a-..-b").
   static std::optional<std::filesystem::path> find(const std::string& identifier,
                                                    const std::vector<std::filesystem::path>& folders = {});
 
