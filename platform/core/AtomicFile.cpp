@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -43,9 +44,11 @@ bool writeFileAtomically(const std::filesystem::path& file, const std::string& b
 }
 
 std::optional<std::filesystem::path> copyToNewFile(const std::filesystem::path& source,
-                                                   const std::filesystem::path& stem, mode_t mode) {
-  // Only a regular file is copied (a pipe put in its place would block).
-  int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                                                   const std::filesystem::path& stem, std::uintmax_t maximumBytes,
+                                                   mode_t mode) {
+  // Only a regular file is copied, never through a link (a pipe put in its
+  // place would block, a link could lead to a file that never ends).
+  int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (in < 0) return std::nullopt;
   struct stat status {};
   if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -69,8 +72,8 @@ std::optional<std::filesystem::path> copyToNewFile(const std::filesystem::path& 
   }
   bool ok = true;
   char buffer[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(in, buffer, sizeof buffer);
+  for (std::uintmax_t left = maximumBytes; left > 0;) {
+    ssize_t n = ::read(in, buffer, static_cast<size_t>(std::min<std::uintmax_t>(sizeof buffer, left)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = n == 0;
@@ -80,6 +83,7 @@ std::optional<std::filesystem::path> copyToNewFile(const std::filesystem::path& 
       ok = false;
       break;
     }
+    left -= static_cast<std::uintmax_t>(n);
   }
   int error = errno;
   ok = ok && ::fsync(out) == 0;

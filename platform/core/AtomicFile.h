@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,12 +16,17 @@ namespace platform {
 // file is then removed and the old file stays as it was).
 bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes, mode_t mode = 0600);
 
-// Copies the file into a new one of a name no file had: "<stem>-<seconds
-// since 1970>", or with "-1", "-2", ... after it while that name is taken.
-// The copy is created exclusively (an existing file or a link at the name
-// is never written through) and flushed. Its path, or absent when the copy
-// could not be made (nothing is left behind then; errno tells why).
+// Copies the first maximumBytes of a regular file into a new one of a name no
+// file had: "<stem>-<seconds since 1970>", or with "-1", "-2", ... after it
+// while that name is taken. The source is opened without following a link
+// and without waiting (a link, pipe or device there is refused: errno ELOOP
+// or EINVAL); the bytes are counted while copying, so a file that never ends
+// makes a copy of maximumBytes. The copy is created exclusively (an existing
+// file or a link at the name is never written through) and flushed. Its
+// path, or absent when the copy could not be made (nothing is left behind
+// then; errno tells why).
 std::optional<std::filesystem::path> copyToNewFile(const std::filesystem::path& source,
-                                                   const std::filesystem::path& stem, mode_t mode = 0600);
+                                                   const std::filesystem::path& stem, std::uintmax_t maximumBytes,
+                                                   mode_t mode = 0600);
 
 }  // namespace platform

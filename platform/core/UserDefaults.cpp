@@ -7,13 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Log.h"
+#include "platform/core/SmallFile.h"
 
 namespace platform {
 
@@ -221,7 +221,8 @@ std::optional<PlistDictionary> plistFromBytes(const std::string& bytes) {
 
 // ---- Suites ---------------------------------------------------------------
 
-UserDefaults::UserDefaults(std::string name, fs::path file) : name_(std::move(name)), file_(std::move(file)) {}
+UserDefaults::UserDefaults(std::string name, fs::path file, Folder folder)
+    : name_(std::move(name)), file_(std::move(file)), folder_(folder) {}
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() { return suite(kStandardSuiteName); }
 
@@ -255,61 +256,128 @@ fs::path UserDefaults::filePath() const { return file_; }
 
 UserDefaults::FileStamp UserDefaults::stampOf(const fs::path& file) {
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  auto nanoseconds = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
-  return {true,
-          static_cast<std::uintmax_t>(st.st_size),
-          static_cast<std::uint64_t>(st.st_dev),
-          static_cast<std::uint64_t>(st.st_ino),
-          nanoseconds(st.st_mtim),
-          nanoseconds(st.st_ctim)};
+  // lstat: a link at the place is itself what is seen, never its target.
+  if (::lstat(file.c_str(), &st) != 0) return {};
+  FileStamp stamp;
+  stamp.kind = S_ISREG(st.st_mode) ? FileStamp::Kind::regular : FileStamp::Kind::other;
+  stamp.size = static_cast<std::uintmax_t>(st.st_size);
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.modifiedSeconds = std::int64_t{st.st_mtim.tv_sec};
+  stamp.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  stamp.changedSeconds = std::int64_t{st.st_ctim.tv_sec};
+  stamp.changedNanoseconds = st.st_ctim.tv_nsec;
+  return stamp;
+}
+
+bool UserDefaults::folderUsable(bool make) const {
+  if (folder_ != Folder::shared) return true;
+  const fs::path folder = file_.parent_path();
+  std::string why;
+  if (isOwnClosedFolder(folder, why)) return true;
+  if (errno == ENOENT) {
+    if (!make) return false;  // nothing written yet: an empty suite
+    // Made closed to others; an existing one (made by someone else in the
+    // meantime) is checked again below.
+    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
+      if (isOwnClosedFolder(folder, why)) return true;
+    } else {
+      why = "cannot create the folder " + folder.string() + ": " + std::strerror(errno);
+    }
+  }
+  if (foreignFolder_.admit()) {
+    logError(kCategory, "{}; the suite \"{}\" there is neither read nor written", why, name_);
+  }
+  return false;
 }
 
 void UserDefaults::reloadIfChanged() const {
+  if (!folderUsable(false)) {
+    values_.clear();
+    loaded_ = false;
+    broken_ = false;
+    return;
+  }
   FileStamp stamp = stampOf(file_);
   if (loaded_ && stamp == seen_) return;
   loaded_ = true;
   seen_ = stamp;
   broken_ = false;
   values_.clear();
-  if (!stamp.exists) return;
-  if (stamp.size > kMaximumFileBytes) {
-    logError(kCategory, "{} is larger than {} bytes; the suite \"{}\" reads as empty", file_.string(),
-             kMaximumFileBytes, name_);
-    broken_ = true;
+  if (stamp.kind == FileStamp::Kind::missing) return;
+  auto refuse = [&](std::string_view what) {
+    if (refused_.admit()) {
+      logError(kCategory, "{} {}; the suite \"{}\" reads as empty and the next write replaces it", file_.string(), what,
+               name_);
+    }
+  };
+  if (stamp.kind == FileStamp::Kind::other) {
+    refuse("is not a regular file (a link, pipe, device or folder), which is not read");
     return;
   }
-  std::ifstream in(file_, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  auto parsed = plistFromBytes(bytes.str());
+  auto bytes = readSmallFile(file_, kMaximumFileBytes, {.refuseLinks = true, .ownedByUser = folder_ == Folder::shared});
+  const int reason = errno;
+  if (!bytes && (reason == ELOOP || reason == EINVAL)) {
+    refuse("is not a regular file (a link, pipe, device or folder), which is not read");
+    return;
+  }
+  if (!bytes && reason == EPERM) {
+    refuse("belongs to another user or may be written by others, and is not read");
+    return;
+  }
+  broken_ = true;
+  auto unreadable = [&](std::string_view what) {
+    if (unreadable_.admit()) {
+      logError(kCategory, "{} {}; the suite \"{}\" reads as empty", file_.string(), what, name_);
+    } else if (unreadable_.justPassed()) {
+      logError(kCategory, "{} is still unreadable; further lines about it are not logged", file_.string());
+    }
+  };
+  if (!bytes && reason == EFBIG) {
+    unreadable(fmt::format("is larger than {} bytes", kMaximumFileBytes));
+    return;
+  }
+  if (!bytes) {
+    unreadable(fmt::format("cannot be read ({})", std::strerror(reason)));
+    return;
+  }
+  auto parsed = plistFromBytes(*bytes);
   if (!parsed) {
-    logError(kCategory, "{} is not a readable property list; the suite \"{}\" reads as empty", file_.string(), name_);
-    broken_ = true;
+    unreadable("is not a readable property list");
     return;
   }
+  broken_ = false;
   values_ = std::move(*parsed);
 }
 
 bool UserDefaults::write(PlistDictionary next) {
+  auto failed = [&](const std::string& line) {
+    if (writeFailed_.admit()) {
+      logError(kCategory, "{}", line);
+    } else if (writeFailed_.justPassed()) {
+      logError(kCategory, "writing {} still fails; further lines about it are not logged", file_.string());
+    }
+    return false;
+  };
+  if (!folderUsable(true)) return false;
   if (broken_) {
     // Keep what could not be read: the user may want it back. Each copy gets
     // a name of its own, so a later damage never overwrites an earlier copy.
     fs::path stem = file_;
     stem += ".broken";
-    auto aside = copyToNewFile(file_, stem);
+    auto aside = copyToNewFile(file_, stem, kMaximumFileBytes);
     if (!aside) {
-      logError(kCategory, "could not keep {} aside ({}); not writing over it", file_.string(), std::strerror(errno));
-      return false;
+      return failed(
+          fmt::format("could not keep {} aside ({}); not writing over it", file_.string(), std::strerror(errno)));
     }
     logWarning(kCategory, "kept the unreadable {} as {}", file_.string(), aside->string());
   }
   if (!writeFileAtomically(file_, plistToXml(next))) {
-    logError(kCategory, "could not write {}: {}", file_.string(), std::strerror(errno));
-    return false;
+    return failed(fmt::format("could not write {}: {}", file_.string(), std::strerror(errno)));
   }
   values_ = std::move(next);
   broken_ = false;
+  loaded_ = true;
   seen_ = stampOf(file_);
   return true;
 }

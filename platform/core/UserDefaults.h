@@ -5,12 +5,26 @@
 //
 // - Reads see the file as it is on disk: a file changed by another process
 //   is read again when its size or time stamp changes. Files larger than
-//   kMaximumFileBytes, nested deeper than kMaximumDepth or holding more than
+//   kMaximumFileBytes (counted while reading, never taken from the file's
+//   size), nested deeper than kMaximumDepth or holding more than
 //   kMaximumEntries values are not read.
+// - Only a regular file at the suite's place is read, opened without
+//   following a link and without waiting. A link, pipe or device there is
+//   not read (logged once): the suite reads as empty and the next write
+//   replaces it.
 // - A file that cannot be read as a property list (or breaks the limits)
 //   is logged and the suite starts empty; it is left as it is until the
-//   next write, which first copies it aside to a new file
-//   "<name>.plist.broken-<seconds since 1970>[-n]" (never over another).
+//   next write, which first copies at most kMaximumFileBytes of it aside to
+//   a new file "<name>.plist.broken-<seconds since 1970>[-n]" (never over
+//   another).
+// - A suite in a folder of a place others can write to (Folder::shared)
+//   makes that folder with mode 0700 and uses it only while it belongs to
+//   the user and nobody else may write to it; a file there is read only
+//   when it is the user's and closed to others' writing. A refused folder or
+//   file is logged once; the suite then reads as empty and is not written.
+// - Log lines about one suite's file are limited per cause (an unreadable
+//   file rewritten by another program every second logs a few lines, not
+//   one a second).
 // - Every write replaces the whole file atomically: a temporary file in the
 //   same folder, flushed, then renamed over the old one.
 // - Typed getters return absent for a missing key or a value of another type.
@@ -26,6 +40,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "platform/core/Log.h"
 
 namespace platform {
 
@@ -109,15 +125,22 @@ class UserDefaults {
   bool remove(const std::string& key);
   bool removeAll();
 
-  explicit UserDefaults(std::string name, std::filesystem::path file);
+  enum class Folder { ordinary, shared };
+  explicit UserDefaults(std::string name, std::filesystem::path file, Folder folder = Folder::ordinary);
 
  private:
   void reloadIfChanged() const;      // with mutex_ held
   bool write(PlistDictionary next);  // with mutex_ held
+  // For a shared folder: whether it may be used (false and logged when not;
+  // a missing folder is made when `make`).
+  bool folderUsable(bool make) const;  // with mutex_ held
 
   std::string name_;
   std::filesystem::path file_;
+  Folder folder_;
   mutable std::mutex mutex_;
+  // One limit per cause of the log lines about the file.
+  mutable LogLimit unreadable_{3}, refused_{1}, foreignFolder_{1}, writeFailed_{3};
   mutable PlistDictionary values_;
   mutable bool loaded_ = false;
   mutable bool broken_ = false;  // the file on disk could not be read
@@ -125,13 +148,17 @@ class UserDefaults {
   // replaced in one step is a new file (another inode, a new change time),
   // so a rewrite of the same size within one tick of the file-system clock
   // is seen too.
+  // Times are kept as seconds and nanoseconds apart: a time stamp may lie
+  // any number of years ahead.
   struct FileStamp {
-    bool exists = false;
+    enum class Kind { missing, regular, other } kind = Kind::missing;  // other: a link, pipe, device, folder
     std::uintmax_t size = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    std::int64_t modified = 0;  // nanoseconds
-    std::int64_t changed = 0;   // nanoseconds
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    long changedNanoseconds = 0;
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
   };
   static FileStamp stampOf(const std::filesystem::path& file);
