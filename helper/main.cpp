@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   }
   auto store = std::make_shared<Auxilo::HelperDataModel>();
   if (!store->userDefaults()) {
-    platform::logError("helper/app", "no runtime folder (XDG_RUNTIME_DIR) for the store shared with Ostravo");
+    platform::logError("helper/app", "no usable runtime folder (XDG_RUNTIME_DIR) for the store shared with Ostravo");
     platform::kernel::TerminationSignals::uninstall();
     return 1;
   }

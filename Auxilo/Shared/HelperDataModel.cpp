@@ -5,6 +5,7 @@
 
 #include "Baselith/Foundation/PropertyListCoding.h"
 #include "platform/core/Log.h"
+#include "platform/core/SmallFile.h"
 
 namespace Auxilo {
 
@@ -93,10 +94,29 @@ std::optional<std::shared_ptr<T>> decodeBattery(const CodingNode& node, std::siz
 }  // namespace
 
 std::optional<std::filesystem::path> PylotheConstants::suiteFile() {
+  std::string why;
+  return suiteFile(why);
+}
+
+std::optional<std::filesystem::path> PylotheConstants::suiteFile(std::string& why) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || runtime[0] != '/') return std::nullopt;
+  if (!runtime || runtime[0] != '/') {
+    why = "no runtime folder (XDG_RUNTIME_DIR)";
+    return std::nullopt;
+  }
+  // The variable may name a link to the folder; the folder itself must be
+  // the user's alone, or another user could put a folder of theirs first.
   std::error_code ec;
-  if (!std::filesystem::is_directory(runtime, ec)) return std::nullopt;
+  auto folder = std::filesystem::canonical(runtime, ec);
+  if (ec) {
+    why = "the runtime folder (XDG_RUNTIME_DIR) " + std::string(runtime) + " cannot be used: " + ec.message();
+    return std::nullopt;
+  }
+  std::string reason;
+  if (!platform::isOwnClosedFolder(folder, reason)) {
+    why = "the runtime folder (XDG_RUNTIME_DIR) cannot be used: " + reason;
+    return std::nullopt;
+  }
   return std::filesystem::path(runtime) / helperIdentifier / (std::string(appGroup) + ".plist");
 }
 
@@ -124,11 +144,12 @@ std::optional<SensorDataModelKey> sensorDataModelKeyFromRawValue(std::string_vie
 }
 
 HelperDataModel::HelperDataModel() {
-  if (auto file = PylotheConstants::suiteFile()) {
-    userDefaults_ = std::make_shared<platform::UserDefaults>(PylotheConstants::appGroup, *file);
+  std::string why;
+  if (auto file = PylotheConstants::suiteFile(why)) {
+    userDefaults_ = std::make_shared<platform::UserDefaults>(PylotheConstants::appGroup, *file,
+                                                             platform::UserDefaults::Folder::shared);
   } else {
-    platform::logWarning(kCategory,
-                         "no runtime folder (XDG_RUNTIME_DIR): the store shared with the helper is not available");
+    platform::logWarning(kCategory, "{}: the store shared with the helper is not available", why);
   }
 }
 

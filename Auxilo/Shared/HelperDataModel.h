@@ -19,6 +19,9 @@
 //   to the file anew (re-read when it changed).
 // - Without a runtime folder there is no suite: writes and clear() do
 //   nothing and reads give absent (logged once, when the model is made).
+//   The same holds for a runtime folder of another user or one others may
+//   write to; the store's folder is made 0700, and one of another user's or
+//   open to others' writing is neither read nor written (logged once).
 // Safe to use from any thread (the suite locks itself).
 
 #include <cstddef>
@@ -44,8 +47,12 @@ struct PylotheConstants {
   static constexpr const char* helperIdentifier = "com.kelvane.helper";
 
   // Where the suite's file lies: absent without a runtime folder (the
-  // variable unset, not an absolute path, or no folder there).
+  // variable unset, not an absolute path, or no folder there) and for one
+  // that is not the user's alone (another user's, or others may write to
+  // it), with the reason in `why`. The suite's own folder is checked the
+  // same way whenever the suite is used (platform::UserDefaults::Folder::shared).
   static std::optional<std::filesystem::path> suiteFile();
+  static std::optional<std::filesystem::path> suiteFile(std::string& why);
 };
 
 enum class SensorDataModelKey { sensors, fans, traffic, singleBatteryDevices, doubleBatteryDevices };
