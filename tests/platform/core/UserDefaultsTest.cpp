@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/core/Clock.h"
@@ -185,7 +186,8 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideBeforeTheNextWrite) {
     EXPECT_FALSE(log.lines().empty());
     EXPECT_EQ(readFile(file), c.bytes);  // reading leaves the file alone
     ASSERT_TRUE(suite->set("fresh", true));
-    EXPECT_EQ(readFile(brokenCopy(file)), c.bytes);
+    // The copy aside holds at most the size a suite may have.
+    EXPECT_EQ(readFile(brokenCopy(file)), c.bytes.substr(0, UserDefaults::kMaximumFileBytes));
     UserDefaults reread(name, file);
     EXPECT_EQ(reread.boolValue("fresh"), true);
   }
@@ -224,6 +226,108 @@ TEST_F(UserDefaultsTest, CopiesKeptAsideNeverGoThroughALinkNorOverAnEarlierCopy)
   struct stat copy {};
   ASSERT_EQ(::stat(brokenCopy(file, "-2").c_str(), &copy), 0);
   EXPECT_EQ(copy.st_mode & 0777, 0600u);
+}
+
+TEST_F(UserDefaultsTest, WhatLiesAtTheSuitesPlaceIsNotReadButReplaced) {
+  // Things other than a regular file put where the suite's file belongs.
+  // A link to a file whose size reads as 0 but which never ends was read
+  // and copied aside without end; nothing of the kind is read now, the
+  // suite reads as empty and the next write replaces the thing with the
+  // suite's file. The folder stays small.
+  const fs::path victim = folder.path() / "victim";
+  writeFile(victim, plistToXml({{"planted", 1}}));
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path&)> plant;
+  };
+  const Case cases[] = {
+      {"a link to /proc/self/pagemap", [](const fs::path& p) { fs::create_symlink("/proc/self/pagemap", p); }},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+      {"a link to a readable suite elsewhere", [&](const fs::path& p) { fs::create_symlink(victim, p); }},
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string name = "com.example.planted" + std::to_string(n++);
+    const fs::path file = folder.path() / (name + ".plist");
+    c.plant(file);
+    testing_support::LogCapture log;
+    auto suite = UserDefaults::suite(name);
+    EXPECT_TRUE(suite->dictionaryRepresentation().empty());
+    EXPECT_FALSE(suite->integerValue("planted"));
+    ASSERT_TRUE(suite->set("fresh", true));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(UserDefaults(name, file).boolValue("fresh"), true);
+    EXPECT_TRUE(log.contains("is not a regular file")) << "logged why the suite read as empty";
+  }
+  EXPECT_EQ(readFile(victim), plistToXml({{"planted", 1}}));
+  std::uintmax_t total = 0;
+  for (const auto& item : fs::directory_iterator(folder.path())) {
+    if (item.is_regular_file()) total += item.file_size();
+    EXPECT_EQ(item.path().string().find(".broken"), std::string::npos) << "nothing was copied aside";
+  }
+  EXPECT_LT(total, 64u * 1024);
+}
+
+TEST_F(UserDefaultsTest, FarFutureTimeStampsAreComparedWithoutOverflow) {
+  // Time stamps past 2262 overflowed a count of nanoseconds in 64 bits.
+  struct Case {
+    const char* label;
+    std::int64_t seconds;
+  };
+  const Case cases[] = {
+      {"year 2263", 9'246'000'000},
+      {"year 3000 (file systems may clamp it, still past 2262)", 32'503'680'000},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto suite = UserDefaults::suite("com.example.future" + std::to_string(n++));
+    ASSERT_TRUE(suite->set("value", 1));
+    const timespec times[2] = {{c.seconds, 999'999'999}, {c.seconds, 999'999'999}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, suite->filePath().c_str(), times, 0), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(suite->filePath().c_str(), &st), 0);
+    ASSERT_GT(st.st_mtim.tv_sec, std::int64_t{9'223'372'036}) << "the file system keeps no time past 2262";
+    EXPECT_EQ(suite->integerValue("value"), 1);
+    // Another process rewrites it, again far in the future: the change is seen.
+    writeFile(suite->filePath(), plistToXml({{"value", 22}, {"more", "x"}}));
+    ASSERT_EQ(::utimensat(AT_FDCWD, suite->filePath().c_str(), times, 0), 0);
+    EXPECT_EQ(suite->integerValue("value"), 22);
+    EXPECT_EQ(UserDefaults(suite->name(), suite->filePath()).integerValue("value"), 22);
+  }
+}
+
+TEST_F(UserDefaultsTest, AFileRewrittenUnreadableAgainAndAgainLogsAFewLines) {
+  // Another program replaces the suite's file with an unreadable one every
+  // second; each change used to log a line.
+  const std::string name = "com.example.unreadable";
+  const fs::path file = folder.path() / (name + ".plist");
+  testing_support::LogCapture log;
+  auto suite = UserDefaults::suite(name);
+  for (int i = 0; i < 200; ++i) {
+    const fs::path next = folder.path() / "next";
+    writeFile(next, "damaged " + std::to_string(i));
+    fs::rename(next, file);
+    EXPECT_FALSE(suite->integerValue("value"));
+  }
+  EXPECT_GE(log.lines().size(), 1u);
+  EXPECT_LE(log.lines().size(), 5u);
+  // A readable file is read again.
+  writeFile(file, plistToXml({{"value", 7}}));
+  EXPECT_EQ(suite->integerValue("value"), 7);
+}
+
+TEST_F(UserDefaultsTest, ALargeDamagedFileIsCopiedAsideOnlyUpToTheLimit) {
+  const std::string name = "com.example.large";
+  const fs::path file = folder.path() / (name + ".plist");
+  writeFile(file, std::string(3 * UserDefaults::kMaximumFileBytes, 'x'));
+  testing_support::LogCapture log;
+  auto suite = UserDefaults::suite(name);
+  EXPECT_TRUE(suite->dictionaryRepresentation().empty());
+  ASSERT_TRUE(suite->set("fresh", true));
+  EXPECT_EQ(fs::file_size(brokenCopy(file)), UserDefaults::kMaximumFileBytes);
 }
 
 TEST(UserDefaultsRoot, FollowsXdgConfigHome) {
