@@ -275,6 +275,17 @@ bool UserDefaults::folderUsable(bool make) const {
   const fs::path folder = file_.parent_path();
   std::string why;
   if (isOwnClosedFolder(folder, why)) return true;
+  struct stat status {};
+  if (errno == EPERM && ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+      status.st_uid == ::geteuid()) {
+    // The user's own folder made open to others (by a wide umask): closed
+    // again. What others may have put into it meanwhile is refused file by
+    // file (owner and mode of each file read).
+    if (::chmod(folder.c_str(), 0700) == 0 && isOwnClosedFolder(folder, why)) {
+      logWarning(kCategory, "{} was open to other users' writing; it is closed now", folder.string());
+      return true;
+    }
+  }
   if (errno == ENOENT) {
     if (!make) return false;  // nothing written yet: an empty suite
     // Made closed to others; an existing one (made by someone else in the

@@ -19,9 +19,10 @@
 //   another).
 // - A suite in a folder of a place others can write to (Folder::shared)
 //   makes that folder with mode 0700 and uses it only while it belongs to
-//   the user and nobody else may write to it; a file there is read only
-//   when it is the user's and closed to others' writing. A refused folder or
-//   file is logged once; the suite then reads as empty and is not written.
+//   the user and nobody else may write to it (the user's own folder open to
+//   others is closed first); a file there is read only when it is the
+//   user's and closed to others' writing. A refused folder or file is logged
+//   once; the suite then reads as empty, and a refused folder is not written.
 // - Log lines about one suite's file are limited per cause (an unreadable
 //   file rewritten by another program every second logs a few lines, not
 //   one a second).

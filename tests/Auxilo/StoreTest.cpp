@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "Auxilo/Shared/HelperDataModel.h"
 #include "Baselith/Foundation/PropertyListCoding.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
 
@@ -187,6 +191,7 @@ TEST(HelperStore, WithoutARuntimeFolderThereIsNoSuite) {
 
 TEST(HelperStore, TheSuiteLivesInTheRuntimeFolder) {
   testing_support::TempFolder runtime;
+  fs::permissions(runtime.path(), fs::perms::owner_all, fs::perm_options::replace);
   testing_support::ScopedEnvironment env("XDG_RUNTIME_DIR", runtime.path().string());
   EXPECT_EQ(PylotheConstants::suiteFile(),
             runtime.path() / "com.kelvane.helper" / "group.Q7HZ4WXN2K.com.kelvane.helper.plist");
@@ -194,6 +199,163 @@ TEST(HelperStore, TheSuiteLivesInTheRuntimeFolder) {
   writer.setTraffic({{1, "a", 2, 3}});
   EXPECT_TRUE(fs::exists(*PylotheConstants::suiteFile()));
   EXPECT_EQ(reader.traffic(), (std::vector<ProcessTrafficInfo>{{1, "a", 2, 3}}));
+  // The store's folder is made closed to others.
+  EXPECT_EQ(fs::status(PylotheConstants::suiteFile()->parent_path()).permissions(), fs::perms::owner_all);
+}
+
+namespace {
+
+// Another user than the one running the tests: CI runs them as root, which
+// can give files away; anyone else cannot.
+constexpr uid_t kOtherUser = 65534;
+
+bool giveAway(const fs::path& path) { return ::lchown(path.c_str(), kOtherUser, kOtherUser) == 0; }
+
+// A runtime folder of the user's own (mode 0700) in XDG_RUNTIME_DIR.
+struct RuntimeFolder {
+  RuntimeFolder() { fs::permissions(folder.path(), fs::perms::owner_all, fs::perm_options::replace); }
+  testing_support::TempFolder folder;
+  testing_support::ScopedEnvironment env{"XDG_RUNTIME_DIR", folder.path().string()};
+  fs::path storeFolder() const { return folder.path() / PylotheConstants::helperIdentifier; }
+};
+
+std::size_t linesWith(const testing_support::LogCapture& log, std::string_view fragment) {
+  std::size_t n = 0;
+  for (const auto& line : log.lines()) n += line.find(fragment) != std::string::npos;
+  return n;
+}
+
+}  // namespace
+
+TEST(HelperStore, AStoreFolderOfAnotherUserIsNeitherReadNorWritten) {
+  // Another user made the store's folder first in a runtime folder open to
+  // all, and put a list of theirs in it.
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root (as CI runs)";
+  const std::vector<ProcessTrafficInfo> foreign{{666, "planted", 1, 2}};
+  struct Case {
+    const char* label;
+    fs::perms folderMode;
+  };
+  const Case cases[] = {
+      {"a 0777 folder of another user", fs::perms::all},
+      {"a 0755 folder of another user", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RuntimeFolder runtime;
+    const fs::path file = *PylotheConstants::suiteFile();
+    fs::create_directory(runtime.storeFolder());
+    HelperDataModel(std::make_shared<platform::UserDefaults>(PylotheConstants::appGroup, file)).setTraffic(foreign);
+    fs::permissions(runtime.storeFolder(), c.folderMode, fs::perm_options::replace);
+    ASSERT_TRUE(giveAway(file));
+    ASSERT_TRUE(giveAway(runtime.storeFolder()));
+    const auto planted = fs::last_write_time(file);
+
+    HelperDataModel application, helper;
+    testing_support::LogCapture readLog;
+    for (int answer = 0; answer < 5; ++answer) EXPECT_FALSE(application.traffic());
+    EXPECT_EQ(linesWith(readLog, runtime.storeFolder().string()), 1u) << "one clear line";
+    EXPECT_TRUE(readLog.contains("belongs to another user"));
+    testing_support::LogCapture writeLog;
+    for (int answer = 0; answer < 5; ++answer) helper.setTraffic({{1, "mine", 10, 20}});
+    EXPECT_EQ(linesWith(writeLog, runtime.storeFolder().string()), 1u) << "one clear line";
+    EXPECT_EQ(fs::last_write_time(file), planted) << "nothing was written into the foreign folder";
+    EXPECT_EQ(fs::status(runtime.storeFolder()).permissions(), c.folderMode) << "nor was it changed";
+  }
+}
+
+TEST(HelperStore, AStoreFileOfAnotherUserIsNotRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root (as CI runs)";
+  RuntimeFolder runtime;
+  const fs::path file = *PylotheConstants::suiteFile();
+  HelperDataModel application, helper;
+  helper.setTraffic({{666, "planted", 1, 2}});
+  ASSERT_TRUE(giveAway(file));
+  testing_support::LogCapture log;
+  for (int answer = 0; answer < 5; ++answer) EXPECT_FALSE(application.traffic());
+  EXPECT_EQ(linesWith(log, file.string()), 1u);
+  // The helper's next answer replaces it.
+  helper.setTraffic({{1, "mine", 10, 20}});
+  EXPECT_EQ(application.traffic(), (std::vector<ProcessTrafficInfo>{{1, "mine", 10, 20}}));
+}
+
+TEST(HelperStore, ARuntimeFolderThatIsNotTheUsersAloneIsRefused) {
+  struct Case {
+    const char* label;
+    fs::perms mode;
+    bool ofOther;
+  };
+  const Case cases[] = {
+      {"open to all (0777)", fs::perms::all, false},
+      {"open to all, sticky (1777)", fs::perms::all | fs::perms::sticky_bit, false},
+      {"open to the group (0770)", fs::perms::owner_all | fs::perms::group_all, false},
+      {"another user's (0700)", fs::perms::owner_all, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RuntimeFolder runtime;
+    fs::permissions(runtime.folder.path(), c.mode, fs::perm_options::replace);
+    if (c.ofOther && !giveAway(runtime.folder.path())) GTEST_SKIP() << "giving a folder away needs root";
+    testing_support::LogCapture log;
+    EXPECT_FALSE(PylotheConstants::suiteFile());
+    HelperDataModel model;
+    EXPECT_FALSE(model.userDefaults());
+    model.setTraffic({{1, "a", 2, 3}});
+    EXPECT_FALSE(fs::exists(runtime.storeFolder()));
+    EXPECT_EQ(linesWith(log, "XDG_RUNTIME_DIR"), 1u);
+    fs::permissions(runtime.folder.path(), fs::perms::owner_all, fs::perm_options::replace);
+  }
+}
+
+TEST(HelperStore, TheUsersOwnStoreFolderOpenToOthersIsClosedBeforeUse) {
+  RuntimeFolder runtime;
+  fs::create_directory(runtime.storeFolder());
+  fs::permissions(runtime.storeFolder(), fs::perms::all, fs::perm_options::replace);
+  HelperDataModel application, helper;
+  helper.setTraffic({{1, "a", 2, 3}});
+  EXPECT_EQ(fs::status(runtime.storeFolder()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(application.traffic(), (std::vector<ProcessTrafficInfo>{{1, "a", 2, 3}}));
+}
+
+TEST(HelperStore, ALinkAtTheStoresPlaceIsReplacedNotRead) {
+  // A link to a file whose size reads as 0 but which never ends: it used to
+  // be read, found damaged and copied aside without end.
+  RuntimeFolder runtime;
+  fs::create_directory(runtime.storeFolder());
+  fs::permissions(runtime.storeFolder(), fs::perms::owner_all, fs::perm_options::replace);
+  const fs::path file = *PylotheConstants::suiteFile();
+  fs::create_symlink("/proc/self/pagemap", file);
+  HelperDataModel application, helper;
+  EXPECT_FALSE(application.traffic());
+  helper.setTraffic({{1, "a", 2, 3}});
+  EXPECT_FALSE(fs::is_symlink(file));
+  EXPECT_EQ(application.traffic(), (std::vector<ProcessTrafficInfo>{{1, "a", 2, 3}}));
+  std::uintmax_t total = 0;
+  std::size_t files = 0;
+  for (const auto& item : fs::directory_iterator(runtime.storeFolder())) {
+    total += item.is_regular_file() ? item.file_size() : 0;
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
+  EXPECT_LT(total, 64u * 1024);
+}
+
+TEST(HelperStore, AnUnreadableStoreLogsAFewLinesNotOneAnAnswer) {
+  RuntimeFolder runtime;
+  HelperDataModel application, helper;
+  helper.setTraffic({{1, "a", 2, 3}});
+  const fs::path file = *PylotheConstants::suiteFile();
+  testing_support::LogCapture log;
+  for (int answer = 0; answer < 300; ++answer) {
+    // Each answer leaves a store the application cannot read.
+    const fs::path next = runtime.storeFolder() / "next";
+    std::ofstream(next, std::ios::binary) << "not a property list " << answer;
+    fs::rename(next, file);
+    EXPECT_FALSE(application.traffic());
+  }
+  EXPECT_GE(log.lines().size(), 1u);
+  EXPECT_LE(log.lines().size(), 5u);
 }
 
 TEST(HelperStore, KeysMatchTheirTextsExactly) {
