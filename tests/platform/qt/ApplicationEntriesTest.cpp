@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/qt/AppStream.h"
 #include "platform/qt/ApplicationEntries.h"
 #include "platform/qt/DesktopEntry.h"
 #include "platform/qt/Workspace.h"
+#include "tests/support/PipeWatchdog.h"
 #include "tests/support/RecordingLauncher.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempFolder.h"
@@ -49,6 +54,101 @@ TEST(ApplicationEntries, IdentifiersOfEntriesInSubfolders) {
   std::vector<std::string> ids;
   for (const auto& e : ApplicationEntries::scan(folders)) ids.push_back(e.identifier);
   EXPECT_EQ(ids, (std::vector<std::string>{"kde4-konsole", "plain"}));
+}
+
+TEST(ApplicationEntries, IdentifiersNeverLeadOutOfTheApplicationsFolders) {
+  // A process may bear any name; each dash of the name can stand for a
+  // folder separator. Names that would make an absolute path or climb out
+  // with ".." find nothing, though a valid entry lies at that place.
+  testing_support::TempFolder root;
+  const fs::path applications = root.path() / "share/applications";
+  const std::string app = "[Desktop Entry]\nType=Application\nName=Planted\nExec=planted\n";
+  write(applications / "a/inside.desktop", app);
+  write(root.path() / "share/probe.desktop", app);
+  write(root.path() / "probe.desktop", app);
+  // A folder outside, named without dashes so that the name of the process
+  // that points there has few of them.
+  const fs::path outside = fs::temp_directory_path() / ("ostravoprobe" + std::to_string(::getpid()));
+  write(outside / "probe.desktop", app);
+  std::string absolute;
+  for (const auto& part : outside / "probe") {
+    if (part != "/") absolute += "-" + part.string();
+  }
+  ASSERT_LE(std::count(absolute.begin(), absolute.end(), '-'), 8) << "the temporary folder's path has many dashes";
+
+  struct Case {
+    std::string identifier;
+    std::optional<fs::path> found;
+  };
+  const Case cases[] = {
+      {absolute, std::nullopt},  // "-tmp-ostravoprobeN-probe": /tmp/ostravoprobeN/probe.desktop
+      {"a-..-probe", std::nullopt}, {"a-..-..-probe", std::nullopt}, {"a-.-inside", std::nullopt},
+      {"a--inside", std::nullopt},  {"a-inside-", std::nullopt},     {"a-inside", applications / "a/inside.desktop"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ApplicationEntries::find(c.identifier, {applications}), c.found) << c.identifier;
+  }
+  fs::remove_all(outside);
+}
+
+TEST(ApplicationEntries, ReadersOfOtherProgramsFilesNeverWaitNorReadWithoutEnd) {
+  // Whatever lies where an entry or metainfo file is expected: a pipe (whose
+  // open waits for a writer), a link to a file whose size reads as 0 but
+  // which never ends, a device, a folder. Each is passed over at once.
+  testing_support::TempFolder root;
+  struct Thing {
+    const char* label;
+    std::function<bool(const fs::path&)> plant;
+  };
+  const Thing things[] = {
+      {"a pipe", [](const fs::path& p) { return testing_support::makePipe(p); }},
+      {"a link to /proc/self/pagemap",
+       [](const fs::path& p) {
+         fs::create_symlink("/proc/self/pagemap", p);
+         return true;
+       }},
+      {"a link to /dev/zero",
+       [](const fs::path& p) {
+         fs::create_symlink("/dev/zero", p);
+         return true;
+       }},
+      {"a folder", [](const fs::path& p) { return fs::create_directory(p); }},
+  };
+  std::vector<fs::path> pipes;
+  int n = 0;
+  struct Planted {
+    const char* label;
+    fs::path share;
+    std::string id;
+  };
+  std::vector<Planted> planted;
+  for (const auto& thing : things) {
+    const fs::path share = root.path() / std::to_string(n++);
+    const std::string id = "org.example.Hostile";
+    fs::create_directories(share / "applications");
+    fs::create_directories(share / "metainfo");
+    fs::create_directories(share / "snap/current/meta");
+    for (const fs::path& file : {share / "applications" / (id + ".desktop"),
+                                 share / "metainfo" / (id + ".metainfo.xml"), share / "snap/current/meta/snap.yaml"}) {
+      ASSERT_TRUE(thing.plant(file)) << thing.label;
+      if (std::string(thing.label) == "a pipe") pipes.push_back(file);
+    }
+    planted.push_back({thing.label, share, id});
+  }
+  testing_support::PipeWatchdog watchdog(pipes, std::chrono::seconds(20));
+  for (const auto& p : planted) {
+    SCOPED_TRACE(p.label);
+    const fs::path entry = p.share / "applications" / (p.id + ".desktop");
+    EXPECT_FALSE(platform::DesktopEntry::load(entry));
+    EXPECT_FALSE(ApplicationEntries::find(p.id, {p.share / "applications"}));
+    EXPECT_TRUE(ApplicationEntries::scan({p.share / "applications"}).empty());
+    EXPECT_FALSE(AppStreamVersions::parseFile(p.share / "metainfo" / (p.id + ".metainfo.xml")));
+    EXPECT_FALSE(AppStreamVersions::versionIn(p.share, p.id));
+    EXPECT_FALSE(AppStreamVersions::load({p.share}).version(p.id));
+    EXPECT_FALSE(AppStreamVersions::snapVersion(p.share / "snap"));
+  }
+  watchdog.finish();
+  EXPECT_FALSE(watchdog.fired()) << "a reader waited on a pipe";
 }
 
 TEST(DesktopEntryLocale, KeysMostSpecificFirst) {
