@@ -316,24 +316,24 @@ void UserDefaults::reloadIfChanged() const {
   broken_ = false;
   values_.clear();
   if (stamp.kind == FileStamp::Kind::missing) return;
-  auto refuse = [&](std::string_view what) {
-    if (refused_.admit()) {
+  auto refuse = [&](LogLimit& cause, std::string_view what) {
+    if (cause.admit()) {
       logError(kCategory, "{} {}; the suite \"{}\" reads as empty and the next write replaces it", file_.string(), what,
                name_);
     }
   };
   if (stamp.kind == FileStamp::Kind::other) {
-    refuse("is not a regular file (a link, pipe, device or folder), which is not read");
+    refuse(notRegular_, "is not a regular file (a link, pipe, device or folder), which is not read");
     return;
   }
   auto bytes = readSmallFile(file_, kMaximumFileBytes, {.refuseLinks = true, .ownedByUser = folder_ == Folder::shared});
   const int reason = errno;
   if (!bytes && (reason == ELOOP || reason == EINVAL)) {
-    refuse("is not a regular file (a link, pipe, device or folder), which is not read");
+    refuse(notRegular_, "is not a regular file (a link, pipe, device or folder), which is not read");
     return;
   }
   if (!bytes && reason == EPERM) {
-    refuse("belongs to another user or may be written by others, and is not read");
+    refuse(foreignFile_, "belongs to another user or may be written by others, and is not read");
     return;
   }
   broken_ = true;

@@ -141,7 +141,7 @@ class UserDefaults {
   Folder folder_;
   mutable std::mutex mutex_;
   // One limit per cause of the log lines about the file.
-  mutable LogLimit unreadable_{3}, refused_{1}, foreignFolder_{1}, writeFailed_{3};
+  mutable LogLimit unreadable_{3}, notRegular_{1}, foreignFile_{1}, foreignFolder_{1}, writeFailed_{3};
   mutable PlistDictionary values_;
   mutable bool loaded_ = false;
   mutable bool broken_ = false;  // the file on disk could not be read
