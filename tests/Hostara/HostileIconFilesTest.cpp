@@ -86,9 +86,19 @@ TEST(HostileIconFiles, AnIconThatBlocksOrNeverEndsIsPassedOverAtOnce) {
   ASSERT_TRUE(image.save(QString::fromStdString(good.string()), "PNG"));
   write(xdg.applications() / "good-icon.desktop",
         "[Desktop Entry]\nType=Application\nName=Good\nExec=/bin/true\nIcon=" + good.string() + "\n");
+  // An SVG file, known by its contents alone.
+  const fs::path svg = planted / "good-svg";
+  write(svg,
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+        "<rect width=\"16\" height=\"16\" fill=\"#1020f0\"/></svg>");
+  write(xdg.applications() / "good-svg.desktop",
+        "[Desktop Entry]\nType=Application\nName=Good\nExec=/bin/true\nIcon=" + svg.string() + "\n");
   FileIconManager icons;
-  auto icon = icons.iconNamed("good-icon");
-  ASSERT_TRUE(icon);
-  EXPECT_NE(icon->data(), generic->data());
+  for (const char* identifier : {"good-icon", "good-svg"}) {
+    auto icon = icons.iconNamed(identifier);
+    ASSERT_TRUE(icon) << identifier;
+    EXPECT_NE(icon->data(), generic->data()) << identifier;
+  }
   EXPECT_TRUE(platform::loadImageFile(good.string()));
+  EXPECT_TRUE(platform::loadImageFile(svg.string()));
 }
