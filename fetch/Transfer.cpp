@@ -142,13 +142,38 @@ std::vector<std::string> cookieJar(CURL* easy) {
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+
+// Header lines for curl, appended at the end in constant time
+// (curl_slist_append walks the whole list for every line).
+class HeaderList {
+ public:
+  HeaderList() = default;
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+  ~HeaderList() { curl_slist_free_all(head_); }
+  bool append(const std::string& line) {
+    curl_slist* node = curl_slist_append(nullptr, line.c_str());
+    if (!node) return false;
+    (tail_ ? tail_->next : head_) = node;
+    tail_ = node;
+    return true;
+  }
+  curl_slist* get() const { return head_; }
+
+ private:
+  curl_slist* head_ = nullptr;
+  curl_slist* tail_ = nullptr;
 };
 
 }  // namespace
 
 Answer transfer(const Request& r) {
+  if (auto fault = platform::fetchwire::requestFault(r)) {
+    Answer refused;
+    refused.errorCode = static_cast<std::int64_t>(UrlErrorCode::badURL);
+    refused.errorMessage = *fault;
+    return refused;
+  }
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return failure(CURLE_FAILED_INIT, false, nullptr);
   std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
   if (!handle) return failure(CURLE_FAILED_INIT, false, nullptr);
@@ -194,18 +219,17 @@ Answer transfer(const Request& r) {
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
   }
 
-  curl_slist* headers = nullptr;
-  for (const auto& [name, value] : r.headers) {
-    std::string line = value.empty() ? name + ";" : name + ": " + value;
-    headers = curl_slist_append(headers, line.c_str());
-  }
+  HeaderList headers;
+  bool listed = true;
+  for (const auto& [name, value] : r.headers)
+    listed = listed && headers.append(value.empty() ? name + ";" : name + ": " + value);
   // No header of curl's own beyond what the caller asked for.
   bool hasContentType =
       std::any_of(r.headers.begin(), r.headers.end(), [](const auto& h) { return sameName(h.first, "Content-Type"); });
-  if (r.body && !hasContentType) headers = curl_slist_append(headers, "Content-Type:");
-  headers = curl_slist_append(headers, "Expect:");
-  std::unique_ptr<curl_slist, ListDeleter> headerList(headers);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  if (r.body && !hasContentType) listed = listed && headers.append("Content-Type:");
+  listed = listed && headers.append("Expect:");
+  if (!listed) return failure(CURLE_OUT_OF_MEMORY, false, "the header fields could not be listed");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
 
   CURLcode code = curl_easy_perform(easy);
   Answer answer;

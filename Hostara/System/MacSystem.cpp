@@ -184,10 +184,10 @@ std::string MachineFacts::marketingName() const {
 
 std::string MachineFacts::computerName() const {
   if (auto info = kernel::SystemConfigReader(root_).machineInfo()) {
-    if (auto name = info->nonEmpty("PRETTY_HOSTNAME")) return platform::toValidUtf8(*name);
+    if (auto name = info->nonEmpty("PRETTY_HOSTNAME")) return platform::toDisplayableText(*name);
   }
   if (auto id = kernel::HostReader(root_).identity(); id && !id->nodeName.empty() && id->nodeName != "(none)") {
-    return id->nodeName;
+    return platform::toDisplayableText(id->nodeName);
   }
   return bundle().localizedString("UNKNOWN_COMPUTER_NAME");
 }

@@ -20,9 +20,10 @@ constexpr std::int64_t kHistorySize = 45;
 
 using Auxilo::HelperNotifications;
 
-// The name as an item's key: valid UTF-8, cut on a character boundary.
+// The name as an item's key: valid UTF-8 to show (no control characters,
+// nothing that reorders it), cut on a character boundary.
 std::string itemName(const std::string& raw) {
-  std::string name = platform::isValidUtf8(raw) ? raw : platform::toValidUtf8(raw);
+  std::string name = platform::toDisplayableText(raw);
   if (name.size() > HelperBridge::kMaximumNameBytes) {
     name.resize(HelperBridge::kMaximumNameBytes);
     name.resize(name.size() - platform::incompleteUtf8Tail(name));

@@ -3,12 +3,18 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <random>
+#include <string_view>
 #include <tuple>
 
 #include "Ostravo_Pro/Database/Folders.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Locale.h"
@@ -43,6 +49,11 @@ std::string upsertStatement(int rows) {
   sql += " ON CONFLICT (name, day, month, year) DO UPDATE SET download = excluded.download, upload = excluded.upload;";
   return sql;
 }
+
+// The kept file: this line, then per set of changes a line "changes <id>"
+// and one line per day: "add" or "set", day, month, year, download,
+// upload and the interface's name in hexadecimal, separated by blanks.
+constexpr std::string_view kUnsavedHeader = "Ostravo unsaved traffic 1";
 
 std::mutex sharedMutex;
 std::shared_ptr<Database> sharedDatabase;
@@ -103,6 +114,96 @@ std::string columnText(sqlite3_stmt* statement, int column) {
               : std::string();
 }
 
+bool isLeapYear(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// Whether day, month and year name a day of the Gregorian calendar whose
+// year fits the cache's 32 bits.
+bool isCalendarDay(std::int64_t day, std::int64_t month, std::int64_t year) {
+  static constexpr std::int64_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < std::numeric_limits<std::int32_t>::min() || year > std::numeric_limits<std::int32_t>::max()) return false;
+  if (month < 1 || month > 12 || day < 1) return false;
+  return day <= kDays[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
+}
+
+// A day of `replaced` becomes its value in `data`, any other day of `data`
+// grows by it.
+void applyChanges(DatabaseCache::Map& base, const DatabaseCache::Map& data, const DatabaseCache::Keys& replaced) {
+  for (const auto& [key, totals] : data) {
+    if (replaced.contains(key)) {
+      base[key] = totals;
+    } else {
+      base[key].add(totals.download, totals.upload);
+    }
+  }
+}
+
+// A number for kept changes: not 0 (a history's user_version before any),
+// not `other`.
+std::int32_t newChangesId(std::int32_t other) {
+  std::random_device device;
+  std::int32_t id = 0;
+  while (id == 0 || id == other) id = static_cast<std::int32_t>(device());
+  return id;
+}
+
+std::string hexText(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 0xf];
+  }
+  return out;
+}
+
+std::optional<std::string> fromHexText(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+    if (ec != std::errc() || end != hex.data() + i + 2) return std::nullopt;
+    out += static_cast<char>(value);
+  }
+  return out;
+}
+
+template <class T>
+bool parseNumber(std::string_view text, T& value) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::vector<std::string_view> splitBlanks(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0; start <= line.size();) {
+    std::size_t blank = std::min(line.find(' ', start), line.size());
+    fields.push_back(line.substr(start, blank - start));
+    start = blank + 1;
+  }
+  return fields;
+}
+
+enum class RowKey { ok, noName, noDay };
+
+// The key of a row from its name and the day, month and year after it, in
+// the columns from `nameColumn` on. A row without a name, or whose day,
+// month and year are not integers naming a calendar day, has none: such a
+// row is not counted, and the program never writes or deletes it.
+RowKey rowKey(sqlite3_stmt* row, int nameColumn, CacheData& key) {
+  if (sqlite3_column_type(row, nameColumn) == SQLITE_NULL) return RowKey::noName;
+  std::int64_t date[3];
+  for (int i = 0; i < 3; ++i) {
+    if (sqlite3_column_type(row, nameColumn + 1 + i) != SQLITE_INTEGER) return RowKey::noDay;
+    date[i] = sqlite3_column_int64(row, nameColumn + 1 + i);
+  }
+  if (!isCalendarDay(date[0], date[1], date[2])) return RowKey::noDay;
+  key = CacheData{columnText(row, nameColumn), static_cast<std::int32_t>(date[0]), static_cast<std::int32_t>(date[1]),
+                  static_cast<std::int32_t>(date[2])};
+  return RowKey::ok;
+}
+
 }  // namespace
 
 // ---- Calendar days ----
@@ -146,7 +247,140 @@ Database::Database(std::optional<fs::path> file) : file_(std::move(file)) {
     failureLogged_ = true;
     return;
   }
+  readUnsaved();
   openAndLoad();
+}
+
+std::optional<fs::path> Database::unsavedPath() const {
+  if (!file_) return std::nullopt;
+  return fs::path(file_->string() + unsavedSuffix);
+}
+
+// ---- What a save could not write ----
+
+void Database::readUnsaved() {
+  const fs::path path = *unsavedPath();
+  std::string error;
+  auto bytes = platform::readPrivateFile(path, maximumUnsavedBytes, error);
+  if (!bytes && errno == ENOENT) return;
+  std::vector<Changes> sections;
+  std::size_t skipped = 0;
+  if (bytes) {
+    std::string_view text = *bytes;
+    bool first = true, known = false;
+    while (!text.empty()) {
+      std::size_t end = std::min(text.find('\n'), text.size());
+      std::string_view line = text.substr(0, end);
+      text.remove_prefix(std::min(end + 1, text.size()));
+      if (first) {
+        first = false;
+        known = line == kUnsavedHeader;
+        if (!known) break;
+        continue;
+      }
+      auto fields = splitBlanks(line);
+      std::int32_t id = 0;
+      if (fields.size() == 2 && fields[0] == "changes" && parseNumber(fields[1], id) && id != 0) {
+        sections.push_back(Changes{id, {}, {}});
+        continue;
+      }
+      std::int64_t day = 0, month = 0, year = 0;
+      TrafficTotals totals;
+      std::optional<std::string> name;
+      if (sections.empty() || fields.size() != 7 || (fields[0] != "add" && fields[0] != "set") ||
+          !parseNumber(fields[1], day) || !parseNumber(fields[2], month) || !parseNumber(fields[3], year) ||
+          !isCalendarDay(day, month, year) || !parseNumber(fields[4], totals.download) ||
+          !parseNumber(fields[5], totals.upload) || !(name = fromHexText(fields[6])) || name->empty()) {
+        ++skipped;
+        continue;
+      }
+      CacheData key{std::move(*name), static_cast<std::int32_t>(day), static_cast<std::int32_t>(month),
+                    static_cast<std::int32_t>(year)};
+      if (fields[0] == "set") sections.back().replaced.insert(key);
+      sections.back().data[std::move(key)] = totals;
+    }
+    if (!known) error = path.string() + " is not a file of unsaved traffic";
+  }
+  if (!error.empty()) {
+    // Kept for whoever wants to look at it, never overwritten.
+    std::error_code ec;
+    const std::string stem =
+        path.string() + fmt::format(".damaged-{}", static_cast<long long>(platform::clock().now()));
+    fs::path aside = stem;
+    for (int n = 1; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = fmt::format("{}-{}", stem, n);
+    fs::rename(path, aside, ec);
+    platform::logError(kCategory, "The unsaved traffic cannot be read ({}); {}", error,
+                       ec ? "it is left as it is" : "it was moved to " + aside.string());
+    return;
+  }
+  if (skipped > 0)
+    platform::logWarning(kCategory, "{} lines of the unsaved traffic in {} were skipped", skipped, path.string());
+  std::erase_if(sections, [](const Changes& changes) { return changes.data.empty(); });
+  if (sections.empty()) return;
+  unsaved_ = std::move(sections);
+  unsavedOnDisk_ = unsaved_.back().id;
+  platform::logInfo(kCategory, "Traffic an earlier run could not save was found in {}; it is added to the history",
+                    path.string());
+}
+
+void Database::keepUnsaved() {
+  if (status_ != Status::waiting && status_ != Status::open) return;
+  std::vector<Changes> sections;
+  if (status_ == Status::waiting) {
+    // The file was not read: earlier kept changes, then this run's.
+    sections = unsaved_;
+    if (!cache_.data_.empty()) sections.push_back(Changes{0, cache_.data_, cache_.replaced_});
+  } else {
+    // The cache holds the whole totals: each day the file lacks is set.
+    Changes changes;
+    for (const auto& [key, totals] : cache_.data_) {
+      auto it = stored_.find(&key);
+      if (it != stored_.end() && it->second == totals) continue;
+      changes.data.emplace(key, totals);
+      changes.replaced.insert(key);
+    }
+    if (!changes.data.empty()) sections.push_back(std::move(changes));
+  }
+  if (sections.empty()) return;
+  // A file already holding exactly these is left as it is.
+  if (sections.back().id != 0 && unsavedOnDisk_ == sections.back().id) return;
+  sections.back().id = newChangesId(unsavedOnDisk_.value_or(0));
+
+  std::string bytes(kUnsavedHeader);
+  bytes += '\n';
+  for (const Changes& changes : sections) {
+    bytes += fmt::format("changes {}\n", changes.id);
+    for (const auto& [key, totals] : changes.data) {
+      bytes += fmt::format("{} {} {} {} {} {} {}\n", changes.replaced.contains(key) ? "set" : "add", key.day, key.month,
+                           key.year, totals.download, totals.upload, hexText(key.identifier));
+    }
+  }
+  const fs::path path = *unsavedPath();
+  if (!platform::writeFileAtomically(path, bytes, 0600)) {
+    platform::logError(kCategory, "This run's traffic could not be kept in {} either ({}); it is lost at quit",
+                       path.string(), std::strerror(errno));
+    return;
+  }
+  unsavedOnDisk_ = sections.back().id;
+  if (!keptLogged_) {
+    platform::logWarning(kCategory,
+                         "What the traffic history {} does not hold yet is kept in {} and added to it as soon as it "
+                         "can be written",
+                         file_->string(), path.string());
+    keptLogged_ = true;
+  }
+}
+
+void Database::forgetUnsaved() {
+  cache_.replaced_.clear();
+  if (!unsavedOnDisk_) return;
+  unsavedOnDisk_.reset();
+  std::error_code ec;
+  fs::remove(*unsavedPath(), ec);
+  if (ec) {
+    platform::logWarning(kCategory, "{} could not be removed ({}); the history already holds it",
+                         unsavedPath()->string(), ec.message());
+  }
 }
 
 Database::~Database() { closeConnection(); }
@@ -201,6 +435,8 @@ bool Database::openAndLoad() {
                        "started",
                        file_->string(), reason, movedAside_->string());
     outcome = openConnection();
+    // Reading the new, empty file puts the kept changes into the cache.
+    if (outcome == Outcome::ok) outcome = load();
     if (outcome == Outcome::ok) outcome = prepareWriting();
   }
   if (outcome != Outcome::ok) {
@@ -217,6 +453,10 @@ bool Database::openAndLoad() {
     platform::logInfo(kCategory, "The traffic history {} is free again; this run's traffic is added to it",
                       file_->string());
   }
+  // The cache holds the kept changes now, and the days set meanwhile hold
+  // their whole totals.
+  unsaved_.clear();
+  cache_.replaced_.clear();
   status_ = Status::open;
   return true;
 }
@@ -268,18 +508,17 @@ Database::Outcome Database::openConnection() {
 Database::Outcome Database::load() {
   Statement select(connection_, kSelectAll);
   if (select.prepareResult() != SQLITE_OK) return check(select.prepareResult(), "read");
-  std::size_t skipped = 0, negative = 0;
+  std::size_t skipped = 0, negative = 0, noDay = 0;
   // The file's rows (duplicates summed); the cache takes them once all are read.
   DatabaseCache::Map rows;
   int rc;
   while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
     sqlite3_stmt* row = select.get();
-    if (sqlite3_column_type(row, 0) == SQLITE_NULL) {
-      ++skipped;
+    CacheData key;
+    if (RowKey found = rowKey(row, 0, key); found != RowKey::ok) {
+      ++(found == RowKey::noName ? skipped : noDay);
       continue;
     }
-    CacheData key{columnText(row, 0), sqlite3_column_int(row, 1), sqlite3_column_int(row, 2),
-                  sqlite3_column_int(row, 3)};
     std::int64_t download = sqlite3_column_int64(row, 4);
     std::int64_t upload = sqlite3_column_int64(row, 5);
     if (download < 0 || upload < 0) {
@@ -292,17 +531,36 @@ Database::Outcome Database::load() {
     entry->second.add(static_cast<std::uint64_t>(download), static_cast<std::uint64_t>(upload));
   }
   if (rc != SQLITE_DONE) return check(rc, "read");
-  for (const auto& [key, totals] : rows) {
-    // Traffic this run counted before the file could be read stays on top.
-    auto entry = cache_.data_.try_emplace(key).first;
-    entry->second.add(totals.download, totals.upload);
-    // Duplicates end up as one row holding the sum (mergeDuplicates).
-    stored_[&entry->first] = totals;
+  // The number of the last kept changes the file holds.
+  std::int32_t held = 0;
+  {
+    Statement version(connection_, "PRAGMA user_version;");
+    if (version.prepareResult() != SQLITE_OK) return check(version.prepareResult(), "read");
+    rc = sqlite3_step(version.get());
+    if (rc != SQLITE_ROW) return check(rc, "read");
+    held = sqlite3_column_int(version.get(), 0);
   }
+  // On the file's rows: the kept changes it does not hold yet, then what
+  // this run counted and deleted before the file could be read.
+  DatabaseCache::Map totals = rows;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < unsaved_.size(); ++i) {
+    if (unsaved_[i].id == held) first = i + 1;
+  }
+  for (std::size_t i = first; i < unsaved_.size(); ++i) applyChanges(totals, unsaved_[i].data, unsaved_[i].replaced);
+  applyChanges(totals, cache_.data_, cache_.replaced_);
+  cache_.data_ = std::move(totals);
+  // Duplicates end up as one row holding the sum (mergeDuplicates).
+  for (const auto& [key, sum] : rows) stored_[&cache_.data_.find(key)->first] = sum;
   if (skipped > 0)
     platform::logWarning(kCategory, "{} rows of the traffic history without a name were skipped", skipped);
   if (negative > 0)
     platform::logWarning(kCategory, "{} rows of the traffic history held negative totals, read as 0", negative);
+  if (noDay > 0)
+    platform::logWarning(kCategory,
+                         "{} rows of the traffic history name no calendar day; they are not counted and left in the "
+                         "file as they are",
+                         noDay);
   return Outcome::ok;
 }
 
@@ -314,8 +572,7 @@ Database::Outcome Database::mergeDuplicates() {
   if (outcome != Outcome::ok) return outcome;
 
   auto run = [&]() -> Outcome {
-    // Every row of those days, also one whose values only read as that day
-    // (a day stored as 7.5 reads as 7).
+    // Every row that was read as one of those days.
     std::vector<std::int64_t> rowIds;
     {
       Statement keys(connection_, kSelectKeys);
@@ -323,10 +580,9 @@ Database::Outcome Database::mergeDuplicates() {
       int rc;
       while ((rc = sqlite3_step(keys.get())) == SQLITE_ROW) {
         sqlite3_stmt* row = keys.get();
-        if (sqlite3_column_type(row, 1) == SQLITE_NULL) continue;
-        CacheData key{columnText(row, 1), sqlite3_column_int(row, 2), sqlite3_column_int(row, 3),
-                      sqlite3_column_int(row, 4)};
-        if (duplicateKeys_.contains(key)) rowIds.push_back(sqlite3_column_int64(row, 0));
+        CacheData key;
+        if (rowKey(row, 1, key) == RowKey::ok && duplicateKeys_.contains(key))
+          rowIds.push_back(sqlite3_column_int64(row, 0));
       }
       if (rc != SQLITE_DONE) return check(rc, "merge");
     }
@@ -341,10 +597,11 @@ Database::Outcome Database::mergeDuplicates() {
     if (insert.prepareResult() != SQLITE_OK) return check(insert.prepareResult(), "merge");
     for (const auto& key : duplicateKeys_) {
       sqlite3_reset(insert.get());
-      auto entry = cache_.data_.find(key);
-      if (Outcome o = check(bindRow(insert.get(), key, entry->second), "merge"); o != Outcome::ok) return o;
+      // The sum of the file's rows: what was counted besides is written
+      // by the next save, with the mark of what it holds.
+      const TrafficTotals& sum = stored_.at(&cache_.data_.find(key)->first);
+      if (Outcome o = check(bindRow(insert.get(), key, sum), "merge"); o != Outcome::ok) return o;
       if (Outcome o = check(sqlite3_step(insert.get()), "merge"); o != Outcome::ok) return o;
-      stored_[&entry->first] = entry->second;
     }
     return check(sqlite3_exec(connection_, "COMMIT;", nullptr, nullptr, nullptr), "merge");
   };
@@ -414,7 +671,10 @@ Database::Outcome Database::writeCache() {
     auto it = stored_.find(&entry.first);
     if (it == stored_.end() || it->second != entry.second) changes.push_back(&entry);
   }
-  if (changes.empty()) return Outcome::ok;
+  if (changes.empty()) {
+    forgetUnsaved();  // the file holds everything
+    return Outcome::ok;
+  }
   std::sort(changes.begin(), changes.end(), [](const auto* a, const auto* b) {
     const CacheData& x = a->first;
     const CacheData& y = b->first;
@@ -440,6 +700,12 @@ Database::Outcome Database::writeCache() {
     rc = write(upsertBatch_, next, kBatchRows);
   }
   for (; rc == SQLITE_DONE && next < changes.size(); ++next) rc = write(upsertOne_, next, 1);
+  // The file now holds the kept changes too: it says so in the same step.
+  if (rc == SQLITE_DONE && unsavedOnDisk_) {
+    rc = sqlite3_exec(connection_, fmt::format("PRAGMA user_version = {};", *unsavedOnDisk_).c_str(), nullptr, nullptr,
+                      nullptr);
+    if (rc == SQLITE_OK) rc = SQLITE_DONE;
+  }
   if (rc == SQLITE_DONE) rc = sqlite3_exec(connection_, "COMMIT;", nullptr, nullptr, nullptr);
   if (rc != SQLITE_DONE && rc != SQLITE_OK) {
     outcome = check(rc, "save");
@@ -447,11 +713,15 @@ Database::Outcome Database::writeCache() {
     return outcome;
   }
   for (const auto* entry : changes) stored_[&entry->first] = entry->second;
+  forgetUnsaved();
   return Outcome::ok;
 }
 
 bool Database::save() {
-  if (status_ == Status::waiting && !openAndLoad()) return false;
+  if (status_ == Status::waiting && !openAndLoad()) {
+    keepUnsaved();
+    return false;
+  }
   if (status_ != Status::open) {
     if (!failureLogged_) {
       platform::logWarning(kCategory, "The traffic history is {}; nothing was saved",
@@ -485,8 +755,8 @@ bool Database::save() {
     return true;
   }
   if (outcome != Outcome::ok) {
-    platform::logError(kCategory, "The traffic history was not saved ({}); it is kept in memory for the next save",
-                       lastError_);
+    platform::logError(kCategory, "The traffic history was not saved ({}); it is kept for the next save", lastError_);
+    keepUnsaved();
     return false;
   }
   return true;

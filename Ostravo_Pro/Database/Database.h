@@ -14,7 +14,20 @@
 // - A file another program holds locked when it is to be read is waited
 //   for a moment; still locked, the history counts as waiting: the cache
 //   counts this run's traffic, and every save first tries to read the file
-//   again, adding what it holds to what was counted, then writes.
+//   again, adding what it holds to what was counted, then writes. A day set
+//   meanwhile (a deletion) keeps the value it was set to plus what was
+//   counted after it: the file's row for it is not added.
+// - What a save could not write (the file still locked, or the write
+//   failed) is kept in a private file beside it, "Persistence.sqlite.unsaved",
+//   replaced whole at every such save: the traffic added and the days set
+//   that the file does not hold. The next start adds it to the history once
+//   the file can be read. The first write of the file that holds it also
+//   stores the kept file's number in the history's user_version, in the
+//   same transaction, and then removes the kept file: a kept file whose
+//   number the history already holds is not added again.
+// - Rows whose day, month and year are not integers naming a Gregorian
+//   calendar day (31 November, a year beyond 32 bits) are not counted and
+//   stay in the file as they are.
 // - When the history could not be read for another reason (a folder that
 //   cannot be made, an unreadable file, a table of another shape, a link at
 //   the file's place) nothing is ever written to the file during this run;
@@ -63,6 +76,10 @@ struct LastYear {
 class Database {
  public:
   static constexpr const char* fileName = "Persistence.sqlite";
+  // Appended to the file's name: what a save could not write.
+  static constexpr const char* unsavedSuffix = ".unsaved";
+  // The kept file is read up to this size.
+  static constexpr std::size_t maximumUnsavedBytes = 64 * 1024 * 1024;
   // How long a statement waits for another program's lock on the file.
   static constexpr int busyTimeoutMilliseconds = 1000;
   // The table as every version of the program has made it.
@@ -98,12 +115,15 @@ class Database {
   const std::optional<std::filesystem::path>& databaseUrl() const { return file_; }
   // Where a damaged file was moved, when that happened during this run.
   const std::optional<std::filesystem::path>& movedAsideTo() const { return movedAside_; }
+  // The file beside the history that keeps what a save could not write.
+  std::optional<std::filesystem::path> unsavedPath() const;
 
   // Brings the file up to the cache in one transaction: every entry whose
   // totals differ from what the file holds is written (its full totals).
   // A waiting history is read first. False when nothing was written (the
   // history could not be read, or the transaction failed and was rolled
-  // back; the next save tries again).
+  // back; the next save tries again); what was not written is then kept
+  // beside the file, unless the history failed.
   bool save();
   // Closes the file; later saves write nothing.
   void close();
@@ -126,6 +146,14 @@ class Database {
  private:
   enum class Outcome { ok, damaged, busy, failed };
 
+  // Changes to the history that the file does not hold: a day of
+  // `replaced` becomes its value in `data`, any other day grows by it.
+  struct Changes {
+    std::int32_t id = 0;  // the kept file's number for them, never 0
+    DatabaseCache::Map data;
+    DatabaseCache::Keys replaced;
+  };
+
   // Opens and reads the file; true when the history is open afterwards.
   bool openAndLoad();
   Outcome openConnection();
@@ -137,6 +165,11 @@ class Database {
   void closeConnection();
   Outcome check(int rc, const char* what);
   void fail();
+  void readUnsaved();
+  // Writes what the file does not hold beside it (after a failed save).
+  void keepUnsaved();
+  // After a write that brought the file up to the cache.
+  void forgetUnsaved();
 
   std::optional<std::filesystem::path> file_;
   std::optional<std::filesystem::path> movedAside_;
@@ -152,6 +185,12 @@ class Database {
   std::unordered_set<CacheData, CacheDataHash> duplicateKeys_;
   std::string lastError_;
   bool failureLogged_ = false;
+  // Kept changes of an earlier run, oldest first, until the file is read.
+  std::vector<Changes> unsaved_;
+  // The number of the last changes in the kept file on disk; the cache
+  // holds them (or will once the file is read).
+  std::optional<std::int32_t> unsavedOnDisk_;
+  bool keptLogged_ = false;
 };
 
 }  // namespace Ostravo

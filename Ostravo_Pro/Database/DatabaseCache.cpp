@@ -18,7 +18,9 @@ std::size_t CacheDataHash::operator()(const CacheData& key) const noexcept {
 
 void DatabaseCache::set(const std::string& identifier, std::int32_t day, std::int32_t month, std::int32_t year,
                         std::uint64_t download, std::uint64_t upload) {
-  data_[CacheData{identifier, day, month, year}] = TrafficTotals{download, upload};
+  CacheData key{identifier, day, month, year};
+  replaced_.insert(key);
+  data_[std::move(key)] = TrafficTotals{download, upload};
 }
 
 void DatabaseCache::add(const std::string& identifier, std::int32_t day, std::int32_t month, std::int32_t year,

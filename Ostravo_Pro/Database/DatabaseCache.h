@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/core/Saturating.h"
 
@@ -43,8 +44,12 @@ struct CacheDataHash {
 class DatabaseCache {
  public:
   using Map = std::unordered_map<CacheData, TrafficTotals, CacheDataHash>;
+  using Keys = std::unordered_set<CacheData, CacheDataHash>;
 
   // The day's entry becomes exactly these values (inserted when missing).
+  // The day is remembered as replaced until the database has brought the
+  // file up to it, so that rows of the file read later do not bring back
+  // what was deleted (replaced()).
   void set(const std::string& identifier, std::int32_t day, std::int32_t month, std::int32_t year,
            std::uint64_t download, std::uint64_t upload);
   // The day's entry grows by these values (inserted when missing).
@@ -62,10 +67,14 @@ class DatabaseCache {
   // Every entry. Entries are changed only through set and add and never
   // removed, so references to them stay valid.
   const Map& data() const { return data_; }
+  // The days set since the database last read or wrote the file: their
+  // entries hold the whole total, whatever the file says.
+  const Keys& replaced() const { return replaced_; }
 
  private:
   friend class Database;  // fills the cache when it reads the file
   Map data_;
+  Keys replaced_;
 };
 
 }  // namespace Ostravo

@@ -260,8 +260,11 @@ std::optional<ProcessTree> ProcessorController::buildProcessTree() {
   const std::uint64_t pageSize = static_cast<std::uint64_t>(platform::kernel::ProcessTableReader::pageSize());
   std::optional<std::size_t> listed = processReader_.forEach([&](const platform::kernel::ProcessStat& stat) {
     if (stat.isZombie()) return;
-    std::string name = platform::toValidUtf8(stat.name);
-    if (name.empty()) return;
+    if (stat.name.empty()) return;
+    // Shown as it is: no control characters, nothing that reorders it. A
+    // name of nothing else still lists its process.
+    std::string name = platform::toDisplayableText(stat.name);
+    if (name.empty()) name = "\xEF\xBF\xBD";
     auto process = std::make_shared<SDProcess>(stat.pid, stat.ppid);
     process->cpu->time = static_cast<double>(stat.userTicks + stat.systemTicks) / ticks;
     process->memory->totalBytes = stat.residentPages * pageSize;

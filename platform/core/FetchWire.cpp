@@ -73,8 +73,11 @@ class Reader {
     if (!ok_ || n > in_.size() / smallest) return fail();
     return n;
   }
-  Fields fields() {
-    Fields values(count(8));
+  // At most `maximum` entries: a list beyond it fails.
+  Fields fields(std::size_t maximum = SIZE_MAX) {
+    std::size_t n = count(8);
+    if (n > maximum) n = fail();
+    Fields values(n);
     for (auto& [name, value] : values) {
       name = text();
       value = text();
@@ -98,7 +101,28 @@ class Reader {
   bool ok_ = false;
 };
 
+bool breaksALine(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != text.npos; }
+
 }  // namespace
+
+std::optional<std::string> requestFault(const Request& request) {
+  if (breaksALine(request.url)) return "the address holds a line break or a NUL";
+  if (request.method.empty() || breaksALine(request.method)) return "the method is empty or holds a line break";
+  if (request.headers.size() > kMaximumRequestHeaderFields) {
+    return "more than " + std::to_string(kMaximumRequestHeaderFields) + " header fields";
+  }
+  std::size_t bytes = 0;
+  for (const auto& [name, value] : request.headers) {
+    if (name.empty() || breaksALine(name) || name.find(':') != std::string::npos || breaksALine(value)) {
+      return "a header field holds a line break, or its name is empty or holds a colon";
+    }
+    bytes += name.size() + value.size();
+    if (bytes > kMaximumRequestHeaderBytes) {
+      return "header fields of more than " + std::to_string(kMaximumRequestHeaderBytes) + " bytes";
+    }
+  }
+  return std::nullopt;
+}
 
 std::string encode(const Request& request) {
   Writer out(kRequestMagic);
@@ -135,13 +159,13 @@ std::optional<Request> decodeRequest(std::string_view bytes) {
   Request request;
   request.url = in.text();
   request.method = in.text();
-  request.headers = in.fields();
+  request.headers = in.fields(kMaximumRequestHeaderFields);
   if (in.flag()) request.body = in.text();
   request.timeoutMilliseconds = in.number();
   request.maximumBodyBytes = in.number();
   request.ephemeral = in.flag();
   request.cookies = in.texts();
-  if (!in.done()) return std::nullopt;
+  if (!in.done() || requestFault(request)) return std::nullopt;
   return request;
 }
 

@@ -8,7 +8,9 @@
 // order. A text is a 32-bit length and its bytes, a number is 64 bits, a
 // flag one byte (0 or 1), a list a 32-bit count and its entries; every
 // integer is little-endian. A decoder accepts exactly one whole message:
-// anything short, long, or out of range gives no message at all.
+// anything short, long, or out of range gives no message at all. A request
+// that requestFault() finds fault with is refused by its decoder too, so
+// the fetch program never sends it.
 
 #include <cstdint>
 #include <optional>
@@ -46,6 +48,18 @@ struct Answer {
   // The jar after the transfer, in the form the request gave it.
   std::vector<std::string> cookies;
 };
+
+// What one request may carry: far above any request of the program's own.
+inline constexpr std::size_t kMaximumRequestHeaderFields = 200;
+inline constexpr std::size_t kMaximumRequestHeaderBytes = 256 * 1024;  // names and values together
+
+// Why the request must not be sent, absent when it may: an empty method or
+// header name, a line break (CR or LF) or a NUL in the address, the method
+// or a header field (it would end the field on the wire and let the text
+// after it pass for fields or a request of its own), a colon in a header
+// name, more than kMaximumRequestHeaderFields header fields or more than
+// kMaximumRequestHeaderBytes of them.
+std::optional<std::string> requestFault(const Request& request);
 
 std::string encode(const Request& request);
 std::string encode(const Answer& answer);

@@ -65,6 +65,43 @@ int openPrivateFile(const fs::path& file, std::string& error) {
   return fd;
 }
 
+std::optional<std::string> readPrivateFile(const fs::path& file, std::size_t maximumBytes, std::string& error) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    int reason = errno;
+    error = reason == ELOOP ? file.string() + " is a symbolic link, which is not followed"
+                            : "cannot open " + file.string() + ": " + std::strerror(reason);
+    errno = reason;
+    return std::nullopt;
+  }
+  auto fail = [&](std::string why, int reason) -> std::optional<std::string> {
+    error = std::move(why);
+    ::close(fd);
+    errno = reason;
+    return std::nullopt;
+  };
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    return fail(file.string() + " is not a regular file", EINVAL);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int reason = errno;
+      return fail("cannot read " + file.string() + ": " + std::strerror(reason), reason);
+    }
+    if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > maximumBytes) {
+      return fail(file.string() + " is larger than " + std::to_string(maximumBytes) + " bytes", EFBIG);
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
 bool preparePrivateFile(const fs::path& file, std::string& error) {
   int fd = openPrivateFile(file, error);
   if (fd < 0) return false;

@@ -3,7 +3,9 @@
 // the lock beside it): nobody else may read them, and a link planted at
 // their place is never followed.
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -24,5 +26,12 @@ int openPrivateFile(const std::filesystem::path& file, std::string& error);
 
 // openPrivateFile, closing the file again: it exists afterwards, private.
 bool preparePrivateFile(const std::filesystem::path& file, std::string& error);
+
+// The bytes of a private file of the user's: a regular file, opened without
+// following a link and without waiting on a pipe, read up to maximumBytes.
+// Absent, with the reason (and errno: ENOENT when there is no file, EFBIG
+// when it is larger), when it cannot be read; nothing is created.
+std::optional<std::string> readPrivateFile(const std::filesystem::path& file, std::size_t maximumBytes,
+                                           std::string& error);
 
 }  // namespace platform

@@ -26,10 +26,6 @@ bool sameField(std::string_view a, std::string_view b) {
          });
 }
 
-bool hasLineBreak(std::string_view s) {
-  return s.find_first_of("\r\n") != std::string_view::npos || s.find('\0') != std::string_view::npos;
-}
-
 // Room in the fetch program's answer for what comes besides the body: the
 // status, the address, the header fields and the cookie jar, which the
 // program keeps well below this.
@@ -210,13 +206,6 @@ void UrlSession::dataTask(UrlRequest request, std::function<void(DataTaskResult)
     });
   };
   if (!isHttpUrl(request.url)) return refuse(UrlErrorCode::unsupportedURL, "not an http or https URL");
-  for (const auto& [name, value] : request.headers) {
-    if (name.empty() || hasLineBreak(name) || hasLineBreak(value) || name.find(':') != std::string::npos) {
-      return refuse(UrlErrorCode::badURL, "a header field holds a line break or a colon in its name");
-    }
-  }
-  if (hasLineBreak(request.method) || request.method.empty()) return refuse(UrlErrorCode::badURL, "bad method");
-
   fetchwire::Request wire;
   wire.url = std::move(request.url);
   wire.method = std::move(request.method);
@@ -228,6 +217,7 @@ void UrlSession::dataTask(UrlRequest request, std::function<void(DataTaskResult)
   wire.maximumBodyBytes = maximumBodyBytes;
   wire.ephemeral = ephemeral_;
   if (cookies_) wire.cookies = cookies_->snapshot();
+  if (auto fault = fetchwire::requestFault(wire)) return refuse(UrlErrorCode::badURL, std::move(*fault));
   // An ephemeral session lives as long as its tasks; the shared one forever.
   onTaskThread([wire = std::move(wire), cap = maximumBodyBytes, jar = cookies_, keepAlive = weak_from_this().lock(),
                 done = std::move(done)]() mutable {

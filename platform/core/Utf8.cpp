@@ -56,6 +56,27 @@ std::string toValidUtf8(std::string_view bytes, bool* wasValid) {
   return out;
 }
 
+std::string toDisplayableText(std::string_view bytes) {
+  std::string valid = toValidUtf8(bytes);
+  std::string out;
+  out.reserve(valid.size());
+  for (size_t i = 0; i < valid.size();) {
+    size_t length = sequenceLength(valid, i);
+    char32_t c = static_cast<unsigned char>(valid[i]);
+    if (length == 2) {
+      c = ((c & 0x1f) << 6) | (static_cast<unsigned char>(valid[i + 1]) & 0x3f);
+    } else if (length == 3) {
+      c = ((c & 0x0f) << 12) | ((static_cast<unsigned char>(valid[i + 1]) & 0x3f) << 6) |
+          (static_cast<unsigned char>(valid[i + 2]) & 0x3f);
+    }
+    const bool hidden = c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f ||
+                        c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+    if (!hidden) out.append(valid, i, length);
+    i += length;
+  }
+  return out;
+}
+
 size_t incompleteUtf8Tail(std::string_view bytes) {
   for (size_t k = 1; k <= 3 && k <= bytes.size(); ++k) {
     size_t p = bytes.size() - k;

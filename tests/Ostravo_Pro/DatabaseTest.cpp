@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "Ostravo_Pro/Database/Database.h"
@@ -52,6 +53,14 @@ std::string readBytes(const fs::path& file) {
 class DatabaseTest : public testing::Test {
  protected:
   fs::path file() const { return folder_.path() / "data" / "Ostravo" / "Persistence.sqlite"; }
+  // A history as an earlier run saved it.
+  void saveEarlierRun(const DatabaseCache::Map& days) {
+    Database earlier(file());
+    for (const auto& [day, totals] : days) {
+      earlier.cache().add(day.identifier, day.day, day.month, day.year, totals.download, totals.upload);
+    }
+    ASSERT_TRUE(earlier.save());
+  }
   testing_support::TempFolder folder_;
 };
 
@@ -307,6 +316,198 @@ TEST_F(DatabaseTest, AHistoryHeldByAnotherProgramAtStartIsReadAtALaterSaveAndNot
   Database reopened(file());
   EXPECT_EQ(reopened.cache().dayTotal("en0", 1, 1, 2024), (TrafficTotals{105, 15}));
   EXPECT_EQ(reopened.cache().dayTotal("en0", 2, 1, 2024), (TrafficTotals{7, 7}));
+}
+
+TEST_F(DatabaseTest, ADayDeletedWhileTheHistoryWaitsStaysDeletedWhenTheFileIsRead) {
+  saveEarlierRun({{{"en0", 7, 3, 2024}, {100, 10}}, {{"en0", 6, 3, 2024}, {50, 5}}, {{"en0", 5, 3, 2024}, {20, 2}}});
+  RawFile other(file());
+  other.exec("BEGIN EXCLUSIVE;");
+  Database database(file());
+  ASSERT_EQ(database.status(), Database::Status::waiting);
+  auto& cache = database.cache();
+  // Traffic, then the user deletes today and the day before (as the week
+  // page does), then more traffic today.
+  cache.add("en0", 7, 3, 2024, 5, 5);
+  cache.set("en0", 7, 3, 2024, 0, 0);
+  cache.set("en0", 6, 3, 2024, 0, 0);
+  cache.add("en0", 7, 3, 2024, 1, 1);
+  cache.add("en0", 5, 3, 2024, 3, 3);
+  EXPECT_EQ(cache.dayTotal("en0", 7, 3, 2024), (TrafficTotals{1, 1}));
+  EXPECT_FALSE(database.save());
+
+  other.exec("ROLLBACK;");
+  ASSERT_TRUE(database.save());
+  EXPECT_EQ(database.status(), Database::Status::open);
+  EXPECT_EQ(cache.dayTotal("en0", 7, 3, 2024), (TrafficTotals{1, 1}));
+  EXPECT_EQ(cache.dayTotal("en0", 6, 3, 2024), (TrafficTotals{0, 0}));
+  EXPECT_EQ(cache.dayTotal("en0", 5, 3, 2024), (TrafficTotals{23, 5}));  // not deleted: added up
+  // Once the file is read, a deletion is an ordinary change again.
+  cache.add("en0", 6, 3, 2024, 4, 4);
+  ASSERT_TRUE(database.save());
+  Database reopened(file());
+  EXPECT_EQ(reopened.cache().dayTotal("en0", 7, 3, 2024), (TrafficTotals{1, 1}));
+  EXPECT_EQ(reopened.cache().dayTotal("en0", 6, 3, 2024), (TrafficTotals{4, 4}));
+  EXPECT_EQ(reopened.cache().dayTotal("en0", 5, 3, 2024), (TrafficTotals{23, 5}));
+}
+
+TEST_F(DatabaseTest, WhatAHistoryLockedAtQuitMissedIsAddedAtTheNextStartOnce) {
+  const fs::path unsaved = file().string() + ".unsaved";
+  saveEarlierRun({{{"en0", 7, 3, 2024}, {100, 10}}, {{"en0", 6, 3, 2024}, {50, 5}}});
+  ASSERT_FALSE(fs::exists(unsaved));
+  auto other = std::make_unique<RawFile>(file());
+  other->exec("BEGIN EXCLUSIVE;");
+  testing_support::LogCapture log;
+  {
+    // A run that quits with the file still locked.
+    Database run(file());
+    ASSERT_EQ(run.status(), Database::Status::waiting);
+    EXPECT_EQ(run.unsavedPath(), unsaved);
+    run.cache().add("en0", 7, 3, 2024, 5, 5);
+    run.cache().set("en0", 6, 3, 2024, 0, 0);
+    run.cache().add("wlan0", 8, 3, 2024, 9, 9);
+    EXPECT_FALSE(run.save());
+    run.close();
+  }
+  ASSERT_TRUE(fs::exists(unsaved));
+  EXPECT_EQ(fs::symlink_status(unsaved).permissions() & fs::perms::all, fs::perms(0600));
+  EXPECT_TRUE(log.contains(unsaved.string()));
+  {
+    // The next run starts and quits while the file is still locked.
+    Database run(file());
+    ASSERT_EQ(run.status(), Database::Status::waiting);
+    run.cache().add("en0", 7, 3, 2024, 1, 1);
+    run.cache().add("en0", 6, 3, 2024, 2, 2);
+    EXPECT_FALSE(run.save());
+  }
+  other.reset();  // the lock is released
+
+  const DatabaseCache::Map expected = {
+      {{"en0", 7, 3, 2024}, {106, 16}},
+      {{"en0", 6, 3, 2024}, {2, 2}},  // deleted in the first run, counted in the second
+      {{"wlan0", 8, 3, 2024}, {9, 9}},
+  };
+  std::string kept;
+  {
+    Database run(file());
+    ASSERT_EQ(run.status(), Database::Status::open);
+    EXPECT_EQ(run.cache().data(), expected);
+    kept = readBytes(unsaved);
+    ASSERT_TRUE(run.save());
+    EXPECT_FALSE(fs::exists(unsaved));
+  }
+  {
+    Database run(file());
+    EXPECT_EQ(run.cache().data(), expected);
+  }
+  // A kept file the history already holds (the program ended between the
+  // write and the removal) is not added again.
+  std::ofstream(unsaved, std::ios::binary) << kept;
+  Database run(file());
+  EXPECT_EQ(run.cache().data(), expected);
+  ASSERT_TRUE(run.save());
+  EXPECT_FALSE(fs::exists(unsaved));
+}
+
+TEST_F(DatabaseTest, ASaveThatFailsOnAnOpenHistoryKeepsItsTotalsForTheNextStart) {
+  const fs::path unsaved = file().string() + ".unsaved";
+  {
+    Database database(file());
+    database.cache().add("en0", 1, 1, 2024, 10, 10);
+    database.cache().add("en0", 2, 1, 2024, 20, 20);
+    ASSERT_TRUE(database.save());
+    database.cache().add("en0", 1, 1, 2024, 1, 1);
+    database.cache().set("en0", 2, 1, 2024, 0, 0);
+    RawFile other(file());
+    other.exec("BEGIN EXCLUSIVE;");
+    EXPECT_FALSE(database.save());  // the quit's save
+    EXPECT_TRUE(fs::exists(unsaved));
+    other.exec("ROLLBACK;");
+  }
+  Database database(file());
+  EXPECT_EQ(database.cache().dayTotal("en0", 1, 1, 2024), (TrafficTotals{11, 11}));
+  EXPECT_EQ(database.cache().dayTotal("en0", 2, 1, 2024), (TrafficTotals{0, 0}));
+  ASSERT_TRUE(database.save());
+  EXPECT_FALSE(fs::exists(unsaved));
+}
+
+TEST_F(DatabaseTest, AnUnreadableKeptFileIsMovedAsideNotRead) {
+  const fs::path unsaved = file().string() + ".unsaved";
+  const fs::path elsewhere = folder_.path() / "elsewhere";
+  std::ofstream(elsewhere) << "Ostravo unsaved traffic 1\nchanges 5\nadd 1 1 2024 7 7 656e30\n";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"not such a file", [&] { std::ofstream(unsaved) << "hello\n"; }},
+      {"a link", [&] { fs::create_symlink(elsewhere, unsaved); }},
+  };
+  fs::create_directories(file().parent_path());
+  for (const auto& c : cases) {
+    c.plant();
+    testing_support::LogCapture log;
+    Database database(file());
+    EXPECT_EQ(database.status(), Database::Status::open) << c.what;
+    EXPECT_TRUE(database.cache().data().empty()) << c.what;
+    EXPECT_TRUE(log.contains("unsaved traffic cannot be read")) << c.what;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(unsaved))) << c.what;
+  }
+  // Lines that make no sense are skipped; the rest counts.
+  std::ofstream(unsaved) << "Ostravo unsaved traffic 1\nchanges 5\nadd 1 1 2024 7 7 656e30\nadd 31 11 2024 1 1 "
+                            "656e30\nset 1 1 2024 x 1 656e30\nadd 2 1 2024 3 3 zz\n";
+  testing_support::LogCapture log;
+  Database database(file());
+  EXPECT_EQ(database.cache().data(), (DatabaseCache::Map{{{"en0", 1, 1, 2024}, {7, 7}}}));
+  EXPECT_TRUE(log.contains("3 lines of the unsaved traffic"));
+}
+
+TEST_F(DatabaseTest, RowsThatNameNoCalendarDayAreNotCountedAndLeftInTheFile) {
+  fs::create_directories(file().parent_path());
+  const std::string badRows =
+      "(31, 11, 2024, 'en0', 1000, 1), (29, 2, 2023, 'en0', 1000, 1), (0, 3, 2024, 'en0', 1000, 1), "
+      "(32, 1, 2024, 'en0', 1000, 1), (1, 0, 2024, 'en0', 1000, 1), (1, 13, 2024, 'en0', 1000, 1), "
+      "(1, 1, 1099511627776, 'en0', 1000, 1), "  // 2^40, read as year 0 when cut to 32 bits
+      "(1, 1, 4294969320, 'en0', 1000, 1), "     // 2^32 + 2024, read as 2024 when cut
+      "(1, 1, -4294967296, 'en0', 1000, 1), (7.5, 3, 2024, 'en0', 1000, 1), ('x', 3, 2024, 'en0', 1000, 1)";
+  {
+    RawFile raw(file());
+    raw.exec(Database::createTableStatement);
+    raw.exec("INSERT INTO Traffic (day, month, year, name, download, upload) VALUES " + badRows + ";");
+    raw.exec(
+        "INSERT INTO Traffic (day, month, year, name, download, upload) VALUES (1, 1, 2024, 'en0', 5, 5), "
+        "(29, 2, 2024, 'en0', 6, 6), (1, 1, 0, 'en0', 7, 7);");
+  }
+  auto badDump = [&] {
+    RawFile raw(file());
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(raw.get(),
+                       "SELECT group_concat(quote(day) || ',' || quote(month) || ',' || quote(year) || ',' || "
+                       "download, ';') FROM Traffic WHERE download = 1000;",
+                       -1, &statement, nullptr);
+    std::string text;
+    if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+      text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    return text;
+  };
+  const std::string before = badDump();
+  testing_support::LogCapture log;
+  {
+    Database database(file());
+    ASSERT_EQ(database.status(), Database::Status::open);
+    EXPECT_EQ(database.cache().data(),
+              (DatabaseCache::Map{
+                  {{"en0", 1, 1, 2024}, {5, 5}}, {{"en0", 29, 2, 2024}, {6, 6}}, {{"en0", 1, 1, 0}, {7, 7}}}));
+    EXPECT_EQ(database.cache().monthTotal("en0", 11, 2024), (TrafficTotals{0, 0}));
+    EXPECT_TRUE(log.contains("11 rows of the traffic history name no calendar day"));
+    database.cache().add("en0", 1, 1, 2024, 1, 1);
+    database.cache().add("en0", 1, 1, 0, 1, 1);
+    ASSERT_TRUE(database.save());
+  }
+  EXPECT_EQ(badDump(), before);
+  RawFile raw(file());
+  EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM Traffic WHERE download = 1000;"), 11);
+  EXPECT_EQ(raw.integer("SELECT download FROM Traffic WHERE day = 1 AND month = 1 AND year = 2024;"), 6);
+  EXPECT_EQ(raw.integer("SELECT download FROM Traffic WHERE year = 0;"), 8);
 }
 
 TEST_F(DatabaseTest, TheFileAndItsFolderAreTheUsersAlone) {

@@ -167,6 +167,10 @@ TEST_F(HelperBridgeTest, NamesAreCappedInLengthAndItemsInNumber) {
   }
   EXPECT_TRUE(bridge_->trafficItems().count(std::string(HelperBridge::kMaximumNameBytes - 1, 'x')));
   EXPECT_TRUE(bridge_->trafficItems().count("bad\xEF\xBF\xBD"));
+  // A name the helper read from a process: no override reverses it on screen.
+  answer({{3, "evil\u202Etxt.exe", 1, 1}});
+  EXPECT_TRUE(bridge_->trafficItems().count("eviltxt.exe"));
+  EXPECT_FALSE(bridge_->trafficItems().count("evil\u202Etxt.exe"));
 
   std::vector<ProcessTrafficInfo> many;
   for (std::size_t i = 0; i < HelperBridge::kMaximumItems + 50; ++i) many.push_back({i, "p" + std::to_string(i), 0, 0});

@@ -292,3 +292,24 @@ TEST(ProcessList, FindsABusyChildProcess) {
   EXPECT_GT(controller.tasks(), 1);
   EXPECT_GT(controller.threads(), 1);
 }
+
+TEST(ProcessList, NamesLoseControlsThatWouldReorderOrHideThem) {
+  ProcessFixture f;
+  // A name that a RIGHT-TO-LEFT OVERRIDE would show as "evilexe.txt", one of
+  // escape sequences, and one of nothing but an override.
+  writeProcess(f.tree, 60, "evil\u202Etxt.exe", 10);
+  writeProcess(f.tree, 70, "\x1b[2Jred\u2066\u200F", 10);
+  writeProcess(f.tree, 80, "\u202E", 10);
+  ProcessorController controller(f.tree.root());
+  auto request = controller.requestProcesses();
+  controller.setCollectProcessInformation(true);
+  f.clock->advance(1);
+  controller.update(1);
+  const auto& list = controller.processes();
+  ASSERT_NE(find(list, 60), nullptr);
+  EXPECT_EQ(find(list, 60)->name, "eviltxt.exe");
+  ASSERT_NE(find(list, 70), nullptr);
+  EXPECT_EQ(find(list, 70)->name, "[2Jred");
+  ASSERT_NE(find(list, 80), nullptr);  // still listed
+  EXPECT_EQ(find(list, 80)->name, "\xEF\xBF\xBD");
+}

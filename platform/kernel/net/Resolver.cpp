@@ -49,7 +49,9 @@ std::optional<std::string> hostNameOf(const std::array<std::uint8_t, 4>& address
       0) {
     return std::nullopt;
   }
-  return toValidUtf8(host);
+  std::string name = toDisplayableText(host);
+  if (name.empty()) return std::nullopt;
+  return name;
 }
 
 std::optional<std::string> serviceNameOf(std::uint16_t port, bool udp) {

@@ -31,8 +31,8 @@ HostAddresses resolveHost(const std::string& hostName);
 // The resolver's text for one of its errors.
 std::string resolverErrorText(int error);
 
-// The host name of an IPv4 address (network byte order); absent when the
-// name service has none. Blocks.
+// The host name of an IPv4 address (network byte order), as text to show
+// (toDisplayableText); absent when the name service has none. Blocks.
 std::optional<std::string> hostNameOf(const std::array<std::uint8_t, 4>& address);
 // The service name of a TCP or UDP port from the local services database
 // ("https", "domain"); absent when it has none.

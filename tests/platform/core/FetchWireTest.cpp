@@ -108,3 +108,61 @@ TEST(FetchWire, HostileAnswersAreRefused) {
   EXPECT_TRUE(decodeAnswer(std::string("OFA1\0", 5) + std::string(8, '\0') + zero32 + zero32));
   EXPECT_TRUE(decodeAnswer(std::string("OFA1\x01", 5) + std::string(8, '\0') + zero32 + zero32 + zero32 + zero32));
 }
+
+TEST(FetchWire, RequestsThatWouldSplitALineOrFloodTheHeadersAreRefused) {
+  auto with = [](auto change) {
+    Request r = sampleRequest();
+    change(r);
+    return r;
+  };
+  auto manyHeaders = [](std::size_t count, std::size_t valueBytes) {
+    Fields fields;
+    for (std::size_t i = 0; i < count; ++i) fields.emplace_back("X-" + std::to_string(i), std::string(valueBytes, 'v'));
+    return fields;
+  };
+  struct Case {
+    const char* what;
+    Request request;
+  } refused[] = {
+      {"CR LF in the method", with([](Request& r) { r.method = "GET / HTTP/1.1\r\nHost: evil\r\n\r\nGET"; })},
+      {"LF in the method", with([](Request& r) { r.method = "GET\n"; })},
+      {"NUL in the method", with([](Request& r) { r.method = std::string("GET\0X", 5); })},
+      {"an empty method", with([](Request& r) { r.method = ""; })},
+      {"CR LF in a header value", with([](Request& r) {
+         r.headers = {{"X-A", "a\r\nX-Injected: b"}};
+       })},
+      {"a lone CR in a header value", with([](Request& r) {
+         r.headers = {{"X-A", "a\rb"}};
+       })},
+      {"LF in a header name", with([](Request& r) {
+         r.headers = {{"X-A\nX-B", "b"}};
+       })},
+      {"a colon in a header name", with([](Request& r) {
+         r.headers = {{"X-A: b", "c"}};
+       })},
+      {"an empty header name", with([](Request& r) {
+         r.headers = {{"", "c"}};
+       })},
+      {"LF in the address", with([](Request& r) { r.url = "https://example.org/\nx"; })},
+      {"one header field too many",
+       with([&](Request& r) { r.headers = manyHeaders(kMaximumRequestHeaderFields + 1, 1); })},
+      {"100,000 header fields", with([&](Request& r) { r.headers = manyHeaders(100'000, 0); })},
+      {"header fields beyond the byte cap",
+       with([&](Request& r) { r.headers = manyHeaders(2, kMaximumRequestHeaderBytes / 2); })},
+  };
+  for (const auto& c : refused) {
+    EXPECT_TRUE(requestFault(c.request)) << c.what;
+    EXPECT_FALSE(decodeRequest(encode(c.request))) << c.what;
+  }
+  // Right at the caps, and a body with line breaks (it is no header), are fine.
+  for (Request fine :
+       {with([&](Request& r) { r.headers = manyHeaders(kMaximumRequestHeaderFields, 1); }), with([&](Request& r) {
+          r.headers = {{"X-Big", std::string(kMaximumRequestHeaderBytes - 5, 'v')}};
+        }),
+        sampleRequest()}) {
+    EXPECT_FALSE(requestFault(fine)) << *requestFault(fine);
+    auto back = decodeRequest(encode(fine));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->headers, fine.headers);
+  }
+}

@@ -203,6 +203,14 @@ TEST(FetchProgram, EndsAtOnceOnBadInput) {
   auto command = fetchCommand();
   ASSERT_FALSE(command.empty()) << "the fetch program was not built";
   const std::string program = command[0];
+  // Requests the program must not send, though they are well-formed messages.
+  fetchwire::Request splitMethod;
+  splitMethod.url = "http://127.0.0.1:1/";
+  splitMethod.method = "GET / HTTP/1.1\r\nX-Injected: b\r\n\r\nGET";
+  fetchwire::Request flood;
+  flood.url = splitMethod.url;
+  flood.method = "GET";
+  for (int i = 0; i < 100'000; ++i) flood.headers.emplace_back("X-" + std::to_string(i), "v");
   struct Case {
     const char* what;
     std::vector<std::string> command;
@@ -212,6 +220,8 @@ TEST(FetchProgram, EndsAtOnceOnBadInput) {
       {"a request that is no request", command, "GET / HTTP/1.1\r\n\r\n", 2},
       {"a request cut short", command, fetchwire::encode(fetchwire::Request{}).substr(0, 9), 2},
       {"another parent", {program, "--parent", "1"}, fetchwire::encode(fetchwire::Request{}), 1},
+      {"a line break in the method", command, fetchwire::encode(splitMethod), 2},
+      {"too many header fields", command, fetchwire::encode(flood), 2},
       {"unknown arguments", {program, "--verbose"}, "", 2},
   };
   for (const auto& c : cases) {

@@ -145,6 +145,15 @@ TEST(UrlSession, RefusesWhatCannotBeSentSafely) {
   auto r1 = run(*session, injected);
   ASSERT_TRUE(r1.error);
   EXPECT_EQ(r1.error->code, UrlErrorCode::badURL);
+  UrlRequest splitMethod = requestFor(server.url("/"));
+  splitMethod.method = "GET / HTTP/1.1\r\nX-Injected: b\r\n\r\nGET";
+  UrlRequest flood = requestFor(server.url("/"));
+  for (int i = 0; i < 25'000; ++i) flood.headers.emplace_back("X-" + std::to_string(i), "v");
+  for (const UrlRequest& refused : {splitMethod, flood}) {
+    auto r = run(*session, refused);
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.error->code, UrlErrorCode::badURL);
+  }
   for (const char* url : {"", "file:///etc/passwd", "ftp://127.0.0.1/", "not a url"}) {
     auto r = run(*session, requestFor(url));
     ASSERT_TRUE(r.error) << url;

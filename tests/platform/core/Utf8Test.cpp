@@ -71,3 +71,27 @@ TEST(Utf8Pieces, TheStartOfACutCharacterIsHeldBack) {
     EXPECT_EQ(platform::incompleteUtf8Tail(bytes), tail) << testing::PrintToString(bytes);
   }
 }
+
+TEST(Utf8, DisplayableTextLosesControlsThatHideOrReorderIt) {
+  struct Case {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"firefox", "firefox"},
+      {"Caf\xC3\xA9 \xF0\x9F\x93\xB6", "Caf\xC3\xA9 \xF0\x9F\x93\xB6"},
+      // "exe.txt" reversed by RIGHT-TO-LEFT OVERRIDE would read "txt.exe".
+      {"evil\u202Etxt.exe", "eviltxt.exe"},
+      {"a\u202Ab\u202Bc\u202Cd\u202De", "abcde"},
+      {"a\u2066b\u2067c\u2068d\u2069e", "abcde"},
+      {"a\u200Eb\u200Fc\u061Cd", "abcd"},
+      {"line\nbreak\r\ttab\x1b[31m", "linebreaktab[31m"},
+      {std::string("nul\0byte\x7f", 9), "nulbyte"},
+      {"c1\xC2\x85\xC2\x9F", "c1"},  // NEXT LINE and another C1 control
+      {"sep\u2028ara\u2029tors", "separators"},
+      {"bad\xFF", "bad\xEF\xBF\xBD"},                                    // invalid bytes still become U+FFFD
+      {"\xE2\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},                          // a bidi control cut short is no control
+      {"keep\u200D\u00AD\u202F\u2060", "keep\u200D\u00AD\u202F\u2060"},  // joiners and spaces stay
+      {"\u202E", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::toDisplayableText(c.in), c.out) << c.in;
+}
