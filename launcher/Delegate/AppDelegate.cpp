@@ -1,5 +1,9 @@
 #include "launcher/Delegate/AppDelegate.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
 #include "Hostara/Apps/Apps.h"
 #include "Hostara/LoginItems/AutoStartController.h"
 #include "Hostara/Notifications/DistributedNotifications.h"
@@ -32,7 +36,12 @@ std::optional<std::filesystem::path> AppDelegate::applicationPath(const std::vec
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-  if (Hostara::Apps::isRunning(mainIdentifier)) {
+  auto application = applicationPath(arguments_, Hostara::currentProgram());
+  // Ostravo is recognised by what runs: the program this launcher would
+  // start, or the program of its desktop entry.
+  std::vector<std::filesystem::path> known;
+  if (application) known.push_back(*application);
+  if (Hostara::Apps::isRunning(mainIdentifier, known)) {
     platform::logInfo(kCategory, "{} already runs; nothing to start", mainIdentifier);
     terminate();
     return;
@@ -41,8 +50,13 @@ void AppDelegate::applicationDidFinishLaunching() {
   Hostara::DistributedNotifications::addObserverForObject(
       this, [this](const auto&) { terminate(); }, "killme", mainIdentifier);
   observing_ = true;
+  // Its own identifier as a name on the session bus, so that any Ostravo
+  // finds it, wherever either program lies.
+  if (QCoreApplication::instance()) {
+    auto bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface()) bus.interface()->registerService(QString::fromUtf8(ownIdentifier));
+  }
 
-  auto application = applicationPath(arguments_, Hostara::currentProgram());
   if (!application) {
     platform::logError(kCategory, "cannot tell where the launcher is, so there is no application to start");
     if (quit_) quit_(1);
