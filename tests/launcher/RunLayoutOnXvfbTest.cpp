@@ -78,7 +78,7 @@ class RunLayoutOnXvfb : public testing::Test {
   void SetUp() override {
     if (display_.display().empty()) GTEST_SKIP() << display_.whyNot() << "; the windows cannot be shown";
     ASSERT_TRUE(testing_support::onPath("xdotool")) << "xdotool is not installed (scripts/packages/launcher.list)";
-    ASSERT_TRUE(std::getenv("DBUS_SESSION_BUS_ADDRESS")) << "the test runs inside dbus-run-session";
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "the test runs inside dbus-run-session";
     const fs::path root = folder_.path();
     for (const char* sub : {"home", "config/Ostravo", "data/applications", "share", "runtime", "bin"})
       fs::create_directories(root / sub);
@@ -235,7 +235,7 @@ class RunLayoutOnXvfb : public testing::Test {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
   }
 
-  testing_support::VirtualDisplay display_{"1280x900"};
+  testing_support::VirtualDisplay display_{"1920x1080"};
   testing_support::TempFolder folder_;
   std::vector<std::string> environment_;
   std::unique_ptr<Subprocess> program_;
@@ -278,7 +278,7 @@ class MovedTraffic {
 
 }  // namespace
 
-TEST_F(RunLayoutOnXvfb, TheProgramsOfTheBuildFolderFindEachOtherAsAnInstalledCopyDoes) {
+TEST_F(RunLayoutOnXvfb, TheProgramsOfTheBuildFolderFindEachOther) {
   const fs::path bin = OSTRAVO_BUILD_DIR "/bin";
   auto helperEntry = platform::DesktopEntry::load(fs::path(OSTRAVO_BUILD_DIR) / "share" / "applications" /
                                                   "com.kelvane.helper.desktop");
@@ -323,6 +323,15 @@ TEST_F(RunLayoutOnXvfb, TheProgramsOfTheBuildFolderFindEachOtherAsAnInstalledCop
                           "the helper's switch, on"));
   EXPECT_TRUE(eventually([&] { return running(bin / "SentrelAgent") == 1; })) << "the helper does not run";
   screenshot("run-layout-helper-page.png");
+  // The settings window goes to the lower left corner, off the main
+  // window's sidebar (there is no window manager to stack them).
+  std::string settingsTitle;
+  for (const auto& line : lines_) {
+    if (line.depth == 0) settingsTitle = line.fact("title");
+    if (line.kind == "QToolButton" && line.fact("text") == "Sensor Helper") break;
+  }
+  xdotool({"search", "--name", "^" + settingsTitle + "$", "windowmove", "0", "760"});
+  std::this_thread::sleep_for(500ms);
 
   // The processes page lists the process that moves bytes.
   MovedTraffic traffic(root / "bin" / kMover, environment_);
