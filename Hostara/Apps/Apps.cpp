@@ -1,5 +1,7 @@
 #include "Hostara/Apps/Apps.h"
 
+#include <unistd.h>
+
 #include "platform/kernel/proc/ProcessControl.h"
 #include "platform/qt/RunningApplications.h"
 #include "platform/qt/Workspace.h"
@@ -30,7 +32,8 @@ bool Apps::terminate(const std::string& bundleIdentifier, const std::vector<std:
   auto pids = processesOf(bundleIdentifier, knownPrograms);
   if (pids.empty()) {
     auto owner = platform::RunningApplications::busNameOwner(bundleIdentifier);
-    if (!owner) return false;
+    // This process may own the name itself: it is not asked to end.
+    if (!owner || *owner == ::getpid()) return false;
     pids.push_back(*owner);
   }
   return platform::kernel::askProcessToEnd(pids.front());

@@ -7,6 +7,7 @@
 #include "Hostara/Notifications/DistributedNotifications.h"
 #include "Hostara/Resources.h"
 #include "platform/core/Log.h"
+#include "platform/qt/RunningApplications.h"
 
 namespace Hostara {
 
@@ -115,6 +116,9 @@ bool LoginItemAutoStartController::isEnabled() const {
 }
 
 void LoginItemAutoStartController::handleApplicationLaunch() {
+  // Known by its identifier on the session bus, so that a launcher finds it
+  // running wherever either program lies.
+  if (bundleIdentifier_) platform::RunningApplications::claimBusName(*bundleIdentifier_);
   if (Apps::isRunning(starterIdentifier_, launcherPrograms()))
     DistributedNotifications::post(kQuitNotification, bundleIdentifier_);
 }

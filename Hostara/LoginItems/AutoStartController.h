@@ -77,9 +77,11 @@ class LoginItemAutoStartController final : public IAutoStartController {
 
   // True while the launcher's own entry is there and switched on.
   bool isEnabled() const override;
-  // Posts "killme" with the bundle identifier (no object when it is
-  // absent) when an application with exactly the starter identifier runs
-  // (Apps::isRunning with launcherPrograms()).
+  // Takes the bundle identifier as a name on the session bus (so that a
+  // launcher of any copy finds this program running), then posts "killme"
+  // with the bundle identifier (no object when it is absent) when an
+  // application with exactly the starter identifier runs (Apps::isRunning
+  // with launcherPrograms()).
   void handleApplicationLaunch() override;
   void setEnabled(bool flag) override;
   void enable() override { setEnabled(true); }

@@ -1,13 +1,10 @@
 #include "launcher/Delegate/AppDelegate.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-
 #include "Hostara/Apps/Apps.h"
 #include "Hostara/LoginItems/AutoStartController.h"
 #include "Hostara/Notifications/DistributedNotifications.h"
 #include "platform/core/Log.h"
+#include "platform/qt/RunningApplications.h"
 
 namespace Launcher {
 
@@ -52,10 +49,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   observing_ = true;
   // Its own identifier as a name on the session bus, so that any Ostravo
   // finds it, wherever either program lies.
-  if (QCoreApplication::instance()) {
-    auto bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.interface()) bus.interface()->registerService(QString::fromUtf8(ownIdentifier));
-  }
+  platform::RunningApplications::claimBusName(ownIdentifier);
 
   if (!application) {
     platform::logError(kCategory, "cannot tell where the launcher is, so there is no application to start");

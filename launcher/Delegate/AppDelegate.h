@@ -1,7 +1,8 @@
 #pragma once
 // The launcher's delegate. At the end of launching it quits at once when
-// Ostravo already runs (a process of this user runs the program it would
-// start, or the program of Ostravo's desktop entry); otherwise it listens
+// Ostravo already runs (it owns its identifier on the session bus, or a
+// process of this user runs the program the launcher would start or the
+// program of Ostravo's desktop entry); otherwise it listens
 // for "killme" with Ostravo's bundle identifier as object, takes its own
 // identifier as a name on the session bus (so Ostravo finds it however it
 // was started), starts Ostravo and waits. "killme" ends it.

@@ -144,6 +144,16 @@ class ProgramIndex {
 RunningApplications::RunningApplications(fs::path procRoot, std::vector<fs::path> folders)
     : procRoot_(std::move(procRoot)), folders_(std::move(folders)) {}
 
+bool RunningApplications::claimBusName(const std::string& name) {
+  if (!isWellKnownBusName(name) || !QCoreApplication::instance()) return false;
+  auto connection = QDBusConnection::sessionBus();
+  if (!connection.isConnected() || !connection.interface()) return false;
+  auto reply =
+      connection.interface()->registerService(QString::fromStdString(name), QDBusConnectionInterface::DontQueueService,
+                                              QDBusConnectionInterface::DontAllowReplacement);
+  return reply.isValid() && (reply.value() == QDBusConnectionInterface::ServiceRegistered);
+}
+
 std::vector<fs::path> RunningApplications::applicationFolders() {
   std::vector<fs::path> result = ApplicationEntries::folders();
   if (auto own = ownApplicationsFolder()) {

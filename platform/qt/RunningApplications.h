@@ -55,6 +55,9 @@ class RunningApplications {
   // bus (or without a Qt application), or when nobody owns it. A call to
   // the bus.
   static std::optional<pid_t> busNameOwner(const std::string& name);
+  // Takes the name on the session bus for this process (not when another
+  // process owns it); true when this process owns it now.
+  static bool claimBusName(const std::string& name);
 
   // Every process, in ascending pid order; executables are read only when
   // asked for.

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +184,8 @@ TEST_F(Launcher, AWaitingLauncherOwnsItsNameOnTheBusAndTheApplicationFindsItTher
       std::make_shared<platform::LoginItem>("com.kelvane.OstravoLauncher", "OstravoLauncher",
                                             std::vector<std::string>{"/no/such/place/OstravoLauncher"}));
   autoStart.handleApplicationLaunch();
+  // The test took the application's name on the bus on the way: it gives it back.
+  QDBusConnection::sessionBus().interface()->unregisterService(kApp);
   auto status = launcherProcess.waitFor(std::chrono::seconds(10));
   ASSERT_TRUE(status) << "the launcher did not hear killme";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
