@@ -1,6 +1,6 @@
 #include "Hostara/Apps/Apps.h"
 
-#include <unistd.h>
+#include <QCoreApplication>
 
 #include "platform/kernel/proc/ProcessControl.h"
 #include "platform/qt/RunningApplications.h"
@@ -33,7 +33,7 @@ bool Apps::terminate(const std::string& bundleIdentifier, const std::vector<std:
   if (pids.empty()) {
     auto owner = platform::RunningApplications::busNameOwner(bundleIdentifier);
     // This process may own the name itself: it is not asked to end.
-    if (!owner || *owner == ::getpid()) return false;
+    if (!owner || *owner == QCoreApplication::applicationPid()) return false;
     pids.push_back(*owner);
   }
   return platform::kernel::askProcessToEnd(pids.front());
