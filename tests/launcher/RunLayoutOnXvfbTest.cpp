@@ -318,7 +318,8 @@ TEST_F(RunLayoutOnXvfb, TheProgramsOfTheBuildFolderFindEachOther) {
   EXPECT_FALSE(findLine(lines_, [](const Described& d) {
     return d.fact("text").find("was not found") != std::string::npos;
   })) << "the page says the helper was not found";
-  click(sw->centre());
+  // A check box takes clicks on its box and text, not on the rest of its row.
+  click(QPoint(sw->rect.x() + 8, sw->centre().y()));
   EXPECT_TRUE(waitForLine([&](const Described& d) { return isSwitch(d) && d.fact("checked") == "yes"; },
                           "the helper's switch, on"));
   EXPECT_TRUE(eventually([&] { return running(bin / "SentrelAgent") == 1; })) << "the helper does not run";
@@ -344,8 +345,12 @@ TEST_F(RunLayoutOnXvfb, TheProgramsOfTheBuildFolderFindEachOther) {
                           "the mover on the processes page", [&] { traffic.move(); }));
 
   // The overview's top application: the mover, with its entry's icon.
-  auto* overviewEntry =
-      findLine(lines_, [](const Described& d) { return d.kind == "item" && d.fact("text") == "Overview"; });
+  // The sidebar's entry, below its group of the same name.
+  const Described* overviewEntry = nullptr;
+  for (const auto& line : lines_) {
+    if (line.kind == "item" && line.fact("text") == "Overview" && (!overviewEntry || line.depth > overviewEntry->depth))
+      overviewEntry = &line;
+  }
   ASSERT_TRUE(overviewEntry);
   click(overviewEntry->centre());
   EXPECT_TRUE(waitFor(
