@@ -116,15 +116,24 @@ function(ostravo_add_subfolders)
 endfunction()
 
 # ostravo_install_desktop_entry(<identifier> <program> [VARIABLES var...])
-# installs the program's desktop entry "<identifier>.desktop" into
-# share/applications, made at install time from <identifier>.desktop.in of the
-# calling folder with @OSTRAVO_PROGRAM@ set to the installed program's full
-# path (under the prefix chosen then) and each named variable to its value
-# at configure time.
+# makes the program's desktop entry "<identifier>.desktop" from
+# <identifier>.desktop.in of the calling folder, with @OSTRAVO_PROGRAM@ set to
+# the program's full path and each named variable to its value at configure
+# time, twice:
+# - in the build folder, share/applications beside bin/ (written when the
+#   build system is generated), naming the program built there: the build
+#   folder has the layout of an install, and the programs find each other
+#   through the share/applications folder of their own prefix;
+# - at install, into share/applications of the prefix chosen then, naming
+#   the installed program.
 function(ostravo_install_desktop_entry identifier program)
   cmake_parse_arguments(ARG "" "" "VARIABLES" ${ARGN})
   include(GNUInstallDirs)
   set(template "${CMAKE_CURRENT_SOURCE_DIR}/${identifier}.desktop.in")
+  set(OSTRAVO_PROGRAM "$<TARGET_FILE:${program}>")
+  configure_file("${template}" "${CMAKE_CURRENT_BINARY_DIR}/build/${identifier}.desktop.in" @ONLY)
+  file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/${CMAKE_INSTALL_DATADIR}/applications/${identifier}.desktop"
+       INPUT "${CMAKE_CURRENT_BINARY_DIR}/build/${identifier}.desktop.in")
   set(values "")
   foreach(variable IN LISTS ARG_VARIABLES)
     string(APPEND values "set(${variable} \"${${variable}}\")\n")

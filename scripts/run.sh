@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine (Debian 12), builds Ostravo and starts it; its
-# arguments go to Ostravo (see Ostravo --help).
+# Sets up a fresh machine (Debian 12), builds Ostravo and every program it
+# starts (the helper SentrelAgent, the login launcher OstravoLauncher and the
+# fetch program ostravo-fetch) and starts it; its arguments go to Ostravo
+# (see Ostravo --help).
+#
+# The build folder has the layout of an install: the programs in bin/, their
+# desktop entries in share/applications/, where Ostravo looks first for the
+# programs that come with it. So the helper page, the processes page and
+# "Start at Login" work from here as from an installed copy.
 #
 # On a desktop Ostravo shows in the tray (or in its bar window). On a machine
 # without a display (neither DISPLAY nor WAYLAND_DISPLAY set) it runs on a
@@ -14,8 +21,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 cmake --preset release >/dev/null
-# Only the program and what it links, not the tests and benchmarks.
-cmake --build --preset release -j "$(nproc)" --target Ostravo
+# The programs and what they link, not the tests and benchmarks.
+cmake --build --preset release -j "$(nproc)" --target application
 app="$root/build/release/bin/Ostravo"
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then

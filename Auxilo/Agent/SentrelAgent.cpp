@@ -96,6 +96,10 @@ std::optional<std::filesystem::path> SentrelAgent::desktopFile() {
 
 bool SentrelAgent::isInstalled() { return desktopFile().has_value(); }
 
+std::vector<std::filesystem::path> SentrelAgent::searchedFolders() {
+  return platform::RunningApplications::applicationFolders();
+}
+
 bool SentrelAgent::isRunning() { return Hostara::Apps::isRunning(bundleIdentifier); }
 
 std::optional<std::string> SentrelAgent::installedVersion() {

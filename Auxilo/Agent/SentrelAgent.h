@@ -5,9 +5,13 @@
 //
 // The helper is the desktop application "com.kelvane.helper": installed
 // when the applications folders hold "com.kelvane.helper.desktop" (not
-// hidden) naming a program that exists; its version is that entry's
-// "X-Kelvane-Version" value; it runs while a process of this user executes
-// the entry's program (Hostara::Apps).
+// hidden) naming a program that exists. The folder of the running
+// program's own prefix comes first (<prefix>/share/applications beside
+// <prefix>/bin/Ostravo), so a build folder and an installed copy each find
+// the helper built or installed with them, without an install into the
+// desktop's folders. Its version is that entry's "X-Kelvane-Version" value;
+// it runs while a program owns the bus name "com.kelvane.helper" or a
+// process of this user executes the entry's program (Hostara::Apps).
 //
 // Two addresses are settings of the standard suite, each with a built-in
 // default:
@@ -32,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Baselith/Foundation/Coding.h"
 #include "Baselith/Foundation/WebRequest.h"
@@ -73,6 +78,8 @@ class SentrelAgent {
   // The helper's desktop entry; absent when it is not installed.
   static std::optional<std::filesystem::path> desktopFile();
   static bool isInstalled();
+  // The applications folders where the entry is looked for, in order.
+  static std::vector<std::filesystem::path> searchedFolders();
   static bool isRunning();
   // The unique name of the program that owns the helper's bus name
   // ("com.kelvane.helper") on the session bus, absent when none does:

@@ -2,9 +2,14 @@
 // Operations on the applications of the logged-in user. An application is
 // named by its bundle identifier, which on the desktop is its desktop-file
 // identifier: "com.kelvane.Mac.Ostravo" is the entry
-// "com.kelvane.Mac.Ostravo.desktop" of the applications folders, and it
-// runs while a process of this user executes that entry's program (see
-// platform/qt/RunningApplications.h). Every call reads the system afresh.
+// "com.kelvane.Mac.Ostravo.desktop" of the applications folders (the
+// running program's own folder first, see
+// platform/qt/RunningApplications.h). It runs while a program owns its
+// identifier as a name on the session bus, or a process of this user
+// executes one of its programs: the one its entry names, and any the
+// caller knows of (the program an autostart entry starts, the program
+// beside a launcher), so that programs are recognised by what runs, with
+// or without installed entries. Every call reads the system afresh.
 
 #include <filesystem>
 #include <memory>
@@ -24,12 +29,19 @@ class Apps {
   // command is run (an argument vector, never a shell). Returns at once;
   // the outcome is not followed.
   static void open(const std::string& path);
-  // True when a process of this user runs the application of exactly this
-  // identifier (letter case counts).
-  static bool isRunning(const std::string& bundleIdentifier);
-  // Asks the first such process (lowest process id) to quit (SIGTERM);
-  // true when the request was delivered, false when none runs.
-  static bool terminate(const std::string& bundleIdentifier);
+  // True when the application of exactly this identifier runs (letter case
+  // counts), or a process of this user runs one of the known programs.
+  static bool isRunning(const std::string& bundleIdentifier,
+                        const std::vector<std::filesystem::path>& knownPrograms = {});
+  // Asks the first process that runs one of its programs (lowest process
+  // id), else the owner of its bus name, to quit (SIGTERM); true when the
+  // request was delivered, false when none runs.
+  static bool terminate(const std::string& bundleIdentifier,
+                        const std::vector<std::filesystem::path>& knownPrograms = {});
+  // The identifier of the application the process runs (its executable
+  // against the programs of the desktop entries); absent for a process
+  // that is no application's.
+  static std::optional<std::string> applicationOfProcess(long pid);
   // True when any process has exactly this short command name. The kernel
   // keeps the first 15 bytes of a program's name, so a longer name is found
   // only under those.

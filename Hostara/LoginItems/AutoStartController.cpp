@@ -1,8 +1,13 @@
 #include "Hostara/LoginItems/AutoStartController.h"
 
+#include <QApplication>
+#include <QMessageBox>
+
 #include "Hostara/Apps/Apps.h"
 #include "Hostara/Notifications/DistributedNotifications.h"
+#include "Hostara/Resources.h"
 #include "platform/core/Log.h"
+#include "platform/qt/RunningApplications.h"
 
 namespace Hostara {
 
@@ -15,6 +20,46 @@ constexpr const char* kQuitNotification = "killme";
 std::string lastComponent(const std::string& identifier) {
   auto dot = identifier.rfind('.');
   return dot == std::string::npos ? identifier : identifier.substr(dot + 1);
+}
+
+// The localized text of the key with each "%@" replaced by the next value.
+std::string text(const char* key, std::initializer_list<std::string> values = {}) {
+  std::string result = bundle().localizedString(key);
+  std::size_t from = 0;
+  for (const auto& value : values) {
+    auto at = result.find("%@", from);
+    if (at == std::string::npos) break;
+    result.replace(at, 2, value);
+    from = at + value.size();
+  }
+  return result;
+}
+
+std::string describe(const platform::LoginItemFailure& failure) {
+  switch (failure.problem) {
+    case platform::LoginItemProblem::none:
+      return {};
+    case platform::LoginItemProblem::noAutostartFolder:
+      return text("LOGIN_NO_AUTOSTART_FOLDER");
+    case platform::LoginItemProblem::foreignEntry:
+      return text("LOGIN_FOREIGN_ENTRY", {failure.path});
+    case platform::LoginItemProblem::unusableCommand:
+      return text("LOGIN_UNUSABLE_COMMAND");
+    case platform::LoginItemProblem::cannotWrite:
+      return text("LOGIN_CANNOT_WRITE", {failure.path, failure.reason});
+  }
+  return {};
+}
+
+void showProblemBox(const std::string& message, const std::string& information) {
+  platform::logWarning(kCategory, "{} {}", message, information);
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  auto* box = new QMessageBox(QMessageBox::Warning, QString::fromStdString(message), QString::fromStdString(message));
+  box->setObjectName(QStringLiteral("loginAtStartProblem"));
+  box->setInformativeText(QString::fromStdString(information));
+  box->setStandardButtons(QMessageBox::Ok);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
 }
 }  // namespace
 
@@ -42,28 +87,47 @@ LoginItemAutoStartController::LoginItemAutoStartController(std::optional<std::st
 LoginItemAutoStartController::LoginItemAutoStartController(std::optional<std::string> bundleIdentifier,
                                                            std::string starterIdentifier,
                                                            std::shared_ptr<platform::LoginItem> loginItem)
-    : starterIdentifier_(std::move(starterIdentifier)),
+    : showProblem(&showProblemBox),
+      starterIdentifier_(std::move(starterIdentifier)),
       bundleIdentifier_(std::move(bundleIdentifier)),
       loginItem_(std::move(loginItem)) {}
+
+std::optional<std::string> LoginItemAutoStartController::obstacle() const {
+  const auto& command = loginItem_->command();
+  std::error_code ec;
+  if (command.empty() || command.front().empty()) return text("LOGIN_LAUNCHER_MISSING", {starterIdentifier_});
+  if (!fs::is_regular_file(command.front(), ec)) return text("LOGIN_LAUNCHER_MISSING", {command.front()});
+  auto failure = loginItem_->obstacle();
+  if (failure.problem != platform::LoginItemProblem::none) return describe(failure);
+  return std::nullopt;
+}
+
+std::vector<fs::path> LoginItemAutoStartController::launcherPrograms() const {
+  std::vector<fs::path> programs;
+  if (!loginItem_->command().empty()) programs.emplace_back(loginItem_->command().front());
+  if (auto registered = loginItem_->registeredCommand(); registered && !registered->empty()) {
+    programs.emplace_back(registered->front());
+  }
+  return programs;
+}
 
 bool LoginItemAutoStartController::isEnabled() const {
   return loginItem_->status() == platform::LoginItemStatus::enabled;
 }
 
 void LoginItemAutoStartController::handleApplicationLaunch() {
-  if (Apps::isRunning(starterIdentifier_)) DistributedNotifications::post(kQuitNotification, bundleIdentifier_);
+  // Known by its identifier on the session bus, so that a launcher finds it
+  // running wherever either program lies.
+  if (bundleIdentifier_) platform::RunningApplications::claimBusName(*bundleIdentifier_);
+  if (Apps::isRunning(starterIdentifier_, launcherPrograms()))
+    DistributedNotifications::post(kQuitNotification, bundleIdentifier_);
 }
 
 void LoginItemAutoStartController::setEnabled(bool flag) {
   if (flag) {
-    std::error_code ec;
-    const auto& program = loginItem_->command().empty() ? std::string() : loginItem_->command().front();
-    if (program.empty() || !fs::is_regular_file(program, ec)) {
-      platform::logWarning(kCategory, "the launcher {} is missing; login at start stays off",
-                           program.empty() ? starterIdentifier_ : program);
-      return;
-    }
-    loginItem_->registerItem();
+    auto why = obstacle();
+    if (!why && !loginItem_->registerItem()) why = describe(loginItem_->lastFailure());
+    if (why && showProblem) showProblem(text("LOGIN_PROBLEM"), *why);
   } else {
     loginItem_->unregisterItem();
   }

@@ -9,7 +9,12 @@
 //   with "--application <this program>" so it starts the program that
 //   registered it. At launch, a running launcher is told to quit with the
 //   distributed notification "killme" whose object is the application's
-//   bundle identifier.
+//   bundle identifier; the launcher is recognised by what runs: the program
+//   beside this one, the program the launcher's autostart entry starts, the
+//   program of its desktop entry, or the owner of its bus name.
+//   Where login at start cannot be switched on (no launcher beside this
+//   program, no autostart folder, an entry of someone else's in the way, a
+//   failed write) the switch stays off and the user is told why.
 // - MainAppAutoStartController: the application itself is the login item,
 //   and a launcher entry left switched on is moved over to it at launch.
 //
@@ -22,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/qt/LoginItem.h"
 
@@ -55,10 +61,27 @@ class LoginItemAutoStartController final : public IAutoStartController {
   const std::string& starterIdentifier() const { return starterIdentifier_; }
   const std::optional<std::string>& bundleIdentifier() const { return bundleIdentifier_; }
 
+  // Why login at start cannot be switched on now, in the user's words:
+  // the launcher is missing (where it was looked for), there is no
+  // autostart folder, or an entry not written by this program is in the
+  // way. Absent when nothing stands in the way.
+  std::optional<std::string> obstacle() const;
+  // The programs a running launcher may be: the one beside this program
+  // (the login item's) and the one its autostart entry starts.
+  std::vector<std::filesystem::path> launcherPrograms() const;
+
+  // Shows why switching on did not work (a title and the reason). The
+  // default logs it and shows a message box that does not block (where
+  // there is a widget application); tests replace it.
+  std::function<void(const std::string& message, const std::string& information)> showProblem;
+
   // True while the launcher's own entry is there and switched on.
   bool isEnabled() const override;
-  // Posts "killme" with the bundle identifier (no object when it is
-  // absent) when an application with exactly the starter identifier runs.
+  // Takes the bundle identifier as a name on the session bus (so that a
+  // launcher of any copy finds this program running), then posts "killme"
+  // with the bundle identifier (no object when it is absent) when an
+  // application with exactly the starter identifier runs (Apps::isRunning
+  // with launcherPrograms()).
   void handleApplicationLaunch() override;
   void setEnabled(bool flag) override;
   void enable() override { setEnabled(true); }

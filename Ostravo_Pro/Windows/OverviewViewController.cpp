@@ -1,11 +1,13 @@
 #include "Ostravo_Pro/Windows/OverviewViewController.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "Baselith/Foundation/DiskUtilities.h"
 #include "Baselith/Foundation/Images.h"
 #include "Baselith/Foundation/String.h"
 #include "Hostara/Applications/FileIconManager.h"
+#include "Hostara/Apps/Apps.h"
 #include "Hostara/Text/TextUtilities.h"
 #include "Ostravo_Pro/Core/Controller.h"
 #include "Ostravo_Pro/Core/DisplayText.h"
@@ -17,7 +19,6 @@
 #include "platform/core/Resources.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Saturating.h"
-#include "platform/qt/RunningApplications.h"
 
 namespace Ostravo {
 namespace {
@@ -44,12 +45,11 @@ platform::TextField* captioned(platform::View& root, const char* key, double x, 
   return value;
 }
 
-// The icon of the application whose desktop entry is named like the
-// process, else a question mark.
-platform::ImageRef applicationIcon(const std::string& processName) {
-  static const platform::RunningApplications applications;
-  if (!processName.empty() && processName.find('/') == std::string::npos && applications.desktopFile(processName))
-    return Hostara::FileIconManager::shared().iconNamed(processName);
+// The icon of the application the process runs (its executable against the
+// programs of the desktop entries), else a question mark.
+platform::ImageRef applicationIcon(std::uint64_t pid) {
+  if (auto identifier = Hostara::Apps::applicationOfProcess(static_cast<long>(std::min<std::uint64_t>(pid, LONG_MAX))))
+    return Hostara::FileIconManager::shared().iconNamed(*identifier);
   return Baselith::Images::symbol("questionmark.app.fill");
 }
 
@@ -243,7 +243,7 @@ void OverviewViewController::updateTopApps() {
     }
     rate.setStringValue(
         Baselith::DiskUtilities::speedStringForInterval((*top).*delta, Settings::bitMode(), Settings::interval()));
-    icon.setImage(applicationIcon(top->name));
+    icon.setImage(applicationIcon(top->pid));
     name.setStringValue(top->name);
   };
   show(&NetworkTrafficItem::uploadDelta, *topUploadName, *topUpload, *appUpload);

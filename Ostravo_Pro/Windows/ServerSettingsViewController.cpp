@@ -1,6 +1,7 @@
 #include "Ostravo_Pro/Windows/ServerSettingsViewController.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -28,6 +29,15 @@ ServerSettingsViewController::ServerSettingsViewController(HelperControl helper)
   if (!helper_.launch) helper_.launch = [] { SentrelAgent::launch(); };
   if (!helper_.terminate) helper_.terminate = [] { SentrelAgent::terminate(); };
   if (!helper_.openDownloadPage) helper_.openDownloadPage = [] { SentrelAgent::openDownloadPage(); };
+  if (!helper_.searchedFolders) helper_.searchedFolders = [] { return SentrelAgent::searchedFolders(); };
+}
+
+std::string ServerSettingsViewController::notFoundText(const std::vector<std::filesystem::path>& folders) {
+  std::string list;
+  for (const auto& folder : folders) list += (list.empty() ? "" : ", ") + folder.string();
+  std::string text = platform::mainBundle().localizedString("HELPER_NOT_FOUND");
+  auto at = text.find("%@");
+  return at == std::string::npos ? text + " " + list : text.replace(at, 2, list);
 }
 
 ServerSettingsViewController::~ServerSettingsViewController() {
@@ -47,6 +57,12 @@ void ServerSettingsViewController::loadView() {
   };
   statusSwitch = box("HELPER_STATUS", "statusSwitch");
   QObject::connect(statusSwitch, &QCheckBox::clicked, [this](bool on) { stateSwitchChange(on); });
+  notFound = new QLabel;
+  notFound->setObjectName(QStringLiteral("notFound"));
+  notFound->setWordWrap(true);
+  notFound->setTextFormat(Qt::PlainText);
+  notFound->setHidden(true);
+  layout->addWidget(notFound);
   autoStart = box("HELPER_AUTO_START", "autoStart");
   QObject::connect(autoStart, &QCheckBox::clicked, [this](bool on) { autoStartChanged(on); });
   autoQuit = box("HELPER_AUTO_QUIT", "autoQuit");
@@ -80,6 +96,8 @@ void ServerSettingsViewController::refresh(std::optional<bool> announced) {
   const bool installed = helper_.isInstalled();
   statusSwitch->setEnabled(installed);
   statusSwitch->setChecked(running);
+  if (!installed) notFound->setText(QString::fromStdString(notFoundText(helper_.searchedFolders())));
+  notFound->setHidden(installed);
   autoStart->setChecked(Settings::autoStartServer());
   autoQuit->setChecked(Settings::autoQuitServer());
 }

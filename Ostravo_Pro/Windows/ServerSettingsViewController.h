@@ -4,7 +4,8 @@
 // traffic.
 //
 // - A switch shows whether the helper runs; it is enabled only while the
-//   helper is installed. Turning it on starts the helper; turning it off
+//   helper is installed. While it is not, a line under the switch says so
+//   and names the folders where its desktop entry was looked for. Turning it on starts the helper; turning it off
 //   posts "TerminateHelper" (whether or not it runs). The switch follows the
 //   helper's own "HelperStarted" and "HelperStopped" (on and off as
 //   announced: a helper that says it stops may still run for a moment), so
@@ -22,12 +23,16 @@
 // Main thread only.
 
 #include <QPointer>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/ui/Window.h"
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 
 namespace Ostravo {
@@ -44,7 +49,11 @@ class ServerSettingsViewController final : public platform::ViewController {
     std::function<void()> launch;
     std::function<void()> terminate;
     std::function<void()> openDownloadPage;
+    std::function<std::vector<std::filesystem::path>()> searchedFolders;
   };
+
+  // The line shown while the helper is not installed.
+  static std::string notFoundText(const std::vector<std::filesystem::path>& folders);
 
   ServerSettingsViewController();
   explicit ServerSettingsViewController(HelperControl helper);
@@ -52,6 +61,7 @@ class ServerSettingsViewController final : public platform::ViewController {
 
   QPointer<QCheckBox> statusSwitch, autoStart, autoQuit;
   QPointer<QPushButton> help;
+  QPointer<QLabel> notFound;
 
   void loadView() override;
   // Registers for "HelperStarted" and "HelperStopped".

@@ -4,6 +4,7 @@
 #include "Hostara/LoginItems/AutoStartController.h"
 #include "Hostara/Notifications/DistributedNotifications.h"
 #include "platform/core/Log.h"
+#include "platform/qt/RunningApplications.h"
 
 namespace Launcher {
 
@@ -32,7 +33,12 @@ std::optional<std::filesystem::path> AppDelegate::applicationPath(const std::vec
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-  if (Hostara::Apps::isRunning(mainIdentifier)) {
+  auto application = applicationPath(arguments_, Hostara::currentProgram());
+  // Ostravo is recognised by what runs: the program this launcher would
+  // start, or the program of its desktop entry.
+  std::vector<std::filesystem::path> known;
+  if (application) known.push_back(*application);
+  if (Hostara::Apps::isRunning(mainIdentifier, known)) {
     platform::logInfo(kCategory, "{} already runs; nothing to start", mainIdentifier);
     terminate();
     return;
@@ -41,8 +47,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   Hostara::DistributedNotifications::addObserverForObject(
       this, [this](const auto&) { terminate(); }, "killme", mainIdentifier);
   observing_ = true;
+  // Its own identifier as a name on the session bus, so that any Ostravo
+  // finds it, wherever either program lies.
+  platform::RunningApplications::claimBusName(ownIdentifier);
 
-  auto application = applicationPath(arguments_, Hostara::currentProgram());
   if (!application) {
     platform::logError(kCategory, "cannot tell where the launcher is, so there is no application to start");
     if (quit_) quit_(1);

@@ -1,7 +1,11 @@
 #pragma once
 // The launcher's delegate. At the end of launching it quits at once when
-// Ostravo already runs; otherwise it listens for "killme" with Ostravo's
-// bundle identifier as object, starts Ostravo and waits. "killme" ends it.
+// Ostravo already runs (it owns its identifier on the session bus, or a
+// process of this user runs the program the launcher would start or the
+// program of Ostravo's desktop entry); otherwise it listens
+// for "killme" with Ostravo's bundle identifier as object, takes its own
+// identifier as a name on the session bus (so Ostravo finds it however it
+// was started), starts Ostravo and waits. "killme" ends it.
 //
 // Where Ostravo is: the path after "--application" on the command line
 // (the login item names the program that registered it), else the program
@@ -25,6 +29,7 @@ class AppDelegate {
   AppDelegate& operator=(const AppDelegate&) = delete;
 
   const std::string mainIdentifier = "com.kelvane.Mac.Ostravo";
+  static constexpr const char* ownIdentifier = "com.kelvane.OstravoLauncher";
 
   // The launch sequence, run once the application loop runs.
   void applicationDidFinishLaunching();

@@ -64,18 +64,36 @@ LoginItemStatus LoginItem::status() const {
   return LoginItemStatus::enabled;
 }
 
-bool LoginItem::registerItem() {
+std::optional<std::vector<std::string>> LoginItem::registeredCommand() const {
   auto path = entryPath();
-  if (!path) {
+  if (!path) return std::nullopt;
+  auto entry = DesktopEntry::load(*path);
+  if (!entry || entry->value(markerKey) != identifier_) return std::nullopt;
+  return entry->execArguments();
+}
+
+LoginItemFailure LoginItem::obstacle() const {
+  auto path = entryPath();
+  if (!path) return {LoginItemProblem::noAutostartFolder, {}, {}};
+  std::error_code ec;
+  if (fs::symlink_status(*path, ec).type() != fs::file_type::not_found && !isOurs(*path)) {
+    return {LoginItemProblem::foreignEntry, path->string(), {}};
+  }
+  return {};
+}
+
+bool LoginItem::registerItem() {
+  failure_ = obstacle();
+  if (failure_.problem == LoginItemProblem::noAutostartFolder) {
     logWarning(kCategory, "cannot register \"{}\": no autostart folder for that name", identifier_);
     return false;
   }
-  std::error_code ec;
-  if (fs::symlink_status(*path, ec).type() != fs::file_type::not_found && !isOurs(*path)) {
+  if (failure_.problem == LoginItemProblem::foreignEntry) {
     logWarning(kCategory, "{} was not written by Ostravo; it is left as it is and login at start stays off",
-               path->string());
+               failure_.path);
     return false;
   }
+  auto path = entryPath();
   auto exec = execLine(command_);
   DesktopEntry entry;
   bool ok = exec && entry.set("Type", "Application") && entry.set("Name", name_) && entry.set("Exec", *exec) &&
@@ -83,17 +101,20 @@ bool LoginItem::registerItem() {
             entry.set(markerKey, identifier_);
   if (!ok) {
     logWarning(kCategory, "cannot register \"{}\": its command cannot be written into an autostart entry", identifier_);
+    failure_ = {LoginItemProblem::unusableCommand, path->string(), {}};
     return false;
   }
   // A new autostart folder is the user's alone.
   std::error_code folderError;
   fs::create_directories(path->parent_path().parent_path(), folderError);
   if (::mkdir(path->parent_path().c_str(), 0700) != 0 && errno != EEXIST) {
-    logWarning(kCategory, "cannot make {}: {}", path->parent_path().string(), std::strerror(errno));
+    failure_ = {LoginItemProblem::cannotWrite, path->parent_path().string(), std::strerror(errno)};
+    logWarning(kCategory, "cannot make {}: {}", failure_.path, failure_.reason);
     return false;
   }
   if (!writeFileAtomically(*path, entry.text(), 0644)) {
-    logWarning(kCategory, "cannot write {}: {}", path->string(), std::strerror(errno));
+    failure_ = {LoginItemProblem::cannotWrite, path->string(), std::strerror(errno)};
+    logWarning(kCategory, "cannot write {}: {}", failure_.path, failure_.reason);
     return false;
   }
   return true;

@@ -24,6 +24,23 @@ enum class LoginItemStatus {
   notFound = 3,
 };
 
+// Why an entry could not be written.
+enum class LoginItemProblem {
+  none,
+  noAutostartFolder,  // no home folder, or the identifier cannot name a file
+  foreignEntry,       // an entry not written by this program is in the way
+  unusableCommand,    // the command cannot be written into an entry
+  cannotWrite,        // the folder or the file could not be made
+};
+
+struct LoginItemFailure {
+  LoginItemProblem problem = LoginItemProblem::none;
+  // The entry's path where there is one; for cannotWrite also the system's
+  // reason (strerror) in `reason`.
+  std::string path;
+  std::string reason;
+};
+
 class LoginItem {
  public:
   static constexpr const char* markerKey = "X-Ostravo-LoginItem";
@@ -48,6 +65,14 @@ class LoginItem {
   // when another entry is in the way, the command cannot be written into an
   // entry or the file cannot be written.
   virtual bool registerItem();
+  // The command our entry runs, as written in it; absent when there is no
+  // entry of ours.
+  std::optional<std::vector<std::string>> registeredCommand() const;
+  // Why the last registerItem failed (problem none after a success).
+  const LoginItemFailure& lastFailure() const { return failure_; }
+  // What registerItem would run into before writing: no folder, or a
+  // foreign entry in the way (problem none when nothing is in the way).
+  LoginItemFailure obstacle() const;
   // Removes our entry; true when none of ours is left. Another entry under
   // the name stays and makes this false (logged).
   virtual bool unregisterItem();
@@ -59,6 +84,7 @@ class LoginItem {
   std::string identifier_;
   std::string name_;
   std::vector<std::string> command_;
+  LoginItemFailure failure_;
 };
 
 }  // namespace platform

@@ -3,8 +3,11 @@
 //
 // An application is named by its desktop-file identifier: the identifier
 // "com.example.App" is the entry "com.example.App.desktop" in the first
-// applications folder that has it ($XDG_DATA_HOME/applications, then each
-// $XDG_DATA_DIRS/applications; ApplicationEntries.h says how entries in
+// applications folder that has it: the running program's own one first
+// (<prefix>/share/applications beside <prefix>/bin/<program>, where a build
+// folder and an installed copy keep the entries of the programs that come
+// with it), then $XDG_DATA_HOME/applications and each
+// $XDG_DATA_DIRS/applications (ApplicationEntries.h says how entries in
 // subfolders are named). Its program is the entry's TryExec, else
 // the first argument of its Exec line, looked up in PATH when not absolute,
 // with symbolic links resolved. An application runs while a process of the
@@ -42,13 +45,27 @@ class RunningApplications {
   explicit RunningApplications(std::filesystem::path procRoot = "/proc",
                                std::vector<std::filesystem::path> folders = {});
 
-  // The XDG applications folders, in order of precedence.
+  // The applications folders, in order of precedence: ownApplicationsFolder
+  // (when there is one), then the XDG ones.
   static std::vector<std::filesystem::path> applicationFolders();
+  // <prefix>/share/applications for the running program <prefix>/bin/<name>
+  // (/proc/self/exe), when that folder exists.
+  static std::optional<std::filesystem::path> ownApplicationsFolder();
+  // The process that owns the name on the session bus; absent without a
+  // bus (or without a Qt application), or when nobody owns it. A call to
+  // the bus.
+  static std::optional<pid_t> busNameOwner(const std::string& name);
+  // Takes the name on the session bus for this process (not when another
+  // process owns it); true when this process owns it now.
+  static bool claimBusName(const std::string& name);
 
   // Every process, in ascending pid order; executables are read only when
   // asked for.
   std::vector<RunningProcess> processes(bool withExecutables) const;
 
+  // The program of an identifier's desktop entry (see program()); absent
+  // when it has no entry or the entry names no program that exists.
+  std::optional<std::filesystem::path> programOf(const std::string& identifier) const;
   // The desktop entry of an identifier: absent when no folder has one, the
   // first one found cannot be read, or it is hidden (Hidden=true).
   std::optional<std::filesystem::path> desktopFile(const std::string& identifier) const;
@@ -58,6 +75,15 @@ class RunningApplications {
   // The current user's processes that run the identifier's program, in
   // ascending pid order (empty when the identifier names no application).
   std::vector<pid_t> processesOf(const std::string& identifier) const;
+  // The current user's processes that run one of the programs (paths
+  // compared after resolving links), in ascending pid order.
+  std::vector<pid_t> processesRunning(const std::vector<std::filesystem::path>& programs) const;
+  // The application a process runs: the identifier of the first entry (in
+  // identifier order) whose program is the process's executable; absent
+  // for a process that runs no application's program, or whose executable
+  // cannot be read. The programs of the entries are kept between calls and
+  // read again when an applications folder changes.
+  std::optional<std::string> applicationOf(pid_t pid) const;
   // For each identifier, in order, whether a process of the current user
   // runs its program: one walk of the processes for the whole list.
   std::vector<bool> runningStates(const std::vector<std::string>& identifiers) const;

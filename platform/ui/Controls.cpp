@@ -139,6 +139,10 @@ void Button::mouseUp(const MouseEvent& event) {
 
 void Button::describe(Facts& facts) const { facts.emplace_back("title", title_); }
 
+void ImageView::describe(Facts& facts) const {
+  if (image_) facts.emplace_back("image", image_->name());
+}
+
 void Button::draw(GraphicsContext& context, const Rect&) {
   Color text = !enabled_               ? Color::system("disabledControlTextColor")
                : style_ == Style::Link ? Color::system("linkColor")

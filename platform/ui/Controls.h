@@ -122,6 +122,8 @@ class ImageView : public View {
 
   void draw(GraphicsContext& context, const Rect& dirty) override;
   bool isFlipped() const override { return true; }
+  // The image's name (a symbol's name, an icon file's path).
+  void describe(Facts& facts) const override;
 
  private:
   ImageRef image_;

@@ -1,14 +1,15 @@
 // Login at start through XDG autostart entries, in a temporary XDG folder:
 // the launcher form and the main-application form with its move-over.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Hostara/LoginItems/AutoStartController.h"
 #include "platform/qt/DesktopEntry.h"
-#include "tests/support/LogCapture.h"
 #include "tests/support/ScopedEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -104,27 +105,71 @@ TEST(LoginItemAutoStart, SwitchingWritesAndRemovesTheLaunchersEntryBesideThisPro
   controller.disable();
   EXPECT_FALSE(controller.isEnabled());
 
-  // Without the launcher program there is nothing to start at login.
+  // Without the launcher program there is nothing to start at login, and
+  // the user is told where it was looked for.
   fs::remove(launcher);
-  testing_support::LogCapture log;
+  std::vector<std::string> shown;
+  controller.showProblem = [&](const std::string& message, const std::string& why) { shown = {message, why}; };
   controller.setEnabled(true);
   EXPECT_FALSE(controller.isEnabled());
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_TRUE(log.contains("is missing"));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "Ostravo cannot start at login");
+  EXPECT_THAT(shown[1], testing::HasSubstr("looked for at " + launcher.string()));
 }
 
-TEST(LoginItemAutoStart, AForeignEntryUnderTheLaunchersNameStaysAndLoginAtStartStaysOff) {
+TEST(LoginItemAutoStart, WhenLoginAtStartCannotBeSwitchedOnTheUserIsToldWhy) {
+  struct Case {
+    const char* what;
+    std::function<void(ScopedXdgFolders&)> arrange;
+    std::function<std::string(ScopedXdgFolders&)> reason;  // a part of the text shown
+  };
+  auto file = [](ScopedXdgFolders& xdg) { return xdg.autostart() / "com.kelvane.OstravoLauncher.desktop"; };
+  const Case cases[] = {
+      {"a hand-made entry in the way", [&](ScopedXdgFolders& xdg) { writeEntry(file(xdg), "Name=Hand-made\n"); },
+       [&](ScopedXdgFolders& xdg) { return file(xdg).string() + " was not written by Ostravo"; }},
+      {"a file where the autostart folder belongs",
+       [](ScopedXdgFolders& xdg) { std::ofstream(xdg.autostart()) << "not a folder"; },
+       [&](ScopedXdgFolders& xdg) { return file(xdg).string() + " could not be written: "; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedXdgFolders xdg;
+    c.arrange(xdg);
+    LoginItemAutoStartController controller(
+        kApp, kLauncher,
+        std::make_shared<LoginItem>(kLauncher, "OstravoLauncher", std::vector<std::string>{"/bin/sh"}));
+    std::vector<std::string> shown;
+    controller.showProblem = [&](const std::string& message, const std::string& why) { shown = {message, why}; };
+    controller.setEnabled(true);
+    EXPECT_FALSE(controller.isEnabled());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_THAT(shown[1], testing::HasSubstr(c.reason(xdg)));
+  }
+  // A hand-made entry is never changed, also when switching off.
   ScopedXdgFolders xdg;
-  fs::path file = xdg.autostart() / "com.kelvane.OstravoLauncher.desktop";
-  writeEntry(file, "Name=Hand-made\n");
+  writeEntry(file(xdg), "Name=Hand-made\n");
   LoginItemAutoStartController controller(
       kApp, kLauncher, std::make_shared<LoginItem>(kLauncher, "OstravoLauncher", std::vector<std::string>{"/bin/sh"}));
-  testing_support::LogCapture log;
-  controller.setEnabled(true);
-  EXPECT_FALSE(controller.isEnabled());
+  controller.showProblem = nullptr;
   controller.setEnabled(false);
-  EXPECT_TRUE(fs::exists(file));
-  EXPECT_EQ(platform::DesktopEntry::load(file)->value("Name"), "Hand-made");
+  EXPECT_EQ(platform::DesktopEntry::load(file(xdg))->value("Name"), "Hand-made");
+}
+
+TEST(LoginItemAutoStart, TheLauncherIsKnownByTheProgramBesideThisOneAndByTheProgramItsEntryStarts) {
+  ScopedXdgFolders xdg;
+  const std::vector<std::string> beside{"/opt/build/bin/OstravoLauncher", "--application", "/opt/build/bin/Ostravo"};
+  LoginItemAutoStartController controller(kApp, kLauncher,
+                                          std::make_shared<LoginItem>(kLauncher, "OstravoLauncher", beside));
+  EXPECT_EQ(controller.launcherPrograms(), std::vector<fs::path>{"/opt/build/bin/OstravoLauncher"});
+  // An entry written by another copy of the program (an install elsewhere).
+  LoginItem installed(kLauncher, "OstravoLauncher", {"/usr/local/bin/OstravoLauncher"});
+  ASSERT_TRUE(installed.registerItem());
+  EXPECT_EQ(controller.launcherPrograms(),
+            (std::vector<fs::path>{"/opt/build/bin/OstravoLauncher", "/usr/local/bin/OstravoLauncher"}));
+  // A hand-made entry under that name starts nothing of ours.
+  writeEntry(xdg.autostart() / "com.kelvane.OstravoLauncher.desktop", "Name=Hand-made\n");
+  EXPECT_EQ(controller.launcherPrograms(), std::vector<fs::path>{"/opt/build/bin/OstravoLauncher"});
 }
 
 TEST(MainAppAutoStart, SwitchesTheApplicationsOwnEntry) {

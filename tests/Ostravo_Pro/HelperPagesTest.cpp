@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -231,8 +232,14 @@ struct RecordedHelper {
   bool running = false;
   std::vector<std::string> calls;
   Ostravo::ServerSettingsViewController::HelperControl control() {
-    return {[this] { return installed; }, [this] { return running; }, [this] { calls.push_back("launch"); },
-            [this] { calls.push_back("terminate"); }, [this] { calls.push_back("download page"); }};
+    return {[this] { return installed; },
+            [this] { return running; },
+            [this] { calls.push_back("launch"); },
+            [this] { calls.push_back("terminate"); },
+            [this] { calls.push_back("download page"); },
+            [] {
+              return std::vector<std::filesystem::path>{"/opt/o/share/applications", "/usr/share/applications"};
+            }};
   }
 };
 
@@ -251,6 +258,13 @@ TEST_F(HelperPagesTest, TheHelperPageShowsTheHelperAndTheSettingsAndItsSwitchSta
     page.viewDidAppear();
     EXPECT_EQ(page.statusSwitch->isEnabled(), c.installed);
     EXPECT_EQ(page.statusSwitch->isChecked(), c.running);
+    // Not found: the page says where it was looked for.
+    EXPECT_EQ(page.notFound->isHidden(), c.installed);
+    if (!c.installed) {
+      EXPECT_EQ(page.notFound->text().toStdString(),
+                "The sensor helper was not found, so it cannot be started. Ostravo looked for its entry "
+                "com.kelvane.helper.desktop in: /opt/o/share/applications, /usr/share/applications.");
+    }
   }
 
   helper.installed = true;

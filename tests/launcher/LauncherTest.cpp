@@ -7,12 +7,14 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "Hostara/Apps/Apps.h"
+#include "Hostara/LoginItems/AutoStartController.h"
 #include "Hostara/Notifications/DistributedNotifications.h"
 #include "Ostravo_Pro/Core/Settings.h"
 #include "launcher/Delegate/AppDelegate.h"
@@ -148,6 +150,46 @@ TEST_F(Launcher, WaitsUntilKillmeComesWithTheApplicationsIdentifier) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   EXPECT_EQ(starts(), 0);
+}
+
+// Without any desktop entry (a build folder, or entries not installed):
+// the programs are recognised by what runs.
+TEST_F(Launcher, WithoutDesktopEntriesTheLauncherRecognisesTheRunningApplicationItWouldStart) {
+  fs::remove(xdg_.applications() / (std::string(kApp) + ".desktop"));
+  fs::remove(xdg_.applications() / "com.kelvane.OstravoLauncher.desktop");
+  Subprocess running(application().string(), {});
+  ASSERT_TRUE(eventually([&] { return Apps::isRunning(kApp, {application()}); }));
+  ASSERT_TRUE(eventually([&] { return starts() == 1; }));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--application", application().string()}}) {
+    Subprocess launcherProcess(launcher().string(), arguments, {}, true);
+    auto status = launcherProcess.waitFor(std::chrono::seconds(10));
+    ASSERT_TRUE(status) << "the launcher did not see the running application";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_TRUE(saw(launcherProcess, "already runs"));
+  }
+  ::usleep(300000);
+  EXPECT_EQ(starts(), 1);
+  running.signal(SIGTERM);
+}
+
+TEST_F(Launcher, AWaitingLauncherOwnsItsNameOnTheBusAndTheApplicationFindsItThere) {
+  fs::remove(xdg_.applications() / "com.kelvane.OstravoLauncher.desktop");
+  Subprocess launcherProcess(launcher().string(), {"--application", "/no/such/place/Ostravo"}, {}, true);
+  ASSERT_TRUE(saw(launcherProcess, "starting /no/such/place/Ostravo"));
+  EXPECT_TRUE(Apps::isRunning("com.kelvane.OstravoLauncher"));
+  // An application whose own launcher path is elsewhere still finds it.
+  Hostara::LoginItemAutoStartController autoStart(
+      kApp, "com.kelvane.OstravoLauncher",
+      std::make_shared<platform::LoginItem>("com.kelvane.OstravoLauncher", "OstravoLauncher",
+                                            std::vector<std::string>{"/no/such/place/OstravoLauncher"}));
+  autoStart.handleApplicationLaunch();
+  // The test took the application's name on the bus on the way: it gives it back.
+  QDBusConnection::sessionBus().interface()->unregisterService(kApp);
+  auto status = launcherProcess.waitFor(std::chrono::seconds(10));
+  ASSERT_TRUE(status) << "the launcher did not hear killme";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_TRUE(eventually([] { return !Apps::isRunning("com.kelvane.OstravoLauncher"); }));
 }
 
 // The real Ostravo (without a display of its own: the offscreen platform),

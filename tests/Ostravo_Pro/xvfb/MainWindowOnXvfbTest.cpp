@@ -40,6 +40,7 @@
 #include "platform/core/UserDefaults.h"
 #include "tests/Ostravo_Pro/ChildProcess.h"
 #include "tests/Ostravo_Pro/xvfb/VethPair.h"
+#include "tests/support/DescribedWindows.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualDisplay.h"
 
@@ -47,7 +48,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ChildProcess;
+using testing_support::Described;
+using testing_support::findLine;
 using testing_support::onPath;
+using testing_support::parseDescription;
 using testing_support::VethPair;
 
 constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
@@ -64,71 +68,6 @@ constexpr std::uint64_t kTodayDownload = 3'000'000, kTodayUpload = 1'000'000;
 constexpr std::uint64_t kOldDay = 50'000'000'000;
 // Every day of the interface that is never shown.
 constexpr std::uint64_t kOtherDay = 7'000'000'000'000;
-
-// One line of the program's window description.
-struct Described {
-  int depth = 0;
-  std::string kind;
-  QRect rect;
-  std::map<std::string, std::string> facts;
-
-  std::string fact(const std::string& name) const {
-    auto found = facts.find(name);
-    return found == facts.end() ? std::string() : found->second;
-  }
-  QPoint centre() const { return rect.center(); }
-};
-
-std::string unescaped(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out += text[i];
-      continue;
-    }
-    char next = text[++i];
-    if (next == 'n') {
-      out += '\n';
-    } else if (next == 't') {
-      out += '\t';
-    } else if (next == 'x' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += next;
-    }
-  }
-  return out;
-}
-
-std::vector<Described> parseDescription(const std::string& text) {
-  static const std::regex head(R"(^( *)(\S+) \[(-?\d+),(-?\d+),(\d+),(\d+)\])");
-  static const std::regex fact(R"re( ([a-z-]+)="((?:[^"\\]|\\.)*)")re");
-  std::vector<Described> lines;
-  std::istringstream in(text);
-  std::string raw;
-  while (std::getline(in, raw)) {
-    std::smatch m;
-    if (!std::regex_search(raw, m, head)) continue;
-    Described d;
-    d.depth = static_cast<int>(m[1].length()) / 2;
-    d.kind = m[2];
-    d.rect = QRect(std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]));
-    std::string rest = m.suffix();
-    for (std::sregex_iterator it(rest.begin(), rest.end(), fact), end; it != end; ++it) {
-      d.facts[(*it)[1]] = unescaped((*it)[2]);
-    }
-    lines.push_back(std::move(d));
-  }
-  return lines;
-}
-
-const Described* findLine(const std::vector<Described>& lines, const std::function<bool(const Described&)>& test) {
-  for (const auto& line : lines) {
-    if (test(line)) return &line;
-  }
-  return nullptr;
-}
 
 // A size as the program writes it ("1.2 MB", "980 KB", "0 B") in bytes
 // (units of 1024); absent when the text is not one.
