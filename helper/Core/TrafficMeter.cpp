@@ -73,6 +73,7 @@ std::vector<Auxilo::ProcessTrafficInfo> TrafficMeter::sample() {
     return found;
   };
   ledger_.update(sockets, source);
+  statistics_.unmappedSockets = ledger_.unmappedCount();
   return ledger_.records();
 }
 
