@@ -10,7 +10,11 @@
 //     each written to the shared store, as the helper answers the
 //     application's requests; reported as a percentage of one core;
 //   - the exchange: writing and reading the traffic list of 50, 300 and
-//     2,000 records through the shared store's file.
+//     2,000 records through the shared store's file;
+//   - one answer at rest (sample, and the store written when the list
+//     changed, as the helper answers) with 300 and 2,000 idle TCP sockets
+//     of this process, and its parts: the socket dump alone and the
+//     encoding of the list.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -22,12 +26,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "Auxilo/Shared/HelperDataModel.h"
 #include "helper/Core/TrafficMeter.h"
 #include "platform/kernel/proc/ProcessSockets.h"
 #include "platform/kernel/proc/ProcessTable.h"
+#include "platform/kernel/sock/SocketTable.h"
 #include "tests/support/LoopbackSockets.h"
 #include "tests/support/TempFolder.h"
 
@@ -176,6 +183,59 @@ void BM_ExchangeRead(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExchangeRead)->Arg(50)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// Idle loopback connections, both ends in this process: pairs * 2 sockets.
+testing_support::LoopbackSockets& idleConnections(int pairs) {
+  static std::map<int, std::unique_ptr<testing_support::LoopbackSockets>> held;
+  auto& sockets = held[pairs];
+  if (!sockets) {
+    sockets = std::make_unique<testing_support::LoopbackSockets>();
+    std::uint16_t port = sockets->listenTcp(false, pairs + 16);
+    for (int i = 0; i < pairs; ++i) sockets->connectTcp(port);
+  }
+  return *sockets;
+}
+
+// One answer as the helper gives it: a sample, written when it changed.
+void BM_HelperAnswerAtRest(benchmark::State& state) {
+  Load::instance();
+  const int sockets = static_cast<int>(state.range(0));
+  idleConnections(sockets / 2);
+  testing_support::TempFolder folder;
+  Auxilo::HelperDataModel store(
+      std::make_shared<platform::UserDefaults>(Auxilo::PylotheConstants::appGroup, folder.path() / "s.plist"));
+  Helper::TrafficMeter meter;
+  std::vector<Auxilo::ProcessTrafficInfo> written = meter.sample();
+  store.setTraffic(written);
+  std::size_t writes = 0;
+  for (auto _ : state) {
+    auto list = meter.sample();
+    if (list != written) {
+      store.setTraffic(list);
+      written = std::move(list);
+      ++writes;
+    }
+  }
+  state.counters["sockets"] = static_cast<double>(meter.lastStatistics().sockets);
+  state.counters["fd_folders_read"] = static_cast<double>(meter.lastStatistics().processesSearched);
+  state.counters["writes"] = static_cast<double>(writes);
+}
+BENCHMARK(BM_HelperAnswerAtRest)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_SocketDump(benchmark::State& state) {
+  idleConnections(static_cast<int>(state.range(0)) / 2);
+  platform::kernel::SocketTableReader reader;
+  std::size_t n = 0;
+  for (auto _ : state) n = reader.readTcpBytes()->size();
+  state.counters["sockets"] = static_cast<double>(n);
+}
+BENCHMARK(BM_SocketDump)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodeTraffic(benchmark::State& state) {
+  auto list = records(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(Auxilo::HelperDataModel::encodeTraffic(list));
+}
+BENCHMARK(BM_EncodeTraffic)->Arg(50)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
