@@ -266,6 +266,7 @@ TEST_F(HelperBridgeTest, RequestsGoOutEveryRefreshWhileRatesAreShownElseEveryHal
 }
 
 TEST_F(HelperBridgeTest, ProcessesThatStartedAfterThisProgramCountFromZero) {
+  alive_ = {{10, 900}, {20, 1500}};
   answer({});
   // Already running when this program started: a baseline. Started later:
   // all of its traffic, also when its whole transfer fell into one interval.
@@ -287,6 +288,7 @@ TEST_F(HelperBridgeTest, ProcessesThatStartedAfterThisProgramCountFromZero) {
   answer({{10, "old", 6000, 5000, 900}});
   answer({{11, "old", 100, 50, 2000}});
   EXPECT_EQ(item("old").totalSent, 1100u);
+  alive_[20] = 2100;
   answer({{11, "old", 100, 50, 2000}, {20, "oneshot", 7, 8, 2100}});
   EXPECT_EQ(figures(item("oneshot")), (Figures{20, 7, 8, 7, 8, 307, 408, true}));
 }
