@@ -12,8 +12,8 @@
 //   - the exchange: writing and reading the traffic list of 50, 300 and
 //     2,000 records through the shared store's file;
 //   - one answer at rest (sample, and the store written when the list
-//     changed, as the helper answers) with 300 and 2,000 idle TCP sockets
-//     of this process, and its parts: the socket dump alone and the
+//     changed, as the helper answers) with about 300 and 2,000 idle TCP
+//     sockets of the user, and its parts: the socket dump alone and the
 //     encoding of the list.
 
 #include <benchmark/benchmark.h>
@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -74,6 +75,22 @@ class Load {
   std::vector<pid_t> sleepers_;
 };
 
+// Idle loopback connections of this process beside the load's, so that
+// the user has about `sockets` TCP sockets in all (each pair is two).
+void idleConnections(int sockets) {
+  static std::unique_ptr<testing_support::LoopbackSockets> held;
+  static std::uint16_t port = 0;
+  static int pairs = 0;
+  const int wanted = std::max(0, sockets - 2 * kPairs) / 2;
+  if (!held || wanted < pairs) {
+    if (held) held->abortAll();
+    held = std::make_unique<testing_support::LoopbackSockets>();
+    port = held->listenTcp(false, 4096);
+    pairs = 0;
+  }
+  for (; pairs < wanted; ++pairs) held->connectTcp(port);
+}
+
 void BM_HelperSampleSteady(benchmark::State& state) {
   Load::instance();
   Helper::TrafficMeter meter;
@@ -122,20 +139,28 @@ void BM_FdWalkOfEveryProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_FdWalkOfEveryProcess)->Unit(benchmark::kMillisecond);
 
-// Ten answers one second apart; the process's CPU time over the wall time.
+// Ten answers one second apart, with the load's sockets topped up to the
+// given number (0: the load's only); the process's CPU
+// time over the wall time, and as seconds per minute.
 void BM_HelperCpuAtOneSecondInterval(benchmark::State& state) {
   Load::instance();
+  if (state.range(0) > 0) idleConnections(static_cast<int>(state.range(0)));
   testing_support::TempFolder folder;
   Auxilo::HelperDataModel store(
       std::make_shared<platform::UserDefaults>(Auxilo::PylotheConstants::appGroup, folder.path() / "s.plist"));
   Helper::TrafficMeter meter;
+  std::vector<Auxilo::ProcessTrafficInfo> written;
   double percent = 0;
   for (auto _ : state) {
     rusage before{}, after{};
     ::getrusage(RUSAGE_SELF, &before);
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 10; ++i) {
-      store.setTraffic(meter.sample());
+      auto list = meter.sample();
+      if (list != written) {
+        store.setTraffic(list);
+        written = std::move(list);
+      }
       std::this_thread::sleep_until(start + std::chrono::seconds(i + 1));
     }
     ::getrusage(RUSAGE_SELF, &after);
@@ -147,8 +172,10 @@ void BM_HelperCpuAtOneSecondInterval(benchmark::State& state) {
     percent = 100 * (cpu(after) - cpu(before)) / wall;
   }
   state.counters["cpu_percent_of_a_core"] = percent;
+  state.counters["cpu_s_per_min"] = percent * 0.6;
+  state.counters["sockets"] = static_cast<double>(meter.lastStatistics().sockets);
 }
-BENCHMARK(BM_HelperCpuAtOneSecondInterval)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_HelperCpuAtOneSecondInterval)->Arg(0)->Arg(300)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond);
 
 std::vector<Auxilo::ProcessTrafficInfo> records(std::size_t n) {
   std::vector<Auxilo::ProcessTrafficInfo> out;
@@ -184,23 +211,10 @@ void BM_ExchangeRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ExchangeRead)->Arg(50)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
-// Idle loopback connections, both ends in this process: pairs * 2 sockets.
-testing_support::LoopbackSockets& idleConnections(int pairs) {
-  static std::map<int, std::unique_ptr<testing_support::LoopbackSockets>> held;
-  auto& sockets = held[pairs];
-  if (!sockets) {
-    sockets = std::make_unique<testing_support::LoopbackSockets>();
-    std::uint16_t port = sockets->listenTcp(false, pairs + 16);
-    for (int i = 0; i < pairs; ++i) sockets->connectTcp(port);
-  }
-  return *sockets;
-}
-
 // One answer as the helper gives it: a sample, written when it changed.
 void BM_HelperAnswerAtRest(benchmark::State& state) {
   Load::instance();
-  const int sockets = static_cast<int>(state.range(0));
-  idleConnections(sockets / 2);
+  idleConnections(static_cast<int>(state.range(0)));
   testing_support::TempFolder folder;
   Auxilo::HelperDataModel store(
       std::make_shared<platform::UserDefaults>(Auxilo::PylotheConstants::appGroup, folder.path() / "s.plist"));
@@ -223,7 +237,8 @@ void BM_HelperAnswerAtRest(benchmark::State& state) {
 BENCHMARK(BM_HelperAnswerAtRest)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_SocketDump(benchmark::State& state) {
-  idleConnections(static_cast<int>(state.range(0)) / 2);
+  Load::instance();
+  idleConnections(static_cast<int>(state.range(0)));
   platform::kernel::SocketTableReader reader;
   std::size_t n = 0;
   for (auto _ : state) n = reader.readTcpBytes()->size();
