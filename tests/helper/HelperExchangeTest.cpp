@@ -289,6 +289,9 @@ TEST_F(HelperExchange, AProcessKilledMidTransferKeepsWhatItsConnectionSendsAfter
     }
   }
   ::close(connection);
+  RecordProperty("truth", std::to_string(truth));
+  RecordProperty("booked", std::to_string(booked));
+  RecordProperty("bookedBeforeTheKill", std::to_string(seen[0].sent));
   ASSERT_GT(truth, 1'000'000u);
   // What the connection moved after the helper's last look is lost: at
   // most the last chunks read.
