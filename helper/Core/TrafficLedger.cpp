@@ -14,16 +14,12 @@ std::uint64_t moved(std::uint64_t now, std::uint64_t booked) { return now > book
 }  // namespace
 
 void TrafficLedger::update(const std::vector<SocketSample>& sockets, const ProcessSource& source) {
-  std::vector<std::int32_t> live = source.livePids();
-  if (!std::includes(live_.begin(), live_.end(), live.begin(), live.end())) ++newProcesses_;
-
-  // Known processes: an ended one is marked (it stays while a socket it held
-  // lives on); one whose pid now belongs to a new process (another start
-  // time) goes.
+  // Known processes, each described anew: an ended one is marked (it stays
+  // while a socket it held lives on); one whose pid now belongs to a new
+  // process (another start time) goes.
   std::vector<std::int32_t> likely;
   for (auto it = processes_.begin(); it != processes_.end();) {
-    bool running = std::binary_search(live.begin(), live.end(), it->first);
-    auto now = running ? source.describe(it->first) : std::nullopt;
+    auto now = source.describe(it->first);
     if (now && now->startTicks == it->second.startTicks) {
       it->second.ended = false;
       likely.push_back(it->first);
@@ -37,21 +33,34 @@ void TrafficLedger::update(const std::vector<SocketSample>& sockets, const Proce
     }
   }
 
-  // Sockets still open, and the inodes whose owner must be found: those with
-  // unbooked bytes that some process holds and whose owner is unknown or has
-  // ended, unless a search already failed and no process appeared since.
+  // Sockets still open, and those whose owner may have to be found: with
+  // unbooked bytes, held by some process, and no live owner.
   std::unordered_map<std::uint64_t, Socket> open;
   open.reserve(sockets.size());
-  std::unordered_set<std::uint64_t> wanted;
+  std::vector<const SocketSample*> ownerless;
   for (const auto& sample : sockets) {
     Socket socket;
     if (auto known = sockets_.find(sample.cookie); known != sockets_.end()) socket = known->second;
     if (socket.owner != 0 && !processes_.count(socket.owner)) socket.owner = 0;
     const bool ownerLive = socket.owner != 0 && !processes_[socket.owner].ended;
     bool unbooked = moved(sample.sent, socket.bookedSent) > 0 || moved(sample.received, socket.bookedReceived) > 0;
-    bool givenUp = socket.searchFailed && socket.failedAt == newProcesses_;
-    if (!ownerLive && unbooked && sample.inode != 0 && !givenUp) wanted.insert(sample.inode);
+    if (!ownerLive && unbooked && sample.inode != 0) ownerless.push_back(&sample);
     open.insert_or_assign(sample.cookie, socket);
+  }
+
+  // The live processes are listed only when an owner may be searched for.
+  // A socket whose search failed is searched again only once a process has
+  // appeared that was not in the listing before.
+  std::vector<std::int32_t> live;
+  std::unordered_set<std::uint64_t> wanted;
+  if (!ownerless.empty()) {
+    live = source.livePids();
+    if (!std::includes(live_.begin(), live_.end(), live.begin(), live.end())) ++newProcesses_;
+    live_ = live;
+    for (const SocketSample* sample : ownerless) {
+      const Socket& socket = open[sample->cookie];
+      if (!(socket.searchFailed && socket.failedAt == newProcesses_)) wanted.insert(sample->inode);
+    }
   }
 
   std::unordered_map<std::uint64_t, std::int32_t> owners;
@@ -87,7 +96,6 @@ void TrafficLedger::update(const std::vector<SocketSample>& sockets, const Proce
     socket.bookedReceived = std::max(socket.bookedReceived, sample.received);
   }
   sockets_ = std::move(open);
-  live_ = std::move(live);
 
   // An ended process goes with the last socket booked onto it.
   std::unordered_set<std::int32_t> holding;

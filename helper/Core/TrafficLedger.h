@@ -52,7 +52,8 @@ struct ProcessSample {
 
 // What the ledger asks about processes; each sample asks anew.
 struct ProcessSource {
-  // The live processes, by ascending pid (cheap: a folder listing).
+  // The live processes, by ascending pid (a folder listing); asked only when
+  // a socket's owner may have to be found.
   std::function<std::vector<std::int32_t>()> livePids;
   // A process's start time and name (one file read); absent when it ended.
   std::function<std::optional<ProcessSample>(std::int32_t pid)> describe;
@@ -68,8 +69,9 @@ struct ProcessSource {
 class TrafficLedger {
  public:
   // Books one sample: the user's TCP sockets with their counters. Only the
-  // processes the ledger knows are described on every sample (to tell a
-  // reused pid); others only when they are found to hold a socket.
+  // processes the ledger knows are described on every sample (to tell an
+  // ended process and a reused pid); others only when they are found to
+  // hold a socket.
   void update(const std::vector<SocketSample>& sockets, const ProcessSource& source);
 
   // One record per known process (one that holds or held an attributed
@@ -101,8 +103,8 @@ class TrafficLedger {
 
   std::unordered_map<std::uint64_t, Socket> sockets_;  // by cookie
   std::map<std::int32_t, Process> processes_;          // by pid
-  // The live pids of the last update, and how many updates found a pid that
-  // was not live in the update before.
+  // The live pids when last listed, and how many listings found a pid that
+  // was not in the listing before.
   std::vector<std::int32_t> live_;
   std::uint64_t newProcesses_ = 0;
   std::size_t unmapped_ = 0;

@@ -21,6 +21,8 @@
 
 #include "Auxilo/Shared/Records.h"
 #include "helper/Core/TrafficLedger.h"
+#include "platform/kernel/proc/ProcessTable.h"
+#include "platform/kernel/sock/SocketTable.h"
 
 namespace Helper {
 
@@ -36,7 +38,7 @@ class TrafficMeter {
   // What the last sample read, for benchmarks and logs.
   struct Statistics {
     std::size_t sockets = 0;
-    std::size_t processes = 0;          // live processes
+    std::size_t processes = 0;          // live processes, when they were listed
     std::size_t processesSearched = 0;  // fd folders read
     std::size_t unmappedSockets = 0;    // sockets with bytes and no owner found
   };
@@ -47,6 +49,10 @@ class TrafficMeter {
 
   std::string root_;
   std::uint32_t user_;
+  // Kept from one sample to the next: the netlink socket and its buffers,
+  // the handle on /proc.
+  platform::kernel::SocketTableReader socketTable_;
+  platform::kernel::ProcessTableReader processTable_;
   TrafficLedger ledger_;
   Statistics statistics_;
 };
