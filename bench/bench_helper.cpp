@@ -10,7 +10,11 @@
 //     each written to the shared store, as the helper answers the
 //     application's requests; reported as a percentage of one core;
 //   - the exchange: writing and reading the traffic list of 50, 300 and
-//     2,000 records through the shared store's file.
+//     2,000 records through the shared store's file;
+//   - one answer at rest (sample, and the store written when the list
+//     changed, as the helper answers) with about 300 and 2,000 idle TCP
+//     sockets of the user, and its parts: the socket dump alone and the
+//     encoding of the list.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -19,15 +23,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "Auxilo/Shared/HelperDataModel.h"
 #include "helper/Core/TrafficMeter.h"
 #include "platform/kernel/proc/ProcessSockets.h"
 #include "platform/kernel/proc/ProcessTable.h"
+#include "platform/kernel/sock/SocketTable.h"
 #include "tests/support/LoopbackSockets.h"
 #include "tests/support/TempFolder.h"
 
@@ -66,6 +74,22 @@ class Load {
   }
   std::vector<pid_t> sleepers_;
 };
+
+// Idle loopback connections of this process beside the load's, so that
+// the user has about `sockets` TCP sockets in all (each pair is two).
+void idleConnections(int sockets) {
+  static std::unique_ptr<testing_support::LoopbackSockets> held;
+  static std::uint16_t port = 0;
+  static int pairs = 0;
+  const int wanted = std::max(0, sockets - 2 * kPairs) / 2;
+  if (!held || wanted < pairs) {
+    if (held) held->abortAll();
+    held = std::make_unique<testing_support::LoopbackSockets>();
+    port = held->listenTcp(false, 4096);
+    pairs = 0;
+  }
+  for (; pairs < wanted; ++pairs) held->connectTcp(port);
+}
 
 void BM_HelperSampleSteady(benchmark::State& state) {
   Load::instance();
@@ -115,20 +139,28 @@ void BM_FdWalkOfEveryProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_FdWalkOfEveryProcess)->Unit(benchmark::kMillisecond);
 
-// Ten answers one second apart; the process's CPU time over the wall time.
+// Ten answers one second apart, with the load's sockets topped up to the
+// given number (0: the load's only); the process's CPU
+// time over the wall time, and as seconds per minute.
 void BM_HelperCpuAtOneSecondInterval(benchmark::State& state) {
   Load::instance();
+  if (state.range(0) > 0) idleConnections(static_cast<int>(state.range(0)));
   testing_support::TempFolder folder;
   Auxilo::HelperDataModel store(
       std::make_shared<platform::UserDefaults>(Auxilo::PylotheConstants::appGroup, folder.path() / "s.plist"));
   Helper::TrafficMeter meter;
+  std::vector<Auxilo::ProcessTrafficInfo> written;
   double percent = 0;
   for (auto _ : state) {
     rusage before{}, after{};
     ::getrusage(RUSAGE_SELF, &before);
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 10; ++i) {
-      store.setTraffic(meter.sample());
+      auto list = meter.sample();
+      if (list != written) {
+        store.setTraffic(list);
+        written = std::move(list);
+      }
       std::this_thread::sleep_until(start + std::chrono::seconds(i + 1));
     }
     ::getrusage(RUSAGE_SELF, &after);
@@ -140,8 +172,10 @@ void BM_HelperCpuAtOneSecondInterval(benchmark::State& state) {
     percent = 100 * (cpu(after) - cpu(before)) / wall;
   }
   state.counters["cpu_percent_of_a_core"] = percent;
+  state.counters["cpu_s_per_min"] = percent * 0.6;
+  state.counters["sockets"] = static_cast<double>(meter.lastStatistics().sockets);
 }
-BENCHMARK(BM_HelperCpuAtOneSecondInterval)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_HelperCpuAtOneSecondInterval)->Arg(0)->Arg(300)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond);
 
 std::vector<Auxilo::ProcessTrafficInfo> records(std::size_t n) {
   std::vector<Auxilo::ProcessTrafficInfo> out;
@@ -176,6 +210,47 @@ void BM_ExchangeRead(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExchangeRead)->Arg(50)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// One answer as the helper gives it: a sample, written when it changed.
+void BM_HelperAnswerAtRest(benchmark::State& state) {
+  Load::instance();
+  idleConnections(static_cast<int>(state.range(0)));
+  testing_support::TempFolder folder;
+  Auxilo::HelperDataModel store(
+      std::make_shared<platform::UserDefaults>(Auxilo::PylotheConstants::appGroup, folder.path() / "s.plist"));
+  Helper::TrafficMeter meter;
+  std::vector<Auxilo::ProcessTrafficInfo> written = meter.sample();
+  store.setTraffic(written);
+  std::size_t writes = 0;
+  for (auto _ : state) {
+    auto list = meter.sample();
+    if (list != written) {
+      store.setTraffic(list);
+      written = std::move(list);
+      ++writes;
+    }
+  }
+  state.counters["sockets"] = static_cast<double>(meter.lastStatistics().sockets);
+  state.counters["fd_folders_read"] = static_cast<double>(meter.lastStatistics().processesSearched);
+  state.counters["writes"] = static_cast<double>(writes);
+}
+BENCHMARK(BM_HelperAnswerAtRest)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_SocketDump(benchmark::State& state) {
+  Load::instance();
+  idleConnections(static_cast<int>(state.range(0)));
+  platform::kernel::SocketTableReader reader;
+  std::size_t n = 0;
+  for (auto _ : state) n = reader.readTcpBytes()->size();
+  state.counters["sockets"] = static_cast<double>(n);
+}
+BENCHMARK(BM_SocketDump)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodeTraffic(benchmark::State& state) {
+  auto list = records(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(Auxilo::HelperDataModel::encodeTraffic(list));
+}
+BENCHMARK(BM_EncodeTraffic)->Arg(50)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -68,10 +68,12 @@ CodingNode codedUnsigned(std::uint64_t value) {
 std::uint64_t ProcessTrafficInfo::total() const { return platform::saturatingAdd(sent, received); }
 
 CodingNode ProcessTrafficInfo::encoded() const {
-  return CodingNode{CodingNode::Object{{"pid", codedUnsigned(pid)},
-                                       {"name", CodingNode{name}},
-                                       {"sent", codedUnsigned(sent)},
-                                       {"received", codedUnsigned(received)}}};
+  CodingNode::Object object{{"pid", codedUnsigned(pid)},
+                            {"name", CodingNode{name}},
+                            {"sent", codedUnsigned(sent)},
+                            {"received", codedUnsigned(received)}};
+  if (started) object.emplace("started", codedUnsigned(*started));
+  return CodingNode{std::move(object)};
 }
 
 std::optional<ProcessTrafficInfo> ProcessTrafficInfo::decoded(const CodingNode& node) {
@@ -82,7 +84,12 @@ std::optional<ProcessTrafficInfo> ProcessTrafficInfo::decoded(const CodingNode& 
   auto sent = fields.unsignedInteger("sent");
   auto received = fields.unsignedInteger("received");
   if (!pid || !name || !sent || !received) return std::nullopt;
-  return ProcessTrafficInfo(*pid, std::move(*name), *sent, *received);
+  std::optional<std::uint64_t> started;
+  if (fields.find("started")) {
+    started = fields.unsignedInteger("started");
+    if (!started) return std::nullopt;
+  }
+  return ProcessTrafficInfo(*pid, std::move(*name), *sent, *received, started);
 }
 
 // ---- Sensor ----

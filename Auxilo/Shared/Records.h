@@ -4,7 +4,8 @@
 //
 // Coded form: one dictionary per record, fields under their coding keys,
 // integers as integers, reals as reals, texts as strings; an absent optional
-// is left out. Every key but "Value" of a sensor is required. Decoding
+// is left out. Every key but "Value" of a sensor and "started" of a process
+// is required. Decoding
 // refuses (absent) a record with a missing key, a value of the wrong kind, a
 // negative number for an unsigned field, or a text longer than
 // kMaximumTextBytes (a peer writes these, so what it can make us hold is
@@ -28,17 +29,23 @@ inline constexpr std::size_t kMaximumTextBytes = 1024;
 inline constexpr std::uint64_t kMaximumCodedInteger = INT64_MAX;
 
 // One process as the helper program counted it: running totals of the TCP
-// payload bytes the process sent and received.
-//   "pid" unsigned, "name" text, "sent" unsigned, "received" unsigned
+// payload bytes the process sent and received, and when the process started
+// (clock ticks after the machine's boot, as in /proc/<pid>/stat), which with
+// the pid tells one process from a later one of the same pid. A reader that
+// knows when it started itself can tell whether the process started after it.
+//   "pid" unsigned, "name" text, "sent" unsigned, "received" unsigned,
+//   "started" unsigned (optional)
 struct ProcessTrafficInfo {
   std::uint64_t pid = 0;
   std::string name;
   std::uint64_t sent = 0;
   std::uint64_t received = 0;
+  std::optional<std::uint64_t> started;
 
   ProcessTrafficInfo() = default;
-  ProcessTrafficInfo(std::uint64_t pid, std::string name, std::uint64_t sent, std::uint64_t received)
-      : pid(pid), name(std::move(name)), sent(sent), received(received) {}
+  ProcessTrafficInfo(std::uint64_t pid, std::string name, std::uint64_t sent, std::uint64_t received,
+                     std::optional<std::uint64_t> started = std::nullopt)
+      : pid(pid), name(std::move(name)), sent(sent), received(received), started(started) {}
 
   // sent + received, saturating.
   std::uint64_t total() const;

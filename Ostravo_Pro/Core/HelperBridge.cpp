@@ -11,6 +11,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Saturating.h"
 #include "platform/core/Utf8.h"
+#include "platform/kernel/proc/ProcessTable.h"
 
 namespace Ostravo {
 namespace {
@@ -42,6 +43,21 @@ HelperBridge::HelperBridge(Dependencies dependencies) : deps_(std::move(dependen
   if (!deps_.isRunning) deps_.isRunning = [] { return Auxilo::SentrelAgent::isRunning(); };
   if (!deps_.busOwner) deps_.busOwner = [] { return Auxilo::SentrelAgent::busOwner(); };
   if (!deps_.post) deps_.post = [](const std::string& name) { Hostara::DistributedNotifications::post(name); };
+  if (!deps_.ownStart) {
+    deps_.ownStart = []() -> std::optional<std::uint64_t> {
+      auto self = platform::kernel::ProcessTableReader().readSelf();
+      if (!self) return std::nullopt;
+      return self->startTicks;
+    };
+  }
+  if (!deps_.startOf) {
+    deps_.startOf = [](std::uint64_t pid) -> std::optional<std::uint64_t> {
+      if (pid == 0 || pid > static_cast<std::uint64_t>(INT32_MAX)) return std::nullopt;
+      auto stat = platform::kernel::ProcessTableReader().read(static_cast<std::int32_t>(pid));
+      if (!stat || stat->isZombie()) return std::nullopt;
+      return stat->startTicks;
+    };
+  }
   if (!deps_.observeBus) return;
   Hostara::DistributedNotifications::addObserver(
       this, [this](const Hostara::DistributedNotifications::Notification& n) { trafficResponseReceived(n.sender); },
@@ -64,11 +80,29 @@ Auxilo::IHelperDataModel& HelperBridge::model() {
 }
 
 void HelperBridge::setup() {
-  if (isHelperRunning() && !Settings::disableProcesses()) deps_.post(HelperNotifications::requestTraffic());
+  // When this program started: asked now, before any answer.
+  if (!ownStart_) ownStart_ = deps_.ownStart();
+  if (isHelperRunning() && !Settings::disableProcesses()) postRequest();
 }
 
 void HelperBridge::update(double) {
-  if (!Settings::disableProcesses()) deps_.post(HelperNotifications::requestTraffic());
+  if (Settings::disableProcesses()) return;
+  const double now = platform::clock().monotonic();
+  if (rateRequests_.held() > 0 || !lastRequest_ || now - *lastRequest_ >= kQuietRequestSeconds || now < *lastRequest_) {
+    postRequest();
+  }
+}
+
+void HelperBridge::postRequest() {
+  if (!ownStart_) ownStart_ = deps_.ownStart();
+  lastRequest_ = platform::clock().monotonic();
+  awaitingAnswer_ = true;
+  deps_.post(HelperNotifications::requestTraffic());
+}
+
+void HelperBridge::ratesShown() {
+  quietGap_ = true;
+  if (!Settings::disableProcesses()) postRequest();
 }
 
 bool HelperBridge::isHelperRunning() {
@@ -106,10 +140,24 @@ bool HelperBridge::fromOwner(const std::string& sender) {
 }
 
 void HelperBridge::trafficResponseReceived(const std::string& sender) {
-  if (!fromOwner(sender)) return;
+  // One answer per request: further answers (a flood, or the answers to
+  // other programs' requests) are not read.
+  if (!awaitingAnswer_ || !fromOwner(sender)) return;
+  awaitingAnswer_ = false;
   auto list = model().traffic();
   if (!list) return;
   fold(*list);
+}
+
+std::size_t HelperBridge::baselineCount() const {
+  std::size_t count = 0;
+  for (const auto& [name, item] : items_) count += item->baselines.size();
+  return count;
+}
+
+bool HelperBridge::countsInFull(const Auxilo::ProcessTrafficInfo& element) {
+  if (!ownStart_) ownStart_ = deps_.ownStart();
+  return element.started && *ownStart_ && *element.started > **ownStart_ && *element.started > forgottenHorizon_;
 }
 
 void HelperBridge::fold(const std::vector<Auxilo::ProcessTrafficInfo>& list) {
@@ -150,11 +198,20 @@ void HelperBridge::fold(const std::vector<Auxilo::ProcessTrafficInfo>& list) {
     item.isActive = true;
     std::uint64_t up = 0, down = 0;
     auto baseline = item.baselines.find(element.pid);
+    // The pid of another process (another start time) is another process.
+    if (baseline != item.baselines.end() && element.started && baseline->second.started &&
+        *element.started != *baseline->second.started) {
+      item.baselines.erase(baseline);
+      baseline = item.baselines.end();
+    }
     if (baseline != item.baselines.end()) {
       up = rise(element.sent, baseline->second.sent);
       down = rise(element.received, baseline->second.received);
+    } else if (countsInFull(element)) {
+      up = element.sent;
+      down = element.received;
     }
-    item.baselines[element.pid] = {element.sent, element.received, answer};
+    item.baselines[element.pid] = {element.sent, element.received, answer, element.started};
     item.uploadDelta = platform::saturatingAdd(item.uploadDelta, up);
     item.downloadDelta = platform::saturatingAdd(item.downloadDelta, down);
     item.totalSent = platform::saturatingAdd(item.totalSent, up);
@@ -172,13 +229,55 @@ void HelperBridge::fold(const std::vector<Auxilo::ProcessTrafficInfo>& list) {
   for (auto& [item, leader] : leaders) {
     // When nothing moved, the item keeps the process it follows if listed.
     if (leader.moved > 0 || !leader.followedListed) item->pid = leader.pid;
-    std::erase_if(item->baselines,
-                  [&](const auto& entry) { return answer - entry.second.lastAnswer >= kBaselineAnswers; });
     auto base = item->baselines.find(item->pid);
     if (base != item->baselines.end()) {
       item->sent = base->second.sent;
       item->received = base->second.received;
     }
+  }
+  forgetBaselines(answer);
+  if (quietGap_) {
+    quietGap_ = false;
+    for (auto& [name, item] : items_) {
+      item->uploadDelta = 0;
+      item->downloadDelta = 0;
+    }
+  }
+}
+
+void HelperBridge::forgetBaselines(std::uint64_t answer) {
+  struct Kept {
+    std::uint64_t lastAnswer;
+    NetworkTrafficItem* item;
+    std::uint64_t pid;
+  };
+  std::vector<Kept> all;
+  auto drop = [&](NetworkTrafficItem& item, std::uint64_t pid) {
+    auto found = item.baselines.find(pid);
+    if (found == item.baselines.end()) return;
+    if (found->second.started) forgottenHorizon_ = std::max(forgottenHorizon_, *found->second.started);
+    item.baselines.erase(found);
+  };
+  for (auto& [name, item] : items_) {
+    // Unlisted processes: gone ones (start known) and long-unlisted ones
+    // (start unknown) go.
+    std::erase_if(item->baselines, [&](const auto& entry) {
+      const auto& [pid, baseline] = entry;
+      if (baseline.lastAnswer == answer) return false;
+      if (!baseline.started) return answer - baseline.lastAnswer >= kBaselineAnswers;
+      return deps_.startOf(pid) != baseline.started;
+    });
+    if (item->baselines.size() > kMaximumPidsPerName) {
+      std::vector<Kept> own;
+      for (const auto& [pid, baseline] : item->baselines) own.push_back({baseline.lastAnswer, item.get(), pid});
+      std::sort(own.begin(), own.end(), [](const Kept& a, const Kept& b) { return a.lastAnswer < b.lastAnswer; });
+      for (std::size_t i = 0; i < own.size() - kMaximumPidsPerName; ++i) drop(*item, own[i].pid);
+    }
+    for (const auto& [pid, baseline] : item->baselines) all.push_back({baseline.lastAnswer, item.get(), pid});
+  }
+  if (all.size() > kMaximumBaselines) {
+    std::sort(all.begin(), all.end(), [](const Kept& a, const Kept& b) { return a.lastAnswer < b.lastAnswer; });
+    for (std::size_t i = 0; i < all.size() - kMaximumBaselines; ++i) drop(*all[i].item, all[i].pid);
   }
 }
 

@@ -104,6 +104,7 @@ void OverviewViewController::viewDidAppear() {
   observations_.removeAll();
   observations_.observe(Settings::Names::ipDidChange, [this] { refreshIp(); });
   observations_.observe(Settings::Names::didChangeProcessSettings, [this] { updateTopApps(); });
+  if (controller() && !rates_) rates_ = controller()->helper().requestRates();
   startObserving();
   fullUpdate();
 }
@@ -111,6 +112,7 @@ void OverviewViewController::viewDidAppear() {
 void OverviewViewController::viewDidDisappear() {
   stopObserving();
   observations_.removeAll();
+  rates_.reset();
 }
 
 void OverviewViewController::update() { fullUpdate(); }

@@ -24,6 +24,7 @@
 
 #include "Ostravo_Pro/Core/Observation.h"
 #include "Ostravo_Pro/Windows/Page.h"
+#include "Sondex/System/ProcessorController.h"
 #include "Vistel/Controls/SimpleTileView.h"
 #include "Vistel/Graphs/GraphView.h"
 #include "platform/ui/Controls.h"
@@ -61,6 +62,8 @@ class OverviewViewController final : public ObservingPage {
 
  private:
   NotificationRegistrations observations_;
+  // The helper is asked every refresh while the top applications show.
+  Sondex::SamplingRequest rates_;
 };
 
 }  // namespace Ostravo

@@ -136,6 +136,7 @@ void ProcessesViewController::loadView() {
 void ProcessesViewController::viewWillAppear() {
   view();
   if (controller() && !request_) request_ = controller()->processor().requestProcesses();
+  if (controller() && !rates_) rates_ = controller()->helper().requestRates();
   startObserving();
 }
 
@@ -144,6 +145,7 @@ void ProcessesViewController::viewWillDisappear() { stopObserving(); }
 void ProcessesViewController::viewDidDisappear() {
   stopObserving();
   request_.reset();
+  rates_.reset();
 }
 
 void ProcessesViewController::update() { reloadProcesses(); }

@@ -107,6 +107,8 @@ class ProcessesViewController final : public ObservingPage {
   ProcessTableModel model_;
   // Held while the page is shown: the processes are sampled for it.
   Sondex::SamplingRequest request_;
+  // The helper is asked every refresh while the page shows.
+  Sondex::SamplingRequest rates_;
   int currentSortIndex_ = sortIndexUpload;
   bool currentlyAscending_ = false;
   bool helperRunning_ = false;

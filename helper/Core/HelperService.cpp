@@ -69,8 +69,18 @@ void HelperService::answerTrafficRequest() {
   double now = clock_();
   if (!lastSample_ || now - *lastSample_ >= minimumInterval_ || now < *lastSample_) {
     lastSample_ = now;
+    answeredAgain_ = false;
     ++samples_;
-    store_->setTraffic(sampler_());
+    auto list = sampler_();
+    if (list != written_) {
+      ++writes_;
+      store_->setTraffic(list);
+      written_ = std::move(list);
+    }
+  } else if (answeredAgain_) {
+    return;
+  } else {
+    answeredAgain_ = true;
   }
   center_.post(HelperNotifications::responseTraffic(), std::nullopt);
 }

@@ -7,9 +7,11 @@
 //   fails and this one should quit. Then it listens for "RequestTraffic" and
 //   "TerminateHelper" and posts "HelperStarted".
 // - "RequestTraffic": takes a sample, writes it under "traffic" in the
-//   shared store, then posts "ResponseTraffic". Requests that come closer
-//   together than the minimum interval are answered with the list already
-//   written, so a flood of requests cannot keep the helper busy.
+//   shared store, then posts "ResponseTraffic". A sample equal to the list
+//   last written is not written again (the store already holds it). Within
+//   the minimum interval after a sample, one more request is answered with
+//   the list already written and further ones are not answered at all, so a
+//   flood of requests can keep neither the helper nor its readers busy.
 // - "TerminateHelper" (from a program of the same user, as every
 //   notification) calls the quit function.
 // - stop() posts "HelperStopped" and gives the bus name back; it waits for
@@ -50,6 +52,7 @@ class HelperService {
   // Answers one request (what "RequestTraffic" does).
   void answerTrafficRequest();
   std::size_t samplesTaken() const { return samples_; }
+  std::size_t storeWrites() const { return writes_; }
 
  private:
   QDBusConnection connection_;
@@ -61,7 +64,10 @@ class HelperService {
   Clock clock_;
   bool started_ = false;
   std::optional<double> lastSample_;
+  bool answeredAgain_ = false;
+  std::optional<std::vector<Auxilo::ProcessTrafficInfo>> written_;
   std::size_t samples_ = 0;
+  std::size_t writes_ = 0;
 };
 
 }  // namespace Helper

@@ -14,59 +14,81 @@ std::uint64_t moved(std::uint64_t now, std::uint64_t booked) { return now > book
 }  // namespace
 
 void TrafficLedger::update(const std::vector<SocketSample>& sockets, const ProcessSource& source) {
-  // Known processes: an ended one goes, and so does one whose pid now
-  // belongs to a new process (another start time).
-  std::vector<std::int32_t> live = source.livePids();
+  // Known processes, each described anew: an ended one is marked (it stays
+  // while a socket it held lives on); one whose pid now belongs to a new
+  // process (another start time) goes.
   std::vector<std::int32_t> likely;
   for (auto it = processes_.begin(); it != processes_.end();) {
-    bool running = std::binary_search(live.begin(), live.end(), it->first);
-    auto now = running ? source.describe(it->first) : std::nullopt;
-    if (!now || now->startTicks != it->second.startTicks) {
+    auto now = source.describe(it->first);
+    if (now && now->startTicks == it->second.startTicks) {
+      it->second.ended = false;
+      likely.push_back(it->first);
+      ++it;
+    } else if (now) {
+      // The pid runs again, as another process: the old one cannot keep it.
       it = processes_.erase(it);
     } else {
-      likely.push_back(it->first);
+      it->second.ended = true;
       ++it;
     }
   }
 
-  // Sockets still open, and the inodes whose owner must be found: those with
-  // unbooked bytes and no live owner, unless a search already failed at
-  // these very counters.
+  // Sockets still open, and those whose owner may have to be found: with
+  // unbooked bytes, held by some process, and no live owner.
   std::unordered_map<std::uint64_t, Socket> open;
   open.reserve(sockets.size());
-  std::unordered_set<std::uint64_t> wanted;
+  std::vector<const SocketSample*> ownerless;
   for (const auto& sample : sockets) {
     Socket socket;
     if (auto known = sockets_.find(sample.cookie); known != sockets_.end()) socket = known->second;
     if (socket.owner != 0 && !processes_.count(socket.owner)) socket.owner = 0;
+    const bool ownerLive = socket.owner != 0 && !processes_[socket.owner].ended;
     bool unbooked = moved(sample.sent, socket.bookedSent) > 0 || moved(sample.received, socket.bookedReceived) > 0;
-    bool failedHere =
-        socket.searchFailed && socket.failedSent == sample.sent && socket.failedReceived == sample.received;
-    if (socket.owner == 0 && unbooked && sample.inode != 0 && !failedHere) wanted.insert(sample.inode);
+    if (!ownerLive && unbooked && sample.inode != 0) ownerless.push_back(&sample);
     open.insert_or_assign(sample.cookie, socket);
+  }
+
+  // The live processes are listed only when an owner may be searched for.
+  // A socket whose search failed is searched again only once a process has
+  // appeared that was not in the listing before.
+  std::vector<std::int32_t> live;
+  std::unordered_set<std::uint64_t> wanted;
+  if (!ownerless.empty()) {
+    live = source.livePids();
+    if (!std::includes(live_.begin(), live_.end(), live.begin(), live.end())) ++newProcesses_;
+    live_ = live;
+    for (const SocketSample* sample : ownerless) {
+      const Socket& socket = open[sample->cookie];
+      if (!(socket.searchFailed && socket.failedAt == newProcesses_)) wanted.insert(sample->inode);
+    }
   }
 
   std::unordered_map<std::uint64_t, std::int32_t> owners;
   if (!wanted.empty()) owners = source.findOwners(wanted, likely, live);
   for (const auto& [inode, pid] : owners) {
-    if (processes_.count(pid)) continue;
-    if (auto process = source.describe(pid)) processes_.emplace(pid, Process{process->startTicks, process->name});
+    if (auto known = processes_.find(pid); known != processes_.end() && !known->second.ended) continue;
+    if (auto process = source.describe(pid))
+      processes_.insert_or_assign(pid, Process{process->startTicks, process->name});
   }
 
+  unmapped_ = 0;
   for (const auto& sample : sockets) {
     Socket& socket = open[sample.cookie];
-    if (socket.owner == 0 && sample.inode != 0 && wanted.count(sample.inode)) {
+    if (sample.inode != 0 && wanted.count(sample.inode)) {
       auto found = owners.find(sample.inode);
       if (found != owners.end() && processes_.count(found->second)) {
         socket.owner = found->second;
         socket.searchFailed = false;
       } else {
         socket.searchFailed = true;
-        socket.failedSent = sample.sent;
-        socket.failedReceived = sample.received;
+        socket.failedAt = newProcesses_;
       }
     }
-    if (socket.owner == 0) continue;  // its bytes wait for an owner
+    if (socket.owner == 0) {
+      // Its bytes wait for an owner.
+      if (moved(sample.sent, socket.bookedSent) > 0 || moved(sample.received, socket.bookedReceived) > 0) ++unmapped_;
+      continue;
+    }
     Process& process = processes_[socket.owner];
     process.sent = platform::saturatingAdd(process.sent, moved(sample.sent, socket.bookedSent));
     process.received = platform::saturatingAdd(process.received, moved(sample.received, socket.bookedReceived));
@@ -74,13 +96,20 @@ void TrafficLedger::update(const std::vector<SocketSample>& sockets, const Proce
     socket.bookedReceived = std::max(socket.bookedReceived, sample.received);
   }
   sockets_ = std::move(open);
+
+  // An ended process goes with the last socket booked onto it.
+  std::unordered_set<std::int32_t> holding;
+  for (const auto& [cookie, socket] : sockets_) {
+    if (socket.owner != 0) holding.insert(socket.owner);
+  }
+  std::erase_if(processes_, [&](const auto& entry) { return entry.second.ended && !holding.count(entry.first); });
 }
 
 std::vector<Auxilo::ProcessTrafficInfo> TrafficLedger::records() const {
   std::vector<Auxilo::ProcessTrafficInfo> out;
   out.reserve(processes_.size());
   for (const auto& [pid, process] : processes_) {
-    out.emplace_back(static_cast<std::uint64_t>(pid), process.name, process.sent, process.received);
+    out.emplace_back(static_cast<std::uint64_t>(pid), process.name, process.sent, process.received, process.startTicks);
   }
   return out;
 }

@@ -10,11 +10,17 @@
 // - A socket is attributed to a process once, when it first has bytes to
 //   book (its owner is looked up then, through the ProcessSource); bytes it
 //   moved before that are booked in full. A socket whose owner has ended is
-//   looked up again (a child may have inherited it). A socket whose owner
-//   cannot be found keeps its bytes unbooked and is not looked for again
-//   until its counters move.
+//   looked up again while some process still holds it (a child may have
+//   inherited it).
+// - A socket whose owner cannot be found (held by a process whose
+//   descriptors cannot be read, such as a non-dumpable one) keeps its bytes
+//   unbooked and is not looked for again until a new process appears.
+// - A socket that outlives its process (the kernel keeps a closed
+//   connection's counters while it finishes sending) books onto the process
+//   that held it: the ended process stays in the ledger, and in records(),
+//   until the last of its sockets is gone.
 // - A process is one (pid, start time): a pid reused by a new process starts
-//   from zero, and an ended process leaves the ledger.
+//   from zero.
 // - Totals saturate at the largest 64-bit value.
 // Not thread-safe: one sampler owns it.
 
@@ -46,7 +52,8 @@ struct ProcessSample {
 
 // What the ledger asks about processes; each sample asks anew.
 struct ProcessSource {
-  // The live processes, by ascending pid (cheap: a folder listing).
+  // The live processes, by ascending pid (a folder listing); asked only when
+  // a socket's owner may have to be found.
   std::function<std::vector<std::int32_t>()> livePids;
   // A process's start time and name (one file read); absent when it ended.
   std::function<std::optional<ProcessSample>(std::int32_t pid)> describe;
@@ -62,36 +69,45 @@ struct ProcessSource {
 class TrafficLedger {
  public:
   // Books one sample: the user's TCP sockets with their counters. Only the
-  // processes the ledger knows are described on every sample (to tell a
-  // reused pid); others only when they are found to hold a socket.
+  // processes the ledger knows are described on every sample (to tell an
+  // ended process and a reused pid); others only when they are found to
+  // hold a socket.
   void update(const std::vector<SocketSample>& sockets, const ProcessSource& source);
 
   // One record per known process (one that holds or held an attributed
-  // socket and still runs), by pid.
+  // socket and still runs, or has ended but holds a socket still open), by
+  // pid, with its start time.
   std::vector<Auxilo::ProcessTrafficInfo> records() const;
 
   std::size_t socketCount() const { return sockets_.size(); }
   std::size_t processCount() const { return processes_.size(); }
+  // Sockets with bytes whose owner could not be found, in the last update.
+  std::size_t unmappedCount() const { return unmapped_; }
 
  private:
   struct Socket {
     std::int32_t owner = 0;  // 0: not attributed
     std::uint64_t bookedSent = 0;
     std::uint64_t bookedReceived = 0;
-    // The counters at which the owner was last looked for in vain.
+    // The owner was looked for in vain, when newProcesses_ had this value.
     bool searchFailed = false;
-    std::uint64_t failedSent = 0;
-    std::uint64_t failedReceived = 0;
+    std::uint64_t failedAt = 0;
   };
   struct Process {
     std::uint64_t startTicks = 0;
     std::string name;
     std::uint64_t sent = 0;
     std::uint64_t received = 0;
+    bool ended = false;
   };
 
   std::unordered_map<std::uint64_t, Socket> sockets_;  // by cookie
   std::map<std::int32_t, Process> processes_;          // by pid
+  // The live pids when last listed, and how many listings found a pid that
+  // was not in the listing before.
+  std::vector<std::int32_t> live_;
+  std::uint64_t newProcesses_ = 0;
+  std::size_t unmapped_ = 0;
 };
 
 }  // namespace Helper

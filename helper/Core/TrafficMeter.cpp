@@ -2,8 +2,6 @@
 
 #include "platform/core/Utf8.h"
 #include "platform/kernel/proc/ProcessSockets.h"
-#include "platform/kernel/proc/ProcessTable.h"
-#include "platform/kernel/sock/SocketTable.h"
 
 namespace Helper {
 
@@ -18,11 +16,12 @@ constexpr std::uint32_t kCountedStates =
 
 }  // namespace
 
-TrafficMeter::TrafficMeter(std::string root) : root_(std::move(root)), user_(ProcessSocketReader::currentUser()) {}
+TrafficMeter::TrafficMeter(std::string root)
+    : root_(std::move(root)), user_(ProcessSocketReader::currentUser()), socketTable_(root_), processTable_(root_) {}
 
 std::vector<SocketSample> TrafficMeter::readSockets() const {
   std::vector<SocketSample> out;
-  auto entries = SocketTableReader(root_).readTcpBytes(kCountedStates);
+  auto entries = socketTable_.readTcpBytes(kCountedStates);
   if (!entries) return out;
   for (const auto& e : *entries) {
     if (e.uid != user_ || !e.bytesSent || !e.bytesReceived) continue;
@@ -36,7 +35,7 @@ std::vector<Auxilo::ProcessTrafficInfo> TrafficMeter::sample() {
   auto sockets = readSockets();
   statistics_.sockets = sockets.size();
 
-  ProcessTableReader table(root_);
+  ProcessTableReader& table = processTable_;
   ProcessSocketReader fds(root_);
   ProcessSource source;
   source.livePids = [&] {
@@ -73,6 +72,7 @@ std::vector<Auxilo::ProcessTrafficInfo> TrafficMeter::sample() {
     return found;
   };
   ledger_.update(sockets, source);
+  statistics_.unmappedSockets = ledger_.unmappedCount();
   return ledger_.records();
 }
 

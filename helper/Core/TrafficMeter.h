@@ -8,7 +8,12 @@
 // user's own processes are searched. Listening, time-wait and half-open
 // sockets carry no traffic and are left out. UDP has no per-socket byte
 // counters in the kernel, so UDP traffic is not counted; neither is traffic
-// of a socket that opened and closed between two samples.
+// of a socket that opened and closed between two samples, nor what a socket
+// moved between its last sample and its end (a closed connection that has
+// reached time-wait, or was reset, has no counters left). A process whose
+// descriptors cannot be read (a non-dumpable one: set-user-id programs, and
+// programs that ask the kernel not to be inspected) cannot be told to hold
+// its sockets: their bytes stay unbooked.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +21,8 @@
 
 #include "Auxilo/Shared/Records.h"
 #include "helper/Core/TrafficLedger.h"
+#include "platform/kernel/proc/ProcessTable.h"
+#include "platform/kernel/sock/SocketTable.h"
 
 namespace Helper {
 
@@ -31,8 +38,9 @@ class TrafficMeter {
   // What the last sample read, for benchmarks and logs.
   struct Statistics {
     std::size_t sockets = 0;
-    std::size_t processes = 0;          // live processes
+    std::size_t processes = 0;          // live processes, when they were listed
     std::size_t processesSearched = 0;  // fd folders read
+    std::size_t unmappedSockets = 0;    // sockets with bytes and no owner found
   };
   const Statistics& lastStatistics() const { return statistics_; }
 
@@ -41,6 +49,10 @@ class TrafficMeter {
 
   std::string root_;
   std::uint32_t user_;
+  // Kept from one sample to the next: the netlink socket and its buffers,
+  // the handle on /proc.
+  platform::kernel::SocketTableReader socketTable_;
+  platform::kernel::ProcessTableReader processTable_;
   TrafficLedger ledger_;
   Statistics statistics_;
 };

@@ -45,7 +45,8 @@ CodingNode t(std::string v) { return CodingNode{std::move(v)}; }
 
 TEST(HelperStore, ListsWrittenByOneProgramReadBackInTheOther) {
   TwoPrograms programs;
-  std::vector<ProcessTrafficInfo> traffic{{4242, "firefox", 1000, 2000}, {7, "curl", 0, 5}};
+  // A process's start time is optional.
+  std::vector<ProcessTrafficInfo> traffic{{4242, "firefox", 1000, 2000, 123456}, {7, "curl", 0, 5}};
   std::vector<Sensor> sensors{{"TCPU", "CPU package", 61.5}, {"VCore", "CPU core", std::nullopt}};
   std::vector<Fan> fans{{"F0", "Left", 1200, 500, 2500, 1300}};
   programs.writer.setTraffic(traffic);
@@ -122,6 +123,9 @@ TEST(HelperStore, AListWithOneBadRecordOrOfTheWrongShapeReadsAsAbsent) {
                             {"name", t(std::string(kMaximumTextBytes + 1, 'n'))},
                             {"sent", n(2)},
                             {"received", n(3)}})}))},
+      {"a start time that is text", "traffic",
+       plist(array(
+           {record({{"pid", n(1)}, {"name", t("a")}, {"sent", n(2)}, {"received", n(3)}, {"started", t("9")}})}))},
       {"a root that is no array", "traffic", plist(good)},
       {"text instead of data", "traffic", platform::PlistValue("not data")},
       {"data that is no property list", "traffic", platform::PlistData{1, 2, 3}},

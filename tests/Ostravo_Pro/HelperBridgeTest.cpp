@@ -1,6 +1,6 @@
-// The helper bridge with a scripted shared store, bus owner and presence:
-// how answers fold into per-name items, whose answers count, when requests
-// go out and how often the presence is asked.
+// The helper bridge with a scripted shared store, bus owner, presence and
+// process start times: how answers fold into per-name items, whose answers
+// count, when requests go out and how often the presence is asked.
 
 #include <gtest/gtest.h>
 
@@ -30,12 +30,18 @@ class ScriptedModel final : public Auxilo::IHelperDataModel {
   void setDoubleBatteryDevices(const Auxilo::DoubleBatteryDevices&) override {}
   std::optional<std::vector<Auxilo::Sensor>> sensors() const override { return std::nullopt; }
   std::optional<std::vector<Auxilo::Fan>> fans() const override { return std::nullopt; }
-  std::optional<std::vector<ProcessTrafficInfo>> traffic() const override { return list; }
+  std::optional<std::vector<ProcessTrafficInfo>> traffic() const override {
+    ++reads;
+    return list;
+  }
+  mutable int reads = 0;
   std::optional<Auxilo::SingleBatteryDevices> singleBatteryDevices() const override { return std::nullopt; }
   std::optional<Auxilo::DoubleBatteryDevices> doubleBatteryDevices() const override { return std::nullopt; }
 };
 
 constexpr const char* kOwner = ":1.7";
+// When this program started, in clock ticks after boot.
+constexpr std::uint64_t kOwnStart = 1000;
 
 class HelperBridgeTest : public testing::Test {
  protected:
@@ -52,13 +58,23 @@ class HelperBridgeTest : public testing::Test {
       return owner_;
     };
     deps.post = [this](const std::string& name) { posted_.push_back(name); };
+    deps.ownStart = [] { return std::optional<std::uint64_t>(kOwnStart); };
+    deps.startOf = [this](std::uint64_t pid) -> std::optional<std::uint64_t> {
+      auto found = alive_.find(pid);
+      if (found == alive_.end()) return std::nullopt;
+      return found->second;
+    };
     deps.observeBus = false;
     bridge_ = std::make_unique<HelperBridge>(std::move(deps));
+    // A page shows the rates: every refresh asks.
+    rates_ = bridge_->requestRates();
+    posted_.clear();
   }
   ~HelperBridgeTest() override { Ostravo::Settings::resetCache(); }
 
-  // The helper answers with the list.
+  // A refresh asks, and the helper answers with the list.
   void answer(std::vector<ProcessTrafficInfo> list, const std::string& sender = kOwner) {
+    bridge_->update(1);
     model_->list = std::move(list);
     bridge_->trafficResponseReceived(sender);
   }
@@ -79,7 +95,10 @@ class HelperBridgeTest : public testing::Test {
   int presenceQuestions_ = 0;
   int ownerQuestions_ = 0;
   std::vector<std::string> posted_;
+  // Live processes by pid: their start times.
+  std::map<std::uint64_t, std::uint64_t> alive_;
   std::unique_ptr<HelperBridge> bridge_;
+  Sondex::SamplingRequest rates_;
 };
 
 struct Figures {
@@ -211,12 +230,26 @@ TEST_F(HelperBridgeTest, AnUnreadableAnswerChangesNothing) {
   EXPECT_EQ(figures(item("a")), (Figures{1, 100, 0, 100, 0, 100, 0, true}));
 }
 
-TEST_F(HelperBridgeTest, RequestsGoOutEveryRefreshUnlessPerProcessTrafficIsOff) {
+TEST_F(HelperBridgeTest, RequestsGoOutEveryRefreshWhileRatesAreShownElseEveryHalfMinute) {
   const std::string request = Auxilo::HelperNotifications::requestTraffic();
   bridge_->setup();
   bridge_->update(1);
   bridge_->update(1);
   EXPECT_EQ(posted_, (std::vector<std::string>{request, request, request}));
+
+  // Nothing shows rates: a request at most every half minute.
+  rates_ = {};
+  posted_.clear();
+  for (int second = 1; second <= 60; ++second) {
+    clock_->advance(1);
+    bridge_->update(1);
+  }
+  EXPECT_EQ(posted_.size(), 2u);
+  // Shown again: asked at once, then every refresh.
+  rates_ = bridge_->requestRates();
+  EXPECT_EQ(posted_.size(), 3u);
+  bridge_->update(1);
+  EXPECT_EQ(posted_.size(), 4u);
 
   posted_.clear();
   running_ = false;
@@ -234,6 +267,155 @@ TEST_F(HelperBridgeTest, RequestsGoOutEveryRefreshUnlessPerProcessTrafficIsOff) 
   bridge_->setup();
   EXPECT_TRUE(posted_.empty());
   EXPECT_TRUE(bridge_->store().data().isEmpty());
+}
+
+TEST_F(HelperBridgeTest, ProcessesThatStartedAfterThisProgramCountFromZero) {
+  alive_ = {{10, 900}, {20, 1500}};
+  answer({});
+  // Already running when this program started: a baseline. Started later:
+  // all of its traffic, also when its whole transfer fell into one interval.
+  answer({{10, "old", 5000, 5000, 900}, {20, "oneshot", 300, 400, 1500}});
+  EXPECT_EQ(figures(item("old")), (Figures{10, 5000, 5000, 0, 0, 0, 0, true}));
+  EXPECT_EQ(figures(item("oneshot")), (Figures{20, 300, 400, 300, 400, 300, 400, true}));
+
+  // Five of one name, each from its first answer.
+  std::vector<ProcessTrafficInfo> five;
+  for (std::uint64_t pid = 31; pid <= 35; ++pid) five.push_back({pid, "worker", 1000, 2000, 1600 + pid});
+  answer(five);
+  for (auto& p : five) p.sent += 500;
+  answer(five);
+  EXPECT_EQ(item("worker").totalSent, 5 * 1500u);
+  EXPECT_EQ(item("worker").totalReceived, 5 * 2000u);
+
+  // A restart: the new process counts in full, and so does a new process
+  // that got the pid of an ended one.
+  answer({{10, "old", 6000, 5000, 900}});
+  answer({{11, "old", 100, 50, 2000}});
+  EXPECT_EQ(item("old").totalSent, 1100u);
+  alive_[20] = 2100;
+  answer({{11, "old", 100, 50, 2000}, {20, "oneshot", 7, 8, 2100}});
+  EXPECT_EQ(figures(item("oneshot")), (Figures{20, 7, 8, 7, 8, 307, 408, true}));
+}
+
+TEST_F(HelperBridgeTest, AFloodOfAnswersIsFoldedOncePerRequest) {
+  answer({{1, "a", 10, 0, 1500}});
+  const int reads = model_->reads;
+  // Answers nobody asked for are not read.
+  for (int i = 0; i < 1000; ++i) bridge_->trafficResponseReceived(kOwner);
+  EXPECT_EQ(model_->reads, reads);
+  // One request: one fold, of the newest list.
+  bridge_->update(1);
+  for (std::uint64_t i = 1; i <= 1000; ++i) {
+    model_->list = std::vector<ProcessTrafficInfo>{{1, "a", 10 + i, 0, 1500}};
+    bridge_->trafficResponseReceived(kOwner);
+  }
+  EXPECT_EQ(model_->reads, reads + 1);
+  EXPECT_EQ(bridge_->answers(), 2u);
+  EXPECT_EQ(item("a").totalSent, 11u);
+  answer({{1, "a", 1010, 0, 1500}});
+  EXPECT_EQ(item("a").totalSent, 1010u);
+}
+
+TEST_F(HelperBridgeTest, BaselinesAreBoundedAndGoWithTheirProcess) {
+  // A process that has ended loses its baseline; one that still runs keeps
+  // it while not listed.
+  alive_ = {{10, 1500}, {11, 1600}};
+  answer({{10, "a", 10, 10, 1500}, {11, "a", 20, 20, 1600}});
+  EXPECT_EQ(bridge_->baselineCount(), 2u);
+  alive_.erase(10);
+  answer({});
+  EXPECT_EQ(bridge_->baselineCount(), 1u);
+  answer({{11, "a", 25, 20, 1600}});
+  EXPECT_EQ(item("a").totalSent, 35u);
+
+  // At most so many per name and in all, however many pids an answer names.
+  std::vector<ProcessTrafficInfo> many;
+  for (std::uint64_t pid = 100; pid < 100 + 2 * HelperBridge::kMaximumPidsPerName; ++pid) {
+    many.push_back({pid, "flood", 1, 1, 3000 + pid});
+    alive_[pid] = 3000 + pid;
+  }
+  answer(many);
+  EXPECT_EQ(item("flood").baselines.size(), HelperBridge::kMaximumPidsPerName);
+  many.clear();
+  for (std::uint64_t i = 0; i < HelperBridge::kMaximumBaselines + 5000; ++i) {
+    std::uint64_t pid = 10'000 + i;
+    many.push_back({pid, "n" + std::to_string(i % 100), 1, 1, 5000 + i});
+    alive_[pid] = 5000 + i;
+  }
+  answer(many);
+  EXPECT_LE(bridge_->baselineCount(), HelperBridge::kMaximumBaselines);
+  // A process whose baseline was dropped while it runs sets a new one when
+  // it comes back: nothing counts twice.
+  const std::uint64_t before = item("flood").totalSent;
+  answer({{100, "flood", 1, 1, 3100}});
+  EXPECT_EQ(item("flood").totalSent, before);
+}
+
+// The helper's counters are running totals: asking every refresh and asking
+// every half minute give the same totals.
+TEST(HelperBridgeRhythm, AskingLessOftenGivesTheSameTotals) {
+  auto clock = std::make_shared<platform::ManualClock>();
+  platform::ScopedClock clockGuard(clock);
+  testing_support::TempFolder folder;
+  platform::ScopedDefaultsRoot defaultsRoot(folder.path() / "config");
+  Ostravo::Settings::resetCache();
+  struct Run {
+    std::shared_ptr<ScriptedModel> model = std::make_shared<ScriptedModel>();
+    int requests = 0;
+    std::unique_ptr<HelperBridge> bridge;
+    Sondex::SamplingRequest rates;
+  };
+  // The helper's running totals at second t: a process from before this
+  // program, one that starts at 10 s (its last byte at 55 s, it ends at
+  // 70 s) and its restart at 70 s.
+  auto helperList = [](int t) {
+    std::vector<ProcessTrafficInfo> list{{5, "old", 10'000 + 100ull * t, 20'000 + 7ull * t, 900}};
+    const std::uint64_t moving = static_cast<std::uint64_t>(std::min(t, 55) - 9);
+    if (t >= 10 && t < 70) list.push_back({6, "new", 50 * moving, 3 * moving, 1100});
+    if (t >= 70) list.push_back({7, "new", 40ull * (t - 69), 9ull * (t - 69), 1200});
+    return list;
+  };
+  auto make = [&](Run& run, bool shown) {
+    HelperBridge::Dependencies deps;
+    deps.model = run.model;
+    deps.isRunning = [] { return true; };
+    deps.busOwner = [] { return std::optional<std::string>(kOwner); };
+    deps.post = [&run](const std::string&) { ++run.requests; };
+    deps.ownStart = [] { return std::optional<std::uint64_t>(kOwnStart); };
+    deps.startOf = [](std::uint64_t) { return std::optional<std::uint64_t>(); };
+    deps.observeBus = false;
+    run.bridge = std::make_unique<HelperBridge>(std::move(deps));
+    if (shown) run.rates = run.bridge->requestRates();
+    run.bridge->setup();
+    run.model->list = helperList(0);
+    run.bridge->trafficResponseReceived(kOwner);
+  };
+  Run everyRefresh, quiet;
+  make(everyRefresh, true);
+  make(quiet, false);
+  for (int t = 0; t <= 120; ++t) {
+    for (Run* run : {&everyRefresh, &quiet}) {
+      const int before = run->requests;
+      if (t == 120) run->rates = run->bridge->requestRates();  // both ask at the end
+      run->bridge->update(1);
+      if (run->requests == before) continue;
+      run->model->list = helperList(t);
+      run->bridge->trafficResponseReceived(kOwner);
+    }
+    clock->advance(1);
+  }
+  EXPECT_GT(everyRefresh.requests, 100);
+  EXPECT_LT(quiet.requests, 10);
+  for (const char* name : {"old", "new"}) {
+    SCOPED_TRACE(name);
+    const auto& a = *everyRefresh.bridge->trafficItems().at(name);
+    const auto& b = *quiet.bridge->trafficItems().at(name);
+    EXPECT_EQ(a.totalSent, b.totalSent);
+    EXPECT_EQ(a.totalReceived, b.totalReceived);
+  }
+  EXPECT_EQ(everyRefresh.bridge->trafficItems().at("old")->totalSent, 100u * 120);
+  EXPECT_EQ(everyRefresh.bridge->trafficItems().at("new")->totalSent, 50u * 46 + 40u * 51);
+  Ostravo::Settings::resetCache();
 }
 
 TEST_F(HelperBridgeTest, ThePresenceIsAskedAtMostOncePerIntervalOnTheMonotonicClock) {

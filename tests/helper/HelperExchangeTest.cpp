@@ -257,6 +257,49 @@ TEST_F(HelperExchange, TwoProcessesOfOneNameAndARestartedOneKeepTheirOwnTotals) 
   end(*restarted);
 }
 
+TEST_F(HelperExchange, AProcessKilledMidTransferKeepsWhatItsConnectionSendsAfterItsEnd) {
+  auto helperProcess = startHelper();
+  // The mover sends more than the connection can hold while this end does
+  // not read: it blocks with a full send queue, and is killed so.
+  std::uint16_t port = sockets_.listenTcp();
+  Subprocess mover((bin_ / kMoverName).string(), {std::to_string(port), "12000000", "0"});
+  const auto pid = static_cast<std::uint64_t>(mover.pid());
+  ours_.insert(pid);
+  int connection = acceptOn(port);
+  ASSERT_GE(connection, 0);
+  auto seen = requestUntil([](auto& m) { return m.size() == 1 && m[0].sent > 1; });
+  ASSERT_EQ(seen.size(), 1u);
+  mover.signal(SIGKILL);
+  ASSERT_TRUE(mover.waitFor(std::chrono::seconds(20)));
+
+  // The orphaned connection still delivers the queued bytes; the helper,
+  // asked after every chunk read, books them onto the killed process.
+  std::uint64_t truth = 0;
+  std::uint64_t booked = 0;
+  std::string buffer(65536, 0);
+  for (;;) {
+    ssize_t n = ::read(connection, buffer.data(), buffer.size());
+    if (n <= 0) break;
+    truth += static_cast<std::uint64_t>(n);
+    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    if (auto list = request()) {
+      for (const auto& r : *list) {
+        if (r.pid == pid) booked = std::max(booked, r.sent);
+      }
+    }
+  }
+  ::close(connection);
+  RecordProperty("truth", std::to_string(truth));
+  RecordProperty("booked", std::to_string(booked));
+  RecordProperty("bookedBeforeTheKill", std::to_string(seen[0].sent));
+  ASSERT_GT(truth, 1'000'000u);
+  // What the connection moved after the helper's last look is lost: at
+  // most the last chunks read.
+  EXPECT_LE(booked, truth + kHandshake);
+  EXPECT_GE(booked + 4 * buffer.size(), truth)
+      << "booked " << booked << " of " << truth << ", " << seen[0].sent << " before the kill";
+}
+
 TEST_F(HelperExchange, TerminateHelperEndsItAndItSaysItStopped) {
   auto helperProcess = startHelper();
   center().post(HelperNotifications::terminateHelper(), std::nullopt);

@@ -23,6 +23,10 @@ struct Exchange {
   std::shared_ptr<Auxilo::HelperDataModel> store = std::make_shared<Auxilo::HelperDataModel>(
       std::make_shared<platform::UserDefaults>(Auxilo::PylotheConstants::appGroup, folder.path() / "s.plist"));
   int samples = 0;
+  // The sent count of the sampled process; it moves with every sample
+  // unless frozen.
+  std::uint64_t sent = 0;
+  bool frozen = false;
   int quits = 0;
   double now = 100;
   Helper::HelperService service{connection,
@@ -30,7 +34,8 @@ struct Exchange {
                                 store,
                                 [this] {
                                   ++samples;
-                                  return std::vector<Auxilo::ProcessTrafficInfo>{{1, "p", 10u * samples, 0}};
+                                  if (!frozen) sent = 10u * static_cast<std::uint64_t>(samples);
+                                  return std::vector<Auxilo::ProcessTrafficInfo>{{1, "p", sent, 0}};
                                 },
                                 [this] { ++quits; },
                                 0.1,
@@ -39,7 +44,7 @@ struct Exchange {
 
 }  // namespace
 
-TEST(HelperService, RequestsCloserThanTheIntervalAreAnsweredWithTheListAlreadyWritten) {
+TEST(HelperService, RequestsWithinTheIntervalGetOneAnswerWithTheListAlreadyWrittenAndNoChangeWritesNothing) {
   auto& center = platform::DistributedNotificationCenter::defaultCenter();
   int responses = 0;
   int marker;
@@ -50,10 +55,10 @@ TEST(HelperService, RequestsCloserThanTheIntervalAreAnsweredWithTheListAlreadyWr
   EXPECT_EQ(QDBusConnection::sessionBus().interface()->serviceOwner("com.kelvane.helper").value(),
             QDBusConnection::sessionBus().baseService());
 
+  // A flood within the interval: one sample, one more answer, then silence.
   exchange.service.answerTrafficRequest();
   exchange.now += 0.05;
-  exchange.service.answerTrafficRequest();
-  exchange.service.answerTrafficRequest();
+  for (int i = 0; i < 20; ++i) exchange.service.answerTrafficRequest();
   EXPECT_EQ(exchange.samples, 1);
   EXPECT_EQ(exchange.store->traffic()->front().sent, 10u);
   exchange.now += 0.06;
@@ -64,10 +69,21 @@ TEST(HelperService, RequestsCloserThanTheIntervalAreAnsweredWithTheListAlreadyWr
   exchange.now -= 50;
   exchange.service.answerTrafficRequest();
   EXPECT_EQ(exchange.samples, 3);
-  // Every request is answered.
+  EXPECT_EQ(exchange.service.storeWrites(), 3u);
+  // A sample that changes nothing is answered but not written.
+  exchange.frozen = true;
+  exchange.now += 1;
+  exchange.service.answerTrafficRequest();
+  EXPECT_EQ(exchange.samples, 4);
+  EXPECT_EQ(exchange.service.storeWrites(), 3u);
+  EXPECT_EQ(exchange.store->traffic()->front().sent, 30u);
   EXPECT_TRUE(pumpUntil([&] { return responses == 5; }));
+  // No answer beyond those.
+  testing_support::settle();
+  EXPECT_EQ(responses, 5);
 
   // Requests and the quit request arrive over the bus.
+  exchange.now += 1;
   center.post(HelperNotifications::requestTraffic(), std::nullopt);
   center.post(HelperNotifications::terminateHelper(), std::nullopt);
   EXPECT_TRUE(pumpUntil([&] { return exchange.quits == 1 && responses == 6; }));

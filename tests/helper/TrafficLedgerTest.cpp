@@ -56,22 +56,23 @@ TEST(TrafficLedger, TotalsGrowBySocketDeltasAndNeverFall) {
   Finder finder{{{11, 100}, {12, 100}, {21, 200}}};
   // cookie, inode, sent, received
   ledger.update({{1, 11, 100, 1000}, {2, 12, 0, 0}, {3, 21, 5, 7}}, finder.source());
-  EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{{100, "curl", 100, 1000}, {200, "firefox", 5, 7}}));
+  EXPECT_EQ(ledger.records(),
+            (std::vector<ProcessTrafficInfo>{{100, "curl", 100, 1000, 1}, {200, "firefox", 5, 7, 1}}));
 
   // More bytes on one socket, a new one: only the moved bytes are added.
   ledger.update({{1, 11, 150, 1500}, {2, 12, 10, 20}, {3, 21, 5, 7}}, finder.source());
-  EXPECT_EQ(ledger.records()[0], (ProcessTrafficInfo{100, "curl", 160, 1520}));
+  EXPECT_EQ(ledger.records()[0], (ProcessTrafficInfo{100, "curl", 160, 1520, 1}));
 
   // The socket closes: the process keeps what it booked.
   ledger.update({{2, 12, 10, 20}, {3, 21, 5, 7}}, finder.source());
-  EXPECT_EQ(ledger.records()[0], (ProcessTrafficInfo{100, "curl", 160, 1520}));
+  EXPECT_EQ(ledger.records()[0], (ProcessTrafficInfo{100, "curl", 160, 1520, 1}));
   EXPECT_EQ(ledger.socketCount(), 2u);
 
   // A counter that went down books nothing, and the next rise counts from
   // the highest booked value.
   ledger.update({{2, 12, 4, 20}, {3, 21, 5, 7}}, finder.source());
   ledger.update({{2, 12, 12, 20}, {3, 21, 5, 7}}, finder.source());
-  EXPECT_EQ(ledger.records()[0], (ProcessTrafficInfo{100, "curl", 162, 1520}));
+  EXPECT_EQ(ledger.records()[0], (ProcessTrafficInfo{100, "curl", 162, 1520, 1}));
 }
 
 TEST(TrafficLedger, OwnersAreLookedForOnlyForSocketsWithUnbookedBytes) {
@@ -85,24 +86,46 @@ TEST(TrafficLedger, OwnersAreLookedForOnlyForSocketsWithUnbookedBytes) {
   ledger.update({{1, 11, 3, 4}}, finder.source());
   ledger.update({{1, 11, 9, 9}}, finder.source());
   EXPECT_EQ(finder.calls, 1);
-  EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{{100, "curl", 9, 9}}));
+  EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{{100, "curl", 9, 9, 1}}));
   // Only the known process is described on a sample, not every live one.
   finder.described = 0;
   ledger.update({{1, 11, 9, 9}}, finder.source());
   EXPECT_EQ(finder.described, 1);
 
-  // A socket whose owner cannot be found is not looked for again until its
-  // counters move; found later, all its bytes are booked. A socket no
+  // A socket whose owner cannot be found (a process whose descriptors cannot
+  // be read) is not looked for again while its counters move, only once a
+  // new process appears; found then, all its bytes are booked. A socket no
   // process holds (inode 0) is never looked for.
   ledger.update({{1, 11, 9, 9}, {2, 22, 50, 60}, {3, 0, 70, 80}}, finder.source());
   EXPECT_EQ(finder.calls, 2);
   EXPECT_EQ(finder.lastWanted, (std::unordered_set<std::uint64_t>{22}));
-  ledger.update({{1, 11, 9, 9}, {2, 22, 50, 60}, {3, 0, 70, 80}}, finder.source());
+  EXPECT_EQ(ledger.unmappedCount(), 2u);
+  for (std::uint64_t sent = 50; sent < 60; ++sent) ledger.update({{1, 11, 9, 9}, {2, 22, sent, 60}}, finder.source());
   EXPECT_EQ(finder.calls, 2);
-  finder.owners[22] = 300;
-  ledger.update({{1, 11, 9, 9}, {2, 22, 51, 60}, {3, 0, 70, 80}}, finder.source());
+  finder.owners[22] = 400;
+  finder.processes.push_back({400, 1, "ssh"});
+  ledger.update({{1, 11, 9, 9}, {2, 22, 61, 60}}, finder.source());
   EXPECT_EQ(finder.calls, 3);
-  EXPECT_EQ(ledger.records().back(), (ProcessTrafficInfo{300, "firefox", 51, 60}));
+  EXPECT_EQ(ledger.records().back(), (ProcessTrafficInfo{400, "ssh", 61, 60, 1}));
+  EXPECT_EQ(ledger.unmappedCount(), 0u);
+}
+
+TEST(TrafficLedger, ASocketThatOutlivesItsProcessBooksOntoItUntilItIsGone) {
+  TrafficLedger ledger;
+  Finder finder{{{11, 100}, {21, 200}}};
+  ledger.update({{1, 11, 100, 10}, {2, 21, 5, 5}}, finder.source());
+  // Process 100 is killed: its socket, no longer held (inode 0), still
+  // sends what was queued; process 200 closes its socket, which finishes
+  // while the process runs on.
+  finder.processes = {{200, 1, "firefox"}};
+  ledger.update({{1, 0, 250, 10}, {2, 0, 9, 6}}, finder.source());
+  EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{{100, "curl", 250, 10, 1}, {200, "firefox", 9, 6, 1}}));
+  ledger.update({{1, 0, 300, 11}}, finder.source());
+  EXPECT_EQ(ledger.records().front(), (ProcessTrafficInfo{100, "curl", 300, 11, 1}));
+  EXPECT_EQ(finder.calls, 1);
+  // Its last socket gone, the ended process leaves; the live one stays.
+  ledger.update({}, finder.source());
+  EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{{200, "firefox", 9, 6, 1}}));
 }
 
 TEST(TrafficLedger, ProcessesAreKeptApartByPidAndStartTime) {
@@ -110,21 +133,23 @@ TEST(TrafficLedger, ProcessesAreKeptApartByPidAndStartTime) {
   Finder finder{{{21, 200}, {31, 300}}};
   ledger.update({{1, 21, 10, 10}, {2, 31, 20, 20}}, finder.source());
   // Two processes of one name keep their own totals.
-  EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{{200, "firefox", 10, 10}, {300, "firefox", 20, 20}}));
+  EXPECT_EQ(ledger.records(),
+            (std::vector<ProcessTrafficInfo>{{200, "firefox", 10, 10, 1}, {300, "firefox", 20, 20, 1}}));
 
   // Process 300 ends and its pid comes back as a new process: it starts from
   // zero, with only the traffic of its own sockets.
   finder.processes = {{200, 1, "firefox"}, {300, 99, "firefox"}};
   finder.owners[41] = 300;
   ledger.update({{1, 21, 10, 10}, {4, 41, 1, 2}}, finder.source());
-  EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{{200, "firefox", 10, 10}, {300, "firefox", 1, 2}}));
+  EXPECT_EQ(ledger.records(),
+            (std::vector<ProcessTrafficInfo>{{200, "firefox", 10, 10, 1}, {300, "firefox", 1, 2, 99}}));
 
   // An ended process leaves; a socket it held that lives on (inherited) is
   // booked onto its new holder from then on.
   finder.owners[21] = 100;
   finder.processes = {{100, 1, "curl"}};
   ledger.update({{1, 21, 15, 10}}, finder.source());
-  EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{{100, "curl", 5, 0}}));
+  EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{{100, "curl", 5, 0, 1}}));
   EXPECT_EQ(ledger.processCount(), 1u);
 }
 

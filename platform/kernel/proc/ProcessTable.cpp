@@ -185,6 +185,12 @@ std::optional<ProcessStat> ProcessTableReader::read(std::int32_t pid) const {
   return parseStat(*line);
 }
 
+std::optional<ProcessStat> ProcessTableReader::readSelf() const {
+  auto line = FileReader(root_).readLine("proc/self/stat");
+  if (!line) return std::nullopt;
+  return parseStat(*line);
+}
+
 std::optional<std::size_t> ProcessTableReader::count() const {
   const std::vector<std::int32_t>* pids = listing().list();
   if (!pids) return std::nullopt;

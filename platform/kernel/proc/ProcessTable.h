@@ -44,6 +44,8 @@ class ProcessTableReader {
   std::optional<std::size_t> forEach(const std::function<void(const ProcessStat&)>& fn) const;
   std::optional<std::vector<ProcessStat>> readAll() const;
   std::optional<ProcessStat> read(std::int32_t pid) const;
+  // This program's own line (/proc/self/stat).
+  std::optional<ProcessStat> readSelf() const;
   // The identifiers of the processes, ascending, without reading any file
   // of them.
   std::optional<std::vector<std::int32_t>> pids() const;

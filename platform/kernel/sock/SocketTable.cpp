@@ -93,8 +93,7 @@ FamilyRequest familyRequest(SocketProtocol protocol, SocketFamily family, std::u
 // The dump is complete when onEntry sees it: a dump the kernel marks as torn
 // is repeated (NetlinkSocket::dump).
 template <typename Request, typename OnEntry>
-bool netlinkDump(Request message, OnEntry&& onEntry, bool withTcpInfo) {
-  NetlinkSocket socket(NETLINK_SOCK_DIAG);
+bool netlinkDump(NetlinkSocket& socket, Request message, OnEntry&& onEntry, bool withTcpInfo) {
   if (!socket.isOpen()) return false;
   const std::uint16_t answerType = message.header.nlmsg_type;
   return socket.dump(message.header, [&](const nlmsghdr& header) {
@@ -141,6 +140,25 @@ bool parseEndpoint(std::string_view text, SocketFamily family, std::array<std::u
 SocketTableReader::SocketTableReader(std::string root)
     : live_(FileReader(root).root() == "/"), root_(std::move(root)) {}
 
+SocketTableReader::SocketTableReader(const SocketTableReader& other) : live_(other.live_), root_(other.root_) {}
+
+SocketTableReader& SocketTableReader::operator=(const SocketTableReader& other) {
+  if (this != &other) {
+    live_ = other.live_;
+    root_ = other.root_;
+    diag_.reset();
+  }
+  return *this;
+}
+
+SocketTableReader::~SocketTableReader() = default;
+
+NetlinkSocket& SocketTableReader::diagSocket() const {
+  // A socket whose opening failed is tried again on the next dump.
+  if (!diag_ || !diag_->isOpen()) diag_ = std::make_unique<NetlinkSocket>(NETLINK_SOCK_DIAG);
+  return *diag_;
+}
+
 std::vector<SocketEntry> SocketTableReader::parseProcTable(std::string_view text, SocketFamily family,
                                                            std::uint32_t stateMask) {
   std::vector<SocketEntry> entries;
@@ -181,7 +199,7 @@ std::optional<std::vector<SocketEntry>> SocketTableReader::read(SocketProtocol p
   if (live_) {
     std::vector<SocketEntry> entries;
     auto keep = [&](const SocketEntry& e) { entries.push_back(e); };
-    if (netlinkDump(familyRequest(protocol, family, stateMask, false), keep, false)) return entries;
+    if (netlinkDump(diagSocket(), familyRequest(protocol, family, stateMask, false), keep, false)) return entries;
   }
   return readProcTable(protocol, family, stateMask);
 }
@@ -196,11 +214,12 @@ std::optional<std::vector<SocketEntry>> SocketTableReader::readTcpBytes(std::uin
   both.request.idiag_family = AF_INET;
   both.request.idiag_states = stateMask;
   both.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
-  if (netlinkDump(both, keep, true)) return entries;
+  if (netlinkDump(diagSocket(), both, keep, true)) return entries;
   // A kernel without the older request: one dump per family.
   entries.clear();
   for (auto family : {SocketFamily::ipv4, SocketFamily::ipv6}) {
-    if (!netlinkDump(familyRequest(SocketProtocol::tcp, family, stateMask, true), keep, true)) return std::nullopt;
+    if (!netlinkDump(diagSocket(), familyRequest(SocketProtocol::tcp, family, stateMask, true), keep, true))
+      return std::nullopt;
   }
   return entries;
 }
@@ -210,7 +229,7 @@ std::optional<std::size_t> SocketTableReader::count(SocketProtocol protocol, Soc
   if (live_) {
     std::size_t n = 0;
     auto counting = [&](const SocketEntry&) { ++n; };
-    if (netlinkDump(familyRequest(protocol, family, stateMask, false), counting, false)) return n;
+    if (netlinkDump(diagSocket(), familyRequest(protocol, family, stateMask, false), counting, false)) return n;
   }
   auto entries = readProcTable(protocol, family, stateMask);
   if (!entries) return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,9 +68,14 @@ struct SocketEntry {
   bool remoteIsUnspecified() const;
 };
 
+class NetlinkSocket;
+
 class SocketTableReader {
  public:
   explicit SocketTableReader(std::string root = "/");
+  SocketTableReader(const SocketTableReader& other);
+  SocketTableReader& operator=(const SocketTableReader& other);
+  ~SocketTableReader();
 
   // The sockets of one table, in the kernel's order, keeping those whose state
   // is in stateMask (a set of stateBit()s). Absent when the table cannot be
@@ -98,8 +104,11 @@ class SocketTableReader {
                                                  std::uint32_t stateMask = kAllStates);
 
  private:
+  NetlinkSocket& diagSocket() const;
+
   bool live_;
   std::string root_;
+  mutable std::unique_ptr<NetlinkSocket> diag_;
 };
 
 }  // namespace platform::kernel
