@@ -5,6 +5,7 @@
 // a panel does. Calls go out asynchronously and the event loop runs until
 // the answer is there, since the item answers on the same thread.
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,12 +14,11 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QStringList>
 #include <map>
-
-#include "tests/support/DBusTestApplication.h"
 
 namespace testing_support {
 
@@ -122,7 +122,9 @@ class PanelDouble {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, member);
     message.setArguments(args);
     QDBusPendingCall pending = bus_.asyncCall(message, 10000);
-    pumpUntil([&] { return pending.isFinished(); });
+    QElapsedTimer t;
+    t.start();
+    while (!pending.isFinished() && t.elapsed() < 15000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return pending.reply();
   }
 

@@ -12,6 +12,7 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/StatusNotifierItem.h"
 #include "tests/platform/ui/notifier/PanelDouble.h"
+#include "tests/support/DBusTestApplication.h"
 #include "tests/support/ui/QtTestApp.h"
 
 namespace {

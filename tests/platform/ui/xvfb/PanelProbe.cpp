@@ -1,15 +1,19 @@
 // Shows a status item whose row draws two rates, with the same rates as its
 // texts, on a desktop whose panel runs a status notifier watcher; waits until
 // the panel took the item, takes a screenshot of the whole screen and prints
-// "mode=<notifier|tray|window|offscreen> registered=<0|1>".
-//   panel_probe SCREENSHOT.png
+// "mode=<notifier|tray|window|offscreen> registered=<0|1> rect=<x>,<y>,<w>,<h>"
+// (the rectangle where the panel shows the item, when the panel tells:
+// XEmbed trays do, status notifier hosts do not).
+//   panel_probe SCREENSHOT.png notifier|tray
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/StatusBar.h"
@@ -41,26 +45,32 @@ void pump(int milliseconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s SCREENSHOT.png\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s SCREENSHOT.png notifier|tray\n", argv[0]);
     return 2;
   }
+  const bool notifier = std::strcmp(argv[2], "notifier") == 0;
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName("Ostravo");
-  // Give a panel that is still starting the time to offer its watcher.
+  // Give a panel that is still starting the time to offer its watcher or tray.
   QElapsedTimer t;
   t.start();
-  while (!platform::StatusNotifierItem::watcherPresent(QDBusConnection::sessionBus()) && t.elapsed() < 20000) {
-    pump(100);
-  }
+  auto ready = [&] {
+    return notifier ? platform::StatusNotifierItem::watcherPresent(QDBusConnection::sessionBus())
+                    : QSystemTrayIcon::isSystemTrayAvailable();
+  };
+  while (!ready() && t.elapsed() < 20000) pump(100);
   platform::StatusBar& bar = platform::StatusBar::system();
   platform::StatusItemRef item = bar.statusItem();
   item->button()->addSubview(new Rates(platform::Rect::make(0, 0, 74, 22)));
   item->setTexts({"↑ 2 KB/s", "↓ 1.05 MB/s"}, "↑ 888.88 MB/s ↓ 888.88 MB/s");
 
   t.restart();
-  while (t.elapsed() < 20000 && !(item->notifierItem() && item->notifierItem()->isRegistered())) pump(100);
-  pump(3000);  // the panel reads the properties and paints
+  auto shown = [&] {
+    return notifier ? item->notifierItem() && item->notifierItem()->isRegistered() : item->screenRect().has_value();
+  };
+  while (t.elapsed() < 20000 && !shown()) pump(100);
+  pump(3000);  // the panel reads the properties (or embeds the icon) and paints
   QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
   if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
@@ -80,7 +90,10 @@ int main(int argc, char** argv) {
     case platform::StatusBar::Mode::Offscreen:
       break;
   }
-  std::printf("mode=%s registered=%d\n", mode, item->notifierItem() && item->notifierItem()->isRegistered() ? 1 : 0);
+  platform::Rect rect = item->screenRect().value_or(platform::Rect::make(0, 0, 0, 0));
+  std::printf("mode=%s registered=%d rect=%d,%d,%d,%d\n", mode,
+              item->notifierItem() && item->notifierItem()->isRegistered() ? 1 : 0, int(rect.minX()), int(rect.minY()),
+              int(rect.width()), int(rect.height()));
   std::fflush(stdout);
   return 0;
 }
