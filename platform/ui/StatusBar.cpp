@@ -5,6 +5,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QCursor>
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -332,21 +333,36 @@ void StatusItem::renderNow() {
   StatusBar::system().itemChanged(this);
 }
 
+const QImage& StatusItem::legibleIconOfSize(int side, bool dark) {
+  if (iconTexts_ != texts_ || iconDark_ != dark) {
+    iconTexts_ = texts_;
+    iconDark_ = dark;
+    icons_.clear();
+  }
+  for (const auto& [size, icon] : icons_) {
+    if (size == side) return icon;
+  }
+  icons_.emplace_back(side, legibleIcon(texts_, side, dark));
+  return icons_.back().second;
+}
+
 void StatusItem::sendToPanel() {
   const bool dark = isDark();
   std::string tip = texts_.empty() ? button_->title() : joined(texts_, "\n");
   if (tray_) {
     // The tray's slot is square: the texts drawn for its size stay legible
     // where the whole row would be scaled down to a smear.
-    if (texts_.empty()) {
-      tray_->setIcon(QIcon(QPixmap::fromImage(image_)));
-    } else {
+    QImage icon = image_;
+    if (!texts_.empty()) {
       QRect slot = tray_->geometry();
-      int side = slot.isEmpty() ? int(std::lround(StatusBar::system().thickness() * deviceScale()))
-                                : int(std::lround(std::min(slot.width(), slot.height()) * deviceScale()));
-      tray_->setIcon(QIcon(QPixmap::fromImage(legibleIcon(texts_, std::max(16, side), dark))));
+      double points = slot.isEmpty() ? StatusBar::system().thickness() : std::min(slot.width(), slot.height());
+      icon = legibleIconOfSize(std::max(16, int(std::lround(points * deviceScale()))), dark);
     }
-    if (!tip.empty()) tray_->setToolTip(QString::fromStdString(tip));
+    if (!icon.isNull() && (icon != trayIcon_ || icon.devicePixelRatio() != trayIcon_.devicePixelRatio())) {
+      trayIcon_ = icon;
+      tray_->setIcon(QIcon(QPixmap::fromImage(trayIcon_)));
+    }
+    if (!tip.empty() && tray_->toolTip() != QString::fromStdString(tip)) tray_->setToolTip(QString::fromStdString(tip));
   }
   if (notifier_) {
     // The row at its own width first; hosts that take a square only find
@@ -354,7 +370,7 @@ void StatusItem::sendToPanel() {
     std::vector<QImage> pictures;
     if (!image_.isNull()) pictures.push_back(image_);
     if (!texts_.empty()) {
-      for (int side : {22, 32, 48}) pictures.push_back(legibleIcon(texts_, side, dark));
+      for (int side : {22, 32, 48}) pictures.push_back(legibleIconOfSize(side, dark));
     }
     notifier_->setPictures(pictures);
     notifier_->setLabel(QString::fromStdString(label()), QString::fromStdString(guide_));
@@ -438,15 +454,17 @@ void StatusBar::preferBarWindow() { gPreferBarWindow = true; }
 StatusBar::StatusBar() {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   QString platformName = app ? QGuiApplication::platformName() : QString();
+  const bool display = app && platformName != "offscreen" && platformName != "minimal";
   // The panel's watcher is asked for only on a session bus that exists (no
   // bus is started for the question).
-  if (app && !gPreferBarWindow && qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") &&
-      StatusNotifierItem::watcherPresent(QDBusConnection::sessionBus())) {
+  const bool bus = app && !gPreferBarWindow && qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+  if (bus && StatusNotifierItem::watcherPresent(QDBusConnection::sessionBus())) {
     mode_ = Mode::Notifier;
+    if (display) followDesktopAppearance();
     logInfo("platform/ui", "status bar: showing status items as status notifier items of the panel");
     return;
   }
-  if (!app || platformName == "offscreen" || platformName == "minimal") {
+  if (!display) {
     mode_ = Mode::Offscreen;
     logInfo("platform/ui", "status bar: no display ({}); status items are rendered but not shown",
             platformName.isEmpty() ? std::string("no application") : platformName.toStdString());
@@ -462,9 +480,29 @@ StatusBar::StatusBar() {
             gPreferBarWindow ? "the bar window was asked for" : "no system tray on this desktop");
     window_ = std::make_unique<StatusBarWindow>(*this);
   }
+  // A panel that starts after the program (at login, say) takes the items
+  // over when its watcher appears.
+  if (bus) {
+    panelWatcher_ = std::make_unique<QDBusServiceWatcher>(
+        StatusNotifierItem::watcherService, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration);
+    QObject::connect(panelWatcher_.get(), &QDBusServiceWatcher::serviceRegistered, [this] { useNotifierItems(); });
+  }
 }
 
 StatusBar::~StatusBar() = default;
+
+void StatusBar::useNotifierItems() {
+  if (mode_ == Mode::Notifier) return;
+  logInfo("platform/ui", "status bar: the panel's watcher appeared; showing status items as status notifier items");
+  for (const auto& item : items_) item->detachBackend();
+  mode_ = Mode::Notifier;
+  window_.reset();
+  for (const auto& item : items_) {
+    item->attachBackend();
+    item->contentChanged();
+  }
+  panelWatcher_.reset();
+}
 
 StatusItemRef StatusBar::statusItem(double length) {
   StatusItemRef item(new StatusItem(length));

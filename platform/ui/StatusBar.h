@@ -13,7 +13,8 @@
 // - without a tray, a dock bar window at the top right of the screen's free
 //   area reserves its edge (EWMH struts) and shows the items in a row.
 // Without a display and without a watcher the items are rendered but not
-// shown. A left click opens the item's menu.
+// shown. A watcher that appears later (a panel started after the program)
+// takes the items over. A left click opens the item's menu.
 
 #include <QImage>
 #include <any>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Image.h"
@@ -29,6 +31,7 @@
 #include "platform/ui/View.h"
 
 class QSystemTrayIcon;
+class QDBusServiceWatcher;
 
 namespace platform {
 
@@ -131,6 +134,8 @@ class StatusItem {
   void detachBackend();
   // Hands the latest picture and texts to the tray or the notifier item.
   void sendToPanel();
+  // legibleIcon() of the texts, drawn once per size until texts or appearance change.
+  const QImage& legibleIconOfSize(int side, bool dark);
 
   double length_;
   bool visible_ = true;
@@ -143,6 +148,10 @@ class StatusItem {
   ObserverList<bool> visibilityObservers_;
   std::vector<std::string> texts_;
   std::string guide_;
+  std::vector<std::string> iconTexts_;
+  bool iconDark_ = false;
+  std::vector<std::pair<int, QImage>> icons_;
+  QImage trayIcon_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   std::unique_ptr<StatusNotifierItem> notifier_;
 };
@@ -187,10 +196,13 @@ class StatusBar {
   friend class StatusBarWindow;
   StatusBar();
   void itemChanged(StatusItem* item);
+  // Hands every item to the panel's watcher, which appeared after the start.
+  void useNotifierItems();
 
   Mode mode_ = Mode::Offscreen;
   std::vector<StatusItemRef> items_;
   std::unique_ptr<StatusBarWindow> window_;
+  std::unique_ptr<QDBusServiceWatcher> panelWatcher_;
 };
 
 }  // namespace platform

@@ -135,12 +135,33 @@ bool StatusNotifierItem::watcherPresent(const QDBusConnection& bus) {
   return bus.interface()->isServiceRegistered(watcherService).value();
 }
 
-StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QString id, QString title)
-    : bus_(std::move(bus)), id_(std::move(id)), title_(std::move(title)), menu_(std::make_unique<DBusMenuExporter>()) {
+namespace {
+
+// Each item on a connection of its own, so that several items can each
+// export the object paths the protocol fixes.
+QDBusConnection connectionFor(const QDBusConnection& bus, const QString& name) {
+  if (!bus.isConnected()) return bus;
+  QDBusConnection own = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+  return own.isConnected() ? own : bus;
+}
+
+int nextItemNumber() {
+  static std::atomic<int> counter{0};
+  return ++counter;
+}
+
+}  // namespace
+
+StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, QString id, QString title)
+    : number_(nextItemNumber()),
+      connectionName_(QString("ostravo-status-item-%1").arg(number_)),
+      bus_(connectionFor(bus, connectionName_)),
+      id_(std::move(id)),
+      title_(std::move(title)),
+      menu_(std::make_unique<DBusMenuExporter>()) {
   registerTypes();
   pixmaps_ = QVariant::fromValue(QList<SniPixmap>{});
-  static std::atomic<int> counter{0};
-  service_ = QString("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(++counter);
+  service_ = QString("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(number_);
   if (!bus_.isConnected()) {
     logWarning("platform/ui", "status notifier item: no session bus");
     return;
@@ -179,6 +200,7 @@ StatusNotifierItem::~StatusNotifierItem() {
     if (exported_) bus_.unregisterObject(itemPath);
   }
   menu_->unregister();
+  if (bus_.name() == connectionName_) QDBusConnection::disconnectFromBus(connectionName_);
 }
 
 void StatusNotifierItem::registerWithWatcher() {

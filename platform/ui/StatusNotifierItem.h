@@ -46,10 +46,11 @@ class StatusNotifierItem final : public QDBusVirtualObject {
   // Whether a watcher is on the bus now.
   static bool watcherPresent(const QDBusConnection& bus);
 
-  // Takes the bus name org.kde.StatusNotifierItem-<pid>-<n> on the
-  // connection, exports the item and its menu and registers with the
+  // Takes the bus name org.kde.StatusNotifierItem-<pid>-<n> on a session-bus
+  // connection of its own (so that several items can each export the fixed
+  // paths; `bus` serves when no second connection can be made), exports the item and its menu and registers with the
   // watcher when there is one (and again whenever one appears).
-  StatusNotifierItem(QDBusConnection bus, QString id, QString title);
+  StatusNotifierItem(const QDBusConnection& bus, QString id, QString title);
   ~StatusNotifierItem() override;
   StatusNotifierItem(const StatusNotifierItem&) = delete;
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
@@ -87,6 +88,8 @@ class StatusNotifierItem final : public QDBusVirtualObject {
   void emitSignal(const char* name, const QVariantList& args = {});
   QVariantMap properties() const;
 
+  int number_;
+  QString connectionName_;
   QDBusConnection bus_;
   QString service_;
   QString id_;

@@ -88,6 +88,8 @@ class PanelOnXvfb : public testing::Test {
     return r;
   }
 
+  std::unique_ptr<Subprocess> startPanelSettings();
+
   VirtualDisplay display_{"800x600"};
   TempFolder home_;
 };
@@ -119,15 +121,19 @@ std::pair<int, int> inkRows(const QImage& shot, const QRect& area) {
   return {runs, longest};
 }
 
-TEST_F(PanelOnXvfb, AnXfcePanelShowsTheItemAsALegibleIcon) {
-  ASSERT_TRUE(testing_support::onPath("xfce4-panel")) << "xfce4-panel is not installed (scripts/packages/panel.list)";
+// The panel's configuration, and its settings daemon first, so that the panel reads it.
+std::unique_ptr<Subprocess> PanelOnXvfb::startPanelSettings() {
   const std::string xfconfd = "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd";
-  ASSERT_TRUE(std::filesystem::exists(xfconfd)) << "xfconfd is missing (package xfconf)";
+  EXPECT_TRUE(std::filesystem::exists(xfconfd)) << "xfconfd is missing (package xfconf)";
   auto channel = home_.path() / "config/xfce4/xfconf/xfce-perchannel-xml";
   std::filesystem::create_directories(channel);
   std::ofstream(channel / "xfce4-panel.xml") << kPanelConfiguration;
-  // The settings daemon first, so that the panel reads this configuration.
-  Subprocess settings(xfconfd, {}, environment(), true);
+  return std::make_unique<Subprocess>(xfconfd, std::vector<std::string>{}, environment(), true);
+}
+
+TEST_F(PanelOnXvfb, AnXfcePanelShowsTheItemAsALegibleIcon) {
+  ASSERT_TRUE(testing_support::onPath("xfce4-panel")) << "xfce4-panel is not installed (scripts/packages/panel.list)";
+  auto settings = startPanelSettings();
   Subprocess panel("xfce4-panel", {"--disable-wm-check"}, environment(), true);
 
   ProbeResult r = probe("status-item-xfce-panel.png", "notifier", environment());
@@ -139,6 +145,24 @@ TEST_F(PanelOnXvfb, AnXfcePanelShowsTheItemAsALegibleIcon) {
   EXPECT_EQ(runs, 2) << "expected the two lines of the icon in the panel";
   EXPECT_GE(longest, 4);
   EXPECT_LE(longest, 12);
+}
+
+TEST_F(PanelOnXvfb, APanelStartedAfterTheProgramTakesTheItemOver) {
+  ASSERT_TRUE(testing_support::onPath("xfce4-panel")) << "xfce4-panel is not installed (scripts/packages/panel.list)";
+  auto settings = startPanelSettings();
+  std::string shot = std::string(ARTIFACT_DIR) + "/status-item-xfce-panel-late.png";
+  // The program first: without a tray it shows the bar window.
+  Subprocess probe(PANEL_PROBE, {shot, "late"}, environment());
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  Subprocess panel("xfce4-panel", {"--disable-wm-check"}, environment(), true);
+  auto line = probe.readLine(std::chrono::seconds(90));
+  ASSERT_TRUE(line) << "the probe printed nothing";
+  EXPECT_EQ(line->rfind("mode=notifier registered=1", 0), 0u) << *line;
+  QImage screenshot(QString::fromStdString(shot));
+  ASSERT_FALSE(screenshot.isNull());
+  auto [runs, longest] = inkRows(screenshot, QRect(0, 0, 800, 30));
+  EXPECT_EQ(runs, 2) << "expected the two lines of the icon in the panel";
+  EXPECT_GE(longest, 4);
 }
 
 TEST_F(PanelOnXvfb, AnXEmbedTrayShowsTheItemAsALegibleIconOfItsSlotSize) {

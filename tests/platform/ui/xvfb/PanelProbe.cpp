@@ -4,7 +4,9 @@
 // "mode=<notifier|tray|window|offscreen> registered=<0|1> rect=<x>,<y>,<w>,<h>"
 // (the rectangle where the panel shows the item, when the panel tells:
 // XEmbed trays do, status notifier hosts do not).
-//   panel_probe SCREENSHOT.png notifier|tray
+// With "late" the item is made at once (before any panel runs) and the
+// probe waits for a panel that starts afterwards to take it.
+//   panel_probe SCREENSHOT.png notifier|tray|late
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -49,7 +51,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s SCREENSHOT.png notifier|tray\n", argv[0]);
     return 2;
   }
-  const bool notifier = std::strcmp(argv[2], "notifier") == 0;
+  const bool late = std::strcmp(argv[2], "late") == 0;
+  const bool notifier = late || std::strcmp(argv[2], "notifier") == 0;
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName("Ostravo");
   // Give a panel that is still starting the time to offer its watcher or tray.
@@ -59,7 +62,7 @@ int main(int argc, char** argv) {
     return notifier ? platform::StatusNotifierItem::watcherPresent(QDBusConnection::sessionBus())
                     : QSystemTrayIcon::isSystemTrayAvailable();
   };
-  while (!ready() && t.elapsed() < 20000) pump(100);
+  while (!late && !ready() && t.elapsed() < 20000) pump(100);
   platform::StatusBar& bar = platform::StatusBar::system();
   platform::StatusItemRef item = bar.statusItem();
   item->button()->addSubview(new Rates(platform::Rect::make(0, 0, 74, 22)));
@@ -69,7 +72,8 @@ int main(int argc, char** argv) {
   auto shown = [&] {
     return notifier ? item->notifierItem() && item->notifierItem()->isRegistered() : item->screenRect().has_value();
   };
-  while (t.elapsed() < 20000 && !shown()) pump(100);
+  t.restart();
+  while (t.elapsed() < 40000 && !shown()) pump(100);
   pump(3000);  // the panel reads the properties (or embeds the icon) and paints
   QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
   if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
