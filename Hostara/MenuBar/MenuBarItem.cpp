@@ -75,6 +75,10 @@ bool MenuBarItem::isDark() const { return platform::isDarkAppearanceName(button(
 
 void MenuBarItem::addView(View* view) { button()->addSubview(view); }
 
+void MenuBarItem::setTexts(std::vector<std::string> texts, std::string guide) {
+  item_->setTexts(std::move(texts), std::move(guide));
+}
+
 void MenuBarItem::addPinnedView(View* view) {
   button()->addSubview(view);
   platform::pinEdgesToSuperview(*view);

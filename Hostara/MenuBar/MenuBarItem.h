@@ -77,6 +77,9 @@ class MenuBarItem {
   void setSize(double width, double height);
   void clear();
   void setTargetAction(std::any target, Action action, int tag);
+  // The item's content as texts for panels that show a label, its tooltip
+  // and icon-sized slots (platform::StatusItem::setTexts).
+  void setTexts(std::vector<std::string> texts, std::string guide);
   void removeTargetAction();
 
   const platform::ConstraintRef& widthConstraint() const { return widthConstraint_; }

@@ -13,6 +13,7 @@
 #include "Hostara/Text/TextUtilities.h"
 #include "Ostravo_Pro/Core/Settings.h"
 #include "Ostravo_Pro/MenuBar/MenuBarController.h"
+#include "Ostravo_Pro/MenuBar/RowTexts.h"
 #include "Ostravo_Pro/MenuBar/Widget.h"
 #include "platform/core/Resources.h"
 #include "platform/ui/Pasteboard.h"
@@ -93,6 +94,17 @@ void AppDelegate::applicationWillTerminate() {
 void AppDelegate::update() {
   if (Settings::iconOnly() || !view_) return;
   view_->update();
+  updateTexts();
+}
+
+void AppDelegate::updateTexts() {
+  const Hostara::MenuBarItemRef& item = menuBarController_->mainItem();
+  if (Settings::iconOnly() || !view_) {
+    item->setTexts({}, {});
+    return;
+  }
+  RowTexts row = rowTexts(*menuBar_);
+  item->setTexts(std::move(row.texts), std::move(row.guide));
 }
 
 void AppDelegate::refresh() { update(); }
@@ -106,6 +118,7 @@ void AppDelegate::initView() {
     item->setLength(iconOnlyLength);
     item->setImage(Baselith::Images::symbol("network"));
     releaseView();
+    updateTexts();
     return;
   }
   auto host = std::make_unique<MenuBarExtraView>(platform::Rect::make(0, 0, 68, Hostara::MenuBar::thickness()));
@@ -117,6 +130,7 @@ void AppDelegate::initView() {
   item->setLength(view_->totalWidth());
   item->addView(view_.get());
   view_->update();
+  updateTexts();
 }
 
 void AppDelegate::viewAdjusted() {
@@ -125,6 +139,7 @@ void AppDelegate::viewAdjusted() {
   if (!view_) return;
   platform::removeSubviews(*view_);
   placeWidgets();
+  updateTexts();
 }
 
 void AppDelegate::placeWidgets() {

@@ -64,8 +64,12 @@ class AppDelegate final : public Baselith::Observer {
   // closes it. Runs once; later calls do nothing.
   void applicationWillTerminate();
 
-  // Observer: the row redraws from the store (nothing in icon-only mode).
+  // Observer: the row redraws from the store (nothing in icon-only mode),
+  // and the status item's texts follow.
   void update() override;
+  // Gives the status item the row's texts (none in icon-only mode); the
+  // panel hears of them only when they changed.
+  void updateTexts();
 
   // Named-notification handlers.
   void initView();         // "ModeChanged": rebuilds the status item's content

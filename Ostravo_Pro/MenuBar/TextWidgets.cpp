@@ -44,6 +44,8 @@ void SingleLineView::setId(std::string id) {
 
 void SingleLineView::storeChanged() { setUp(); }
 
+std::vector<IMenuBarWidget::ShownText> SingleLineView::shownTexts() const { return {{id_, textLayer_->string()}}; }
+
 void SingleLineView::setUp() {
   setWantsLayer(true);
   platform::Layer& host = *layer();
@@ -86,6 +88,13 @@ void DoubleLineView::setLowerIdentifier(std::string identifier) {
 }
 
 void DoubleLineView::storeChanged() { setupLayers(); }
+
+std::vector<IMenuBarWidget::ShownText> DoubleLineView::shownTexts() const {
+  std::vector<ShownText> out;
+  if (!isGraphIdentifier(upperIdentifier_)) out.push_back({upperIdentifier_, upper_.text->string()});
+  if (!isGraphIdentifier(lowerIdentifier_)) out.push_back({lowerIdentifier_, lower_.text->string()});
+  return out;
+}
 
 void DoubleLineView::setupLayers() {
   setWantsLayer(true);

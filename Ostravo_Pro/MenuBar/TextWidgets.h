@@ -36,6 +36,7 @@ class SingleLineView final : public IMenuBarWidget {
   void update() override;
   std::string serialize() const override;
   std::vector<std::string> shownKeys() const override { return {id_}; }
+  std::vector<ShownText> shownTexts() const override;
 
   const std::string& id() const { return id_; }
   // Sets the layers up again for the identifier, then saves the layout
@@ -64,6 +65,8 @@ class DoubleLineView final : public IMenuBarWidget {
   void update() override;
   std::string serialize() const override;
   std::vector<std::string> shownKeys() const override { return {upperIdentifier_, lowerIdentifier_}; }
+  // The text lines; a graph line shows none.
+  std::vector<ShownText> shownTexts() const override;
 
   const std::string& upperIdentifier() const { return upperIdentifier_; }
   const std::string& lowerIdentifier() const { return lowerIdentifier_; }

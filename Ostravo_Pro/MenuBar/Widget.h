@@ -42,6 +42,13 @@ class IMenuBarWidget : public platform::View {
   // The data-store keys whose values the widget shows (none for the widgets
   // without an identifier).
   virtual std::vector<std::string> shownKeys() const { return {}; }
+  // The texts the widget shows now, in reading order, with the key each
+  // shows (none for widgets that draw no text).
+  struct ShownText {
+    std::string key;
+    std::string text;
+  };
+  virtual std::vector<ShownText> shownTexts() const { return {}; }
 
   // The widget list that made the widget, or none (preview copies). Not owned.
   IMenuBarWidgetDelegate* delegate() const { return delegate_; }

@@ -1,6 +1,13 @@
 #include "platform/ui/StatusBar.h"
 
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -11,7 +18,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+
+#include <fmt/format.h>
 
 #include "platform/core/Log.h"
 #include "platform/ui/Appearance.h"
@@ -19,6 +32,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/StatusNotifierItem.h"
 #include "platform/ui/SystemColors.h"
 
 namespace platform {
@@ -32,10 +46,37 @@ double deviceScale() { return mainScreenScaleFactor().value_or(1.0); }
 
 bool gPreferBarWindow = false;
 
+bool isDark() { return isDarkAppearanceName(applicationAppearance()); }
+
+std::string joined(const std::vector<std::string>& texts, const char* separator) {
+  std::string out;
+  for (const auto& text : texts) {
+    if (text.empty()) continue;
+    if (!out.empty()) out += separator;
+    out += text;
+  }
+  return out;
+}
+
+// Sets a 32-bit cardinal list property on an X window.
+void setCardinals(xcb_connection_t* connection, xcb_window_t window, const char* name,
+                  const std::vector<uint32_t>& values) {
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+  if (!atom) return;
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32,
+                      static_cast<uint32_t>(values.size()), values.data());
+  std::free(atom);
+}
+
 }  // namespace
 
-// The fallback bar: a frameless, always-on-top strip at the top right of the
-// primary screen showing the visible items in a row, the first item rightmost.
+// The fallback bar: a dock window at the top right of the primary screen's
+// free area showing the visible items in a row, the first item rightmost. It
+// reserves its strip of the top edge (EWMH struts), so that maximised
+// windows begin below it and window managers place no title bar under it.
+// It never extends past its screen: a row wider than the screen is cut at
+// its right end.
 class StatusBarWindow final : public QWidget {
  public:
   explicit StatusBarWindow(StatusBar& bar) : QWidget(nullptr), bar_(bar) {
@@ -45,10 +86,23 @@ class StatusBarWindow final : public QWidget {
     setWindowTitle("Status bar");
   }
 
-  // Item rectangles in window coordinates, in drawing order.
+  double rowWidth() const {
+    double total = 0;
+    int count = 0;
+    for (const auto& item : bar_.items()) {
+      if (!item->isVisible()) continue;
+      total += item->effectiveLength();
+      ++count;
+    }
+    return count == 0 ? 0 : std::ceil(total) + (count - 1) * kItemSpacing;
+  }
+
+  // Item rectangles in window coordinates, in drawing order. When the row is
+  // wider than the window its left end stays in view.
   std::vector<std::pair<StatusItem*, QRectF>> layoutItems() const {
     std::vector<std::pair<StatusItem*, QRectF>> out;
-    double x = width() - kBarPadding;
+    double overflow = std::max(0.0, rowWidth() + 2 * kBarPadding - width());
+    double x = width() - kBarPadding + overflow;
     for (const auto& item : bar_.items()) {
       if (!item->isVisible()) continue;
       double w = item->effectiveLength();
@@ -60,30 +114,55 @@ class StatusBarWindow final : public QWidget {
   }
 
   void relayout() {
-    double total = 0;
-    int count = 0;
-    for (const auto& item : bar_.items()) {
-      if (!item->isVisible()) continue;
-      total += item->effectiveLength();
-      ++count;
-    }
-    if (count == 0) {
+    double row = rowWidth();
+    if (row <= 0) {
       hide();
       return;
     }
-    int w = static_cast<int>(std::ceil(total)) + 2 * kBarPadding + (count - 1) * kItemSpacing;
-    int h = static_cast<int>(bar_.thickness());
     QScreen* screen = QGuiApplication::primaryScreen();
-    QRect area = screen ? screen->availableGeometry() : QRect(0, 0, w, h);
-    setGeometry(area.right() + 1 - w, area.top(), w, h);
+    // The free area as it was before this bar reserved its own strip.
+    if (!freeArea_ || (screen && screen->geometry() != screenGeometry_)) {
+      screenGeometry_ = screen ? screen->geometry() : QRect();
+      QRect area = screen ? screen->availableGeometry() : QRect(0, 0, int(row) + 2 * kBarPadding, 22);
+      freeArea_ = Rect::make(area.x(), area.y(), area.width(), area.height());
+    }
+    Rect frame = StatusBar::barWindowFrame(*freeArea_, row + 2 * kBarPadding, bar_.thickness());
+    QRect geometry(int(frame.minX()), int(frame.minY()), int(frame.width()), int(frame.height()));
+    if (geometry != this->geometry()) setGeometry(geometry);
+    reserveEdge(geometry, screen);
     if (!isVisible()) show();
     update();
   }
 
+ private:
+  // The strip from the top of the screen to the bar's bottom, as wide as the bar.
+  void reserveEdge(const QRect& geometry, QScreen* screen) {
+    if (QGuiApplication::platformName() != "xcb" || geometry == reserved_) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    reserved_ = geometry;
+    double ratio = devicePixelRatioF();
+    QRect root = screen ? screen->virtualGeometry() : geometry;
+    auto px = [&](double v) { return static_cast<uint32_t>(std::max(0.0, std::lround(v * ratio) * 1.0)); };
+    uint32_t top = px(geometry.bottom() + 1 - root.top());
+    uint32_t startX = px(geometry.left() - root.left());
+    uint32_t endX = px(geometry.right() + 1 - root.left()) - 1;
+    xcb_connection_t* connection = x11->connection();
+    auto window = static_cast<xcb_window_t>(winId());
+    setCardinals(connection, window, "_NET_WM_STRUT_PARTIAL", {0, 0, top, 0, 0, 0, 0, 0, startX, endX, 0, 0});
+    setCardinals(connection, window, "_NET_WM_STRUT", {0, 0, top, 0});
+    xcb_flush(connection);
+  }
+
+  StatusBar& bar_;
+  std::optional<Rect> freeArea_;
+  QRect screenGeometry_;
+  QRect reserved_;
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    bool dark = isDarkAppearanceName(applicationAppearance());
+    bool dark = isDark();
     p.fillRect(rect(), dark ? QColor(36, 36, 38, 235) : QColor(242, 242, 244, 235));
     for (auto& [item, r] : layoutItems()) {
       const QImage& image = item->renderedImage();
@@ -101,9 +180,6 @@ class StatusBarWindow final : public QWidget {
     }
     event->accept();
   }
-
- private:
-  StatusBar& bar_;
 };
 
 StatusBarButton::StatusBarButton(StatusItem* item) : item_(item) {}
@@ -217,7 +293,17 @@ void StatusItem::removeVisibilityObserver(int id) { visibilityObservers_.remove(
 void StatusItem::setMenu(std::shared_ptr<Menu> menu) {
   menu_ = std::move(menu);
   if (tray_) tray_->setContextMenu(menu_ ? menu_->qmenu() : nullptr);
+  if (notifier_) notifier_->setMenu(menu_);
 }
+
+void StatusItem::setTexts(std::vector<std::string> texts, std::string guide) {
+  if (texts == texts_ && guide == guide_) return;
+  texts_ = std::move(texts);
+  guide_ = std::move(guide);
+  sendToPanel();
+}
+
+std::string StatusItem::label() const { return joined(texts_, " "); }
 
 void StatusItem::contentChanged() {
   if (renderScheduled_) return;
@@ -243,15 +329,58 @@ void StatusItem::renderNow() {
   QImage image = button_->renderToImage(deviceScale());
   if (!image_.isNull() && image == image_ && image.devicePixelRatio() == image_.devicePixelRatio()) return;
   image_ = std::move(image);
-  if (tray_) {
-    tray_->setIcon(QIcon(QPixmap::fromImage(image_)));
-    if (!button_->title().empty()) tray_->setToolTip(QString::fromStdString(button_->title()));
-  }
+  sendToPanel();
   StatusBar::system().itemChanged(this);
+}
+
+const QImage& StatusItem::legibleIconOfSize(int side, bool dark) {
+  if (iconTexts_ != texts_ || iconDark_ != dark) {
+    iconTexts_ = texts_;
+    iconDark_ = dark;
+    icons_.clear();
+  }
+  for (const auto& [size, icon] : icons_) {
+    if (size == side) return icon;
+  }
+  icons_.emplace_back(side, legibleIcon(texts_, side, dark));
+  return icons_.back().second;
+}
+
+void StatusItem::sendToPanel() {
+  const bool dark = isDark();
+  std::string tip = texts_.empty() ? button_->title() : joined(texts_, "\n");
+  if (tray_) {
+    // The tray's slot is square: the texts drawn for its size stay legible
+    // where the whole row would be scaled down to a smear.
+    QImage icon = image_;
+    if (!texts_.empty()) {
+      QRect slot = tray_->geometry();
+      double points = slot.isEmpty() ? StatusBar::system().thickness() : std::min(slot.width(), slot.height());
+      icon = legibleIconOfSize(std::max(16, int(std::lround(points * deviceScale()))), dark);
+    }
+    if (!icon.isNull() && (icon != trayIcon_ || icon.devicePixelRatio() != trayIcon_.devicePixelRatio())) {
+      trayIcon_ = icon;
+      tray_->setIcon(QIcon(QPixmap::fromImage(trayIcon_)));
+    }
+    if (!tip.empty() && tray_->toolTip() != QString::fromStdString(tip)) tray_->setToolTip(QString::fromStdString(tip));
+  }
+  if (notifier_) {
+    // The row at its own width first; hosts that take a square only find
+    // square icons drawn for their size after it.
+    std::vector<QImage> pictures;
+    if (!image_.isNull()) pictures.push_back(image_);
+    if (!texts_.empty()) {
+      for (int side : {22, 32, 48}) pictures.push_back(legibleIconOfSize(side, dark));
+    }
+    notifier_->setPictures(pictures);
+    notifier_->setLabel(QString::fromStdString(label()), QString::fromStdString(guide_));
+    notifier_->setToolTip(QCoreApplication::applicationName(), QString::fromStdString(tip));
+  }
 }
 
 std::optional<Rect> StatusItem::screenRect() const {
   StatusBar& bar = StatusBar::system();
+  if (notifier_) return std::nullopt;  // the panel does not tell
   if (tray_) {
     QRect g = tray_->geometry();
     if (g.isEmpty()) return std::nullopt;
@@ -277,10 +406,25 @@ void StatusItem::click(Point at) {
 }
 
 void StatusItem::attachBackend() {
-  if (StatusBar::system().mode() != StatusBar::Mode::Tray || tray_) return;
+  StatusBar::Mode mode = StatusBar::system().mode();
+  std::weak_ptr<bool> alive = alive_;
+  if (mode == StatusBar::Mode::Notifier && !notifier_) {
+    QString name = QCoreApplication::applicationName();
+    notifier_ = std::make_unique<StatusNotifierItem>(QDBusConnection::sessionBus(), name, name);
+    notifier_->setMenu(menu_);
+    notifier_->setActive(visible_);
+    notifier_->onActivate = [this, alive](int x, int y) {
+      if (!alive.expired()) click({double(x), double(y)});
+    };
+    notifier_->onContextMenu = [this, alive](int x, int y) {
+      if (!alive.expired() && menu_) menu_->popUp({double(x), double(y)});
+    };
+    sendToPanel();
+    return;
+  }
+  if (mode != StatusBar::Mode::Tray || tray_) return;
   tray_ = std::make_unique<QSystemTrayIcon>();
   if (menu_) tray_->setContextMenu(menu_->qmenu());
-  std::weak_ptr<bool> alive = alive_;
   QObject::connect(tray_.get(), &QSystemTrayIcon::activated, [this, alive](QSystemTrayIcon::ActivationReason reason) {
     if (alive.expired()) return;
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
@@ -288,10 +432,11 @@ void StatusItem::attachBackend() {
       click({double(at.x()), double(at.y())});
     }
   });
-  if (!image_.isNull()) tray_->setIcon(QIcon(QPixmap::fromImage(image_)));
+  if (!image_.isNull()) sendToPanel();
 }
 
 void StatusItem::detachBackend() {
+  notifier_.reset();
   if (tray_) {
     tray_->hide();
     tray_->setContextMenu(nullptr);
@@ -309,7 +454,17 @@ void StatusBar::preferBarWindow() { gPreferBarWindow = true; }
 StatusBar::StatusBar() {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   QString platformName = app ? QGuiApplication::platformName() : QString();
-  if (!app || platformName == "offscreen" || platformName == "minimal") {
+  const bool display = app && platformName != "offscreen" && platformName != "minimal";
+  // The panel's watcher is asked for only on a session bus that exists (no
+  // bus is started for the question).
+  const bool bus = app && !gPreferBarWindow && qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+  if (bus && StatusNotifierItem::watcherPresent(QDBusConnection::sessionBus())) {
+    mode_ = Mode::Notifier;
+    if (display) followDesktopAppearance();
+    logInfo("platform/ui", "status bar: showing status items as status notifier items of the panel");
+    return;
+  }
+  if (!display) {
     mode_ = Mode::Offscreen;
     logInfo("platform/ui", "status bar: no display ({}); status items are rendered but not shown",
             platformName.isEmpty() ? std::string("no application") : platformName.toStdString());
@@ -318,16 +473,36 @@ StatusBar::StatusBar() {
   followDesktopAppearance();
   if (!gPreferBarWindow && QSystemTrayIcon::isSystemTrayAvailable()) {
     mode_ = Mode::Tray;
-    logInfo("platform/ui", "status bar: showing status items as system-tray icons");
+    logInfo("platform/ui", "status bar: showing status items as icons of the system tray");
   } else {
     mode_ = Mode::Window;
     logInfo("platform/ui", "status bar: {}; showing status items in a bar window at the top right",
             gPreferBarWindow ? "the bar window was asked for" : "no system tray on this desktop");
     window_ = std::make_unique<StatusBarWindow>(*this);
   }
+  // A panel that starts after the program (at login, say) takes the items
+  // over when its watcher appears.
+  if (bus) {
+    panelWatcher_ = std::make_unique<QDBusServiceWatcher>(
+        StatusNotifierItem::watcherService, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration);
+    QObject::connect(panelWatcher_.get(), &QDBusServiceWatcher::serviceRegistered, [this] { useNotifierItems(); });
+  }
 }
 
 StatusBar::~StatusBar() = default;
+
+void StatusBar::useNotifierItems() {
+  if (mode_ == Mode::Notifier) return;
+  logInfo("platform/ui", "status bar: the panel's watcher appeared; showing status items as status notifier items");
+  for (const auto& item : items_) item->detachBackend();
+  mode_ = Mode::Notifier;
+  window_.reset();
+  for (const auto& item : items_) {
+    item->attachBackend();
+    item->contentChanged();
+  }
+  panelWatcher_.reset();
+}
 
 StatusItemRef StatusBar::statusItem(double length) {
   StatusItemRef item(new StatusItem(length));
@@ -347,9 +522,59 @@ void StatusBar::removeStatusItem(const StatusItemRef& item) {
 
 QWidget* StatusBar::barWindow() const { return window_.get(); }
 
+Rect StatusBar::barWindowFrame(const Rect& area, double rowWidth, double thickness) {
+  double width = std::ceil(std::max(1.0, std::min(rowWidth, area.width())));
+  return Rect::make(area.maxX() - width, area.minY(), width, thickness);
+}
+
+std::string compactText(const std::string& text) {
+  // sign, number, unit: "↑ 1.05 MB/s" -> "↑", "1.05", "M"
+  static const std::regex parts(R"(^([^0-9]*?)\s*([0-9]+(?:[.,][0-9]+)?)\s*([A-Za-z])?)");
+  std::smatch m;
+  if (!std::regex_search(text, m, parts)) return text;
+  std::string number = m[2].str();
+  std::string decimal = number;
+  std::replace(decimal.begin(), decimal.end(), ',', '.');
+  double value = std::strtod(decimal.c_str(), nullptr);
+  if (number.size() > 3) number = value < 10 ? fmt::format("{:.1f}", value) : fmt::format("{:.0f}", value);
+  std::string unit = m[3].matched ? m[3].str() : std::string();
+  if (!unit.empty()) unit[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(unit[0])));
+  return m[1].str() + number + unit;
+}
+
+QImage legibleIcon(const std::vector<std::string>& texts, int pixels, bool dark) {
+  QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  std::vector<QString> lines;
+  for (const auto& text : texts) {
+    if (text.empty()) continue;
+    lines.push_back(QString::fromStdString(compactText(text)));
+    if (lines.size() == 2) break;
+  }
+  if (lines.empty()) return image;
+  QPainter p(&image);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  QFont font;
+  font.setBold(true);
+  const double lineHeight = double(pixels) / double(lines.size());
+  double size = lineHeight * 0.95;
+  font.setPixelSize(std::max(1, int(size)));
+  double widest = 0;
+  for (const QString& line : lines) widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(line));
+  if (widest > pixels) font.setPixelSize(std::max(1, int(size * pixels / widest)));
+  p.setFont(font);
+  p.setPen(dark ? Qt::white : Qt::black);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    QRectF box(0, i * lineHeight, pixels, lineHeight);
+    p.drawText(box, Qt::AlignCenter, lines[i]);
+  }
+  return image;
+}
+
 void StatusBar::itemChanged(StatusItem* item) {
   bool listed = std::any_of(items_.begin(), items_.end(), [&](auto& i) { return i.get() == item; });
   if (!listed) return;
+  if (item->notifier_) item->notifier_->setActive(item->isVisible());
   if (item->tray_) {
     if (item->isVisible() && !item->image_.isNull()) {
       item->tray_->show();

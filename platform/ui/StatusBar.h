@@ -1,12 +1,20 @@
 #pragma once
 // The status bar: items with a button whose image, title and hosted views are
-// rendered to a picture of the item's length and the bar's thickness. The
-// picture is shown as a system-tray icon (StatusNotifierItem, or XEmbed on
-// X11) whose left click opens the item's menu; where the desktop has no
-// tray, a frameless always-on-top bar window at the top right of the screen
-// shows the items in a row and opens their menus. Without a display the
-// items are rendered but not shown. The choice is made once, at first use,
-// and logged.
+// rendered to a picture of the item's length and the bar's thickness. How
+// an item reaches the panel is chosen once, at first use, and logged:
+// - where the panel runs a StatusNotifierWatcher on the session bus, each
+//   item is a status notifier item of its own (StatusNotifierItem.h): the
+//   picture at its own width, the item's texts as the label that
+//   label-showing panels draw beside it, the texts as tooltip, the menu over
+//   dbusmenu;
+// - in an XEmbed tray (X11) the host decides the slot: the icon is drawn
+//   for the slot's size from the first one or two texts (the picture when
+//   the item has no texts), the texts as tooltip;
+// - without a tray, a dock bar window at the top right of the screen's free
+//   area reserves its edge (EWMH struts) and shows the items in a row.
+// Without a display and without a watcher the items are rendered but not
+// shown. A watcher that appears later (a panel started after the program)
+// takes the items over. A left click opens the item's menu.
 
 #include <QImage>
 #include <any>
@@ -14,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Image.h"
@@ -22,8 +31,11 @@
 #include "platform/ui/View.h"
 
 class QSystemTrayIcon;
+class QDBusServiceWatcher;
 
 namespace platform {
+
+class StatusNotifierItem;
 
 class Menu;
 class StatusItem;
@@ -101,6 +113,18 @@ class StatusItem {
   // What a left click does: opens the menu below the point, or runs the action.
   void click(Point screenLocation);
 
+  // The item's content as short texts in reading order, each a value with
+  // its sign as the picture shows it ("↑ 2 KB/s"), and a guide: the widest
+  // label the texts are expected to make. The label is the texts joined with
+  // spaces; the tooltip lists them; icon-sized slots show the first two.
+  // Nothing is sent to the panel when they did not change.
+  void setTexts(std::vector<std::string> texts, std::string guide);
+  const std::vector<std::string>& texts() const { return texts_; }
+  std::string label() const;
+  const std::string& labelGuide() const { return guide_; }
+  // The status notifier item showing this item (null outside that mode).
+  StatusNotifierItem* notifierItem() const { return notifier_.get(); }
+
  private:
   friend class StatusBar;
   friend class StatusBarButton;
@@ -108,6 +132,10 @@ class StatusItem {
   void contentChanged();
   void attachBackend();
   void detachBackend();
+  // Hands the latest picture and texts to the tray or the notifier item.
+  void sendToPanel();
+  // legibleIcon() of the texts, drawn once per size until texts or appearance change.
+  const QImage& legibleIconOfSize(int side, bool dark);
 
   double length_;
   bool visible_ = true;
@@ -118,14 +146,29 @@ class StatusItem {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int appearanceObserver_ = -1;
   ObserverList<bool> visibilityObservers_;
+  std::vector<std::string> texts_;
+  std::string guide_;
+  std::vector<std::string> iconTexts_;
+  bool iconDark_ = false;
+  std::vector<std::pair<int, QImage>> icons_;
+  QImage trayIcon_;
   std::unique_ptr<QSystemTrayIcon> tray_;
+  std::unique_ptr<StatusNotifierItem> notifier_;
 };
+
+// The icon for a square slot of `pixels` device pixels: the first one or two
+// texts, one per line, shortened to sign, number and unit letter ("↑2K",
+// "↓1.1M") and drawn as large as the slot allows, in white on a dark panel
+// or black on a light one.
+QImage legibleIcon(const std::vector<std::string>& texts, int pixels, bool dark);
+// A text as legibleIcon() shows it.
+std::string compactText(const std::string& text);
 
 using StatusItemRef = std::shared_ptr<StatusItem>;
 
 class StatusBar {
  public:
-  enum class Mode { Tray, Window, Offscreen };
+  enum class Mode { Notifier, Tray, Window, Offscreen };
 
   // The desktop's status bar, set up on first use.
   static StatusBar& system();
@@ -143,16 +186,23 @@ class StatusBar {
   const std::vector<StatusItemRef>& items() const { return items_; }
   // The fallback bar window (Window mode only).
   QWidget* barWindow() const;
+  // Where the bar window goes on a screen whose free area (without the
+  // panels that reserve their edges) is `area`: at its top right, as wide as
+  // the row or, when the row is wider, the area's width.
+  static Rect barWindowFrame(const Rect& area, double rowWidth, double thickness);
 
  private:
   friend class StatusItem;
   friend class StatusBarWindow;
   StatusBar();
   void itemChanged(StatusItem* item);
+  // Hands every item to the panel's watcher, which appeared after the start.
+  void useNotifierItems();
 
   Mode mode_ = Mode::Offscreen;
   std::vector<StatusItemRef> items_;
   std::unique_ptr<StatusBarWindow> window_;
+  std::unique_ptr<QDBusServiceWatcher> panelWatcher_;
 };
 
 }  // namespace platform
