@@ -48,10 +48,12 @@ class FakeConnectionsController final : public Sondex::IConnectionsController {
   std::uint32_t count() const override { return static_cast<std::uint32_t>(rows.size()); }
   std::vector<Sondex::NetworkConnection> connections(bool hosts, bool services) const override {
     if (hosts || services) ++resolvingCalls;
+    ++calls;
     return rows;
   }
   std::vector<Sondex::NetworkConnection> rows;
   mutable int resolvingCalls = 0;
+  mutable int calls = 0;  // every reading of the tables
 };
 
 }  // namespace testing_support
