@@ -195,8 +195,8 @@ TEST(OperatingSystemFacts, VersionTextsFromOsRelease) {
   EXPECT_EQ(pc.versionText(), "12 (Build 6.1.0-18-amd64)");
   EXPECT_EQ(pc.macOSVersionText(), "Debian GNU/Linux 12 (Build 6.1.0-18-amd64)");
   EXPECT_EQ(pc.majorVersion(), 12);
-  EXPECT_EQ(pc.currentReleaseName(), "Debian GNU/Linux");
-  EXPECT_EQ(pc.versionDescription(), "Debian GNU/Linux 12 (Build 6.1.0-18-amd64)");
+  EXPECT_EQ(pc.currentReleaseName(), "Debian GNU/Linux Bookworm");
+  EXPECT_EQ(pc.versionDescription(), "Debian GNU/Linux Bookworm 12 (Build 6.1.0-18-amd64)");
   EXPECT_EQ(pc.productVersion(), "12");
 
   // Boot time from /proc/stat against the wall clock; a clock behind it shows "-".
