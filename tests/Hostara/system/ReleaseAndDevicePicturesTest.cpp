@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QColor>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 
 #include "Hostara/Devices/DeviceIcons.h"
@@ -19,7 +19,8 @@
 #include "Hostara/System/MacDevices.h"
 #include "Hostara/System/MacSystem.h"
 #include "platform/ui/ImageRendering.h"
-#include "tests/support/TempFolder.h"
+#include "tests/Hostara/system/FactsTree.h"
+#include "tests/Vistel/SolidPng.h"
 #include "tests/support/ui/QtTestApp.h"
 
 using namespace Hostara;
@@ -27,24 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Tree {
-  testing_support::TempFolder folder;
-  void write(const std::string& path, const std::string& text) {
-    fs::create_directories((folder.path() / path).parent_path());
-    folder.write(path, text);
-  }
-  MachineFacts facts() const { return MachineFacts(folder.path().string()); }
-};
-
-std::string png(const QColor& colour, int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
+using control_testing::solidPng;
+using facts_testing::Tree;
 
 // The theme a desktop names, for the length of a test.
 class ScopedIconTheme {
@@ -96,11 +81,11 @@ TEST(ReleasePicture, TheDistributionsDefaultBackground) {
     int width = 0;
   } cases[] = {
       {{{"usr/share/images/desktop-base/desktop-background", svg}}, QColor(0x20, 0x60, 0xc0), 1920},
-      {{{"usr/share/backgrounds/default.png", png(Qt::red, 400, 300)}}, QColor(Qt::red), 400},
+      {{{"usr/share/backgrounds/default.png", solidPng(Qt::red, 400)}}, QColor(Qt::red), 400},
       // Debian's alternative comes first; a file that is no image is passed over.
       {{{"usr/share/images/desktop-base/desktop-background", "<background><static/></background>"},
         {"usr/share/backgrounds/gnome/adwaita-l.jpg", svg},
-        {"usr/share/backgrounds/warty-final-ubuntu.png", png(Qt::green, 64, 32)}},
+        {"usr/share/backgrounds/warty-final-ubuntu.png", solidPng(Qt::green, 64)}},
        QColor(Qt::green),
        64},
       {{}, std::nullopt},
