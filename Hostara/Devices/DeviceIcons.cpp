@@ -27,8 +27,13 @@ std::vector<std::string> DeviceIcons::themeNames(DeviceKind kind) {
       return withSymbolic({"computer-laptop"});
     case DeviceKind::phone:
       return withSymbolic({"phone-apple-iphone", "phone"});
-    case DeviceKind::tablet:
-      return withSymbolic({"computer-apple-ipad", "input-tablet", "tablet"});
+    case DeviceKind::tablet: {
+      // Not "computer-apple-ipad": a theme without it would answer with its
+      // "computer" (the lookup drops dash-separated words from the end).
+      auto names = withSymbolic({"input-tablet", "tablet"});
+      names.push_back("computer-apple-ipad-symbolic");
+      return names;
+    }
     case DeviceKind::watch:
       return withSymbolic({"watch"});
     case DeviceKind::audio:

@@ -166,7 +166,7 @@ TEST_F(NetworkControllerTest, AdaptersCarryKindNameAndFirstAddresses) {
   EXPECT_EQ(get("br0")->type(), AdapterType::unknown);
   EXPECT_EQ(get("br0")->name(), "Bridge");
   EXPECT_EQ(get("veth0")->type(), AdapterType::unknown);
-  EXPECT_EQ(get("veth0")->name(), "Virtual Ethernet");
+  EXPECT_EQ(get("veth0")->name(), "Network");  // a kind the kernel does not tell
 
   // A display name seen once stays, whatever the interface turns into.
   source->kinds["en0"] = InterfaceKind::Wireless;

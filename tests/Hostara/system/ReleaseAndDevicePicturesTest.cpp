@@ -152,6 +152,11 @@ TEST(DeviceIcons, TheThemesPictureOfEachKindOrAGenericDevice) {
   EXPECT_EQ(MacDevices::icon("iMac21,1")->name().rfind("computer", 0), 0u);
   EXPECT_EQ(MacDevices::icon("iPhone14,2")->name().rfind("phone", 0), 0u);
   EXPECT_EQ(MacDevices::icon("Watch6,1")->name(), "device-generic");
+  // Each kind has its own picture: a tablet is not drawn as the computer.
+  const QImage computer = platform::renderImage(*MacDevices::icon("iMac21,1"), {32, 32});
+  for (const char* model : {"iPhone14,2", "iPad8,2", "iPod9,1"}) {
+    EXPECT_NE(platform::renderImage(*MacDevices::icon(model), {32, 32}), computer) << model;
+  }
   EXPECT_TRUE(sheet.save(QString::fromStdString(std::string(ARTIFACT_DIR) + "/device-icons.png")));
 
   // The mobile records answer by their kind.
