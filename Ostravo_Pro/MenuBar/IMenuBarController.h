@@ -16,6 +16,7 @@ class View;
 
 namespace Sondex {
 class IProcessorController;
+class SamplingRequest;
 }
 
 namespace Ostravo {
