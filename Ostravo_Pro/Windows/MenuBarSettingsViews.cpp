@@ -245,12 +245,12 @@ RemovalEffect::RemovalEffect()
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_DeleteOnClose);
-  setFixedSize(int(size), int(size));
+  setFixedSize(int(side), int(side));
 }
 
 RemovalEffect* RemovalEffect::show(Point screenPoint) {
   auto* effect = new RemovalEffect;
-  effect->move(int(std::lround(screenPoint.x - size / 2)), int(std::lround(screenPoint.y - size / 2)));
+  effect->move(int(std::lround(screenPoint.x - side / 2)), int(std::lround(screenPoint.y - side / 2)));
   effect->QWidget::show();
   // Frames follow the clock, so a busy machine shortens the puff rather
   // than stretching it.
@@ -270,7 +270,7 @@ RemovalEffect* RemovalEffect::show(Point screenPoint) {
 
 QImage RemovalEffect::frame(double progress, double scale) {
   progress = std::clamp(progress, 0.0, 1.0);
-  const int pixels = std::max(1, int(std::ceil(size * scale)));
+  const int pixels = std::max(1, int(std::ceil(side * scale)));
   QImage picture(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
   picture.setDevicePixelRatio(scale);
   picture.fill(Qt::transparent);
@@ -278,7 +278,7 @@ QImage RemovalEffect::frame(double progress, double scale) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   // Five puffs drift out from the centre, grow and fade.
-  const QPointF centre(size / 2, size / 2);
+  const QPointF centre(side / 2, side / 2);
   const double drift = 2 + 6 * progress;
   const double radius = 3 + 3 * progress;
   QColor smoke(200, 200, 204);

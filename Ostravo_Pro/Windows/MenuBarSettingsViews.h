@@ -154,13 +154,13 @@ class CollectionView final : public platform::FlippedView {
 // through and closes itself when the puff has faded (duration seconds).
 class RemovalEffect final : public QWidget {
  public:
-  static constexpr double size = 24;
+  static constexpr double side = 24;
   static constexpr double duration = 0.4;
 
   // Shows a new effect centred on the screen point; it deletes itself.
   static RemovalEffect* show(platform::Point screenPoint);
   // The picture at a point of the animation (0: just removed, 1: gone),
-  // size x size points at the scale.
+  // side x side points at the scale.
   static QImage frame(double progress, double scale = 1);
 
  protected:

@@ -453,7 +453,7 @@ TEST_F(SettingsWindowTest, TheRemovalPuffGrowsAndFadesAway) {
   auto alphaAt = [](const QImage& picture, double x, double y) {
     return qAlpha(picture.pixel(int(x * picture.devicePixelRatio()), int(y * picture.devicePixelRatio())));
   };
-  const double middle = RemovalEffect::size / 2;
+  const double middle = RemovalEffect::side / 2;
   const QImage start = RemovalEffect::frame(0, 2);
   const QImage half = RemovalEffect::frame(0.5, 2);
   const QImage end = RemovalEffect::frame(1, 2);
