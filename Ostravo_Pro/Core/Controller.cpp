@@ -175,8 +175,8 @@ void Controller::containerDidRefresh(double) {
 void Controller::countConnections() {
   auto& store = container_->store();
   if (!store.identifier(Sondex::Network::connections)) store.add(Identifiers::CONNECTIONS());
-  const auto counts = connections_->protocolCounts();
-  store.setValue(Sondex::Network::connections, std::int64_t(counts.tcp) + std::int64_t(counts.udp));
+  // Counted from the socket tables without making rows (no names looked up).
+  store.setValue(Sondex::Network::connections, std::int64_t(connections_->count()));
 }
 
 void Controller::takeLastReading() {
