@@ -17,7 +17,7 @@ class View;
 namespace Sondex {
 class IProcessorController;
 class SamplingRequest;
-}
+}  // namespace Sondex
 
 namespace Ostravo {
 
