@@ -6,12 +6,16 @@
 // icon for the model. The record's class tells the kind of device.
 //
 // The lookup is a pure function, safe on any thread, and returns a new record
-// on every call. (The maker's icon files are not on Linux systems; only
-// their names are kept.)
+// on every call. The maker's icon files are not on Linux systems (their
+// names are kept); icon() is the desktop icon theme's picture of the kind
+// (Hostara/Devices/DeviceIcons.h).
 
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "Hostara/Devices/DeviceIcons.h"
+#include "platform/core/Image.h"
 
 namespace Hostara {
 
@@ -27,6 +31,10 @@ class MobileDevice {
   void setShortName(std::string value) { shortName_ = std::move(value); }
   const std::optional<std::string>& iconName() const { return iconName_; }
   void setIconName(std::optional<std::string> value) { iconName_ = std::move(value); }
+  // The kind's picture from the icon theme, looked up on every read; the
+  // generic device where the theme has none.
+  platform::ImageRef icon() const { return DeviceIcons::icon(kind()); }
+  virtual DeviceKind kind() const { return DeviceKind::generic; }
 
  private:
   std::string name_;
@@ -36,16 +44,24 @@ class MobileDevice {
 
 // The kinds; each only marks what the device is.
 class Phone : public MobileDevice {
+ public:
   using MobileDevice::MobileDevice;
+  DeviceKind kind() const override { return DeviceKind::phone; }
 };
 class Tablet : public MobileDevice {
+ public:
   using MobileDevice::MobileDevice;
+  DeviceKind kind() const override { return DeviceKind::tablet; }
 };
 class Watch : public MobileDevice {
+ public:
   using MobileDevice::MobileDevice;
+  DeviceKind kind() const override { return DeviceKind::watch; }
 };
 class Audio : public MobileDevice {  // iPod touch
+ public:
   using MobileDevice::MobileDevice;
+  DeviceKind kind() const override { return DeviceKind::audio; }
 };
 
 class MobileDevices {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -87,15 +88,20 @@ std::vector<Finder::Url> Finder::files(const Url& url, const std::string& suffix
 std::vector<Finder::Url> Finder::containers() { return contents(url(Directory::containers), true, false); }
 
 long Finder::countItems(const Url& url, bool directories) {
+  const auto entries = contents(url, directories, true);
+  // Files hold no entries to list: their count is the folder's own files.
+  if (!directories) {
+    return long(std::count_if(entries.begin(), entries.end(), [](const Url& e) { return !isUserLibrary(e); }));
+  }
   long count = 0;
   std::function<void(const Url&, int)> visit = [&](const Url& folder, int depth) {
     if (depth > 64) return;
-    for (const auto& child : contents(folder, directories)) {
+    for (const auto& child : contents(folder, true)) {
       ++count;
       visit(child, depth + 1);
     }
   };
-  for (const auto& entry : contents(url, directories, true)) {
+  for (const auto& entry : entries) {
     if (!isUserLibrary(entry)) visit(entry, 0);
   }
   return count;

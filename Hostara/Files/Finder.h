@@ -57,8 +57,10 @@ class Finder : public Path {
   static std::vector<Url> files(const Url& url, const std::string& suffix);
   // The folders directly in ~/.var/app.
   static std::vector<Url> containers();
-  // The entries of that kind at every depth below the folder's own entries
-  // (those are not counted).
+  // Folders (directories true): the folders at every depth below the
+  // folder's own folders (those are not counted). Files (false): the files
+  // directly in the folder. Hidden entries and the users' library are left
+  // out.
   static long countItems(const Url& url, bool directories);
   // True when nothing exists at the path afterwards.
   static bool remove(const Url& url);

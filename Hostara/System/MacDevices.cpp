@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Hostara/Devices/DeviceIcons.h"
 #include "Hostara/Resources.h"
 
 namespace Hostara {
@@ -79,5 +80,9 @@ MacDeviceCatalogue& MacDevices::catalogue() {
 
 std::optional<MacDevice> MacDevices::device(std::string_view model) { return catalogue().device(model); }
 std::vector<MacDevice> MacDevices::all() { return catalogue().all(); }
+
+platform::ImageRef MacDevices::icon(std::string_view model) {
+  return DeviceIcons::icon(DeviceIcons::kindOfModel(model));
+}
 
 }  // namespace Hostara

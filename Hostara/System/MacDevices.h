@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Image.h"
+
 namespace Hostara {
 
 struct MacDevice {
@@ -56,6 +58,10 @@ class MacDevices {
  public:
   static std::optional<MacDevice> device(std::string_view model);
   static std::vector<MacDevice> all();
+  // The desktop icon theme's picture for the model: a laptop for
+  // "MacBook...", a desktop computer for the other Macs, the mobile kinds for
+  // their identifiers, a generic device otherwise (DeviceIcons); never null.
+  static platform::ImageRef icon(std::string_view model);
   // The catalogue over Hostara's resource; one per process.
   static MacDeviceCatalogue& catalogue();
 };

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -15,6 +18,8 @@
 #include "Hostara/Resources.h"
 #include "Hostara/System/MacDevices.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/core/SmallFile.h"
 #include "platform/core/Utf8.h"
 #include "platform/kernel/FileReader.h"
 #include "platform/kernel/cpu/ProcessorRegistry.h"
@@ -26,6 +31,7 @@
 #include "platform/kernel/proc/MemoryInfo.h"
 #include "platform/kernel/proc/SystemStat.h"
 #include "platform/kernel/registry/RegistryEntry.h"
+#include "platform/ui/ImageRendering.h"
 
 namespace Hostara {
 
@@ -341,11 +347,74 @@ std::string MachineFacts::macOSVersionText() const {
 
 std::optional<int> MachineFacts::majorVersion() const { return MacSystem::majorVersion(versionText()); }
 
+namespace {
+
+// The distribution's name: NAME, else PRETTY_NAME, else os-release's own
+// default for a file without a name.
+std::string distributionName(const kernel::KeyValueFile& release) {
+  auto name = release.nonEmpty("NAME");
+  if (!name) name = release.nonEmpty("PRETTY_NAME");
+  return platform::toValidUtf8(name.value_or("Linux"));
+}
+
+// Any image Qt reads (PNG, JPEG, SVG, ...), scaled down to the width; null
+// when the bytes are none.
+platform::ImageRef decodedImage(const std::string& bytes, const std::string& name, int maxWidth) {
+  QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  if (size.isValid() && size.width() > maxWidth) {
+    reader.setScaledSize(size.scaled(maxWidth, size.height() * maxWidth / size.width(), Qt::KeepAspectRatio));
+  }
+  QImage picture = reader.read();
+  if (picture.isNull()) return nullptr;
+  return platform::imageFromQImage(picture, name);
+}
+
+std::string withCodename(const kernel::KeyValueFile& release) {
+  std::string name = distributionName(release);
+  auto codename = release.nonEmpty("VERSION_CODENAME");
+  if (!codename) return name;
+  std::string word = platform::toValidUtf8(*codename);
+  if (!word.empty() && word[0] >= 'a' && word[0] <= 'z') word[0] = char(word[0] - 'a' + 'A');
+  return name + " " + word;
+}
+
+}  // namespace
+
+std::string MachineFacts::releaseName(int majorVersion) const {
+  auto release = kernel::SystemConfigReader(root_).osRelease();
+  if (!release || this->majorVersion() != majorVersion) return unknownVersionText();
+  return withCodename(*release);
+}
+
 std::string MachineFacts::currentReleaseName() const {
   auto release = kernel::SystemConfigReader(root_).osRelease();
   if (!release) return unknownVersionText();
-  // os-release's own default for a file without a name.
-  return platform::toValidUtf8(release->nonEmpty("NAME").value_or("Linux"));
+  return majorVersion() ? withCodename(*release) : distributionName(*release);
+}
+
+platform::ImageRef MachineFacts::releasePicture() const {
+  static constexpr const char* kCandidates[] = {
+      "usr/share/images/desktop-base/desktop-background",  // Debian's alternative
+      "usr/share/backgrounds/default.png",
+      "usr/share/backgrounds/default.jpg",
+      "usr/share/backgrounds/default.svg",
+      "usr/share/backgrounds/warty-final-ubuntu.png",
+      "usr/share/backgrounds/gnome/adwaita-l.jpg",
+      "usr/share/backgrounds/gnome/adwaita-l.webp",
+  };
+  const kernel::FileReader files(root_);
+  for (const char* candidate : kCandidates) {
+    const std::string path = files.path(candidate);
+    auto bytes = platform::readSmallFile(path, maxPictureBytes);
+    if (!bytes) continue;
+    if (auto picture = decodedImage(*bytes, path, maxPictureWidth)) return picture;
+    platform::logInfo("Hostara/system", "{} is no image this program can read", platform::loggable(path));
+  }
+  return nullptr;
 }
 
 std::string MachineFacts::versionDescription() const { return currentReleaseName() + " " + versionText(); }
@@ -494,6 +563,11 @@ std::string MacSystem::versionText() { return live().versionText(); }
 std::string MacSystem::macOSVersionText() { return live().macOSVersionText(); }
 std::optional<int> MacSystem::majorVersion() { return live().majorVersion(); }
 std::string MacSystem::currentReleaseName() { return live().currentReleaseName(); }
+std::string MacSystem::releaseName(int majorVersion) { return live().releaseName(majorVersion); }
+platform::ImageRef MacSystem::releasePicture() {
+  static const platform::ImageRef picture = live().releasePicture();
+  return picture;
+}
 std::string MacSystem::versionDescription() { return live().versionDescription(); }
 std::string MacSystem::productVersion() { return live().productVersion(); }
 std::string MacSystem::uptime() { return live().uptime(); }

@@ -17,8 +17,13 @@
 // - memory (MemTotal), the thermal state (thermal zones against their trip
 //   points), the kernel's machine field;
 // - the operating system from os-release: the version texts, the major
-//   version, the release name; the uptime (monotonic clock) and the time
-//   since boot (/proc/stat's btime against the wall clock).
+//   version, the release name (NAME, or PRETTY_NAME without one, and the
+//   release's VERSION_CODENAME: "Debian GNU/Linux Bookworm"); the uptime
+//   (monotonic clock) and the time since boot (/proc/stat's btime against
+//   the wall clock);
+// - the release picture: the distribution's default desktop background
+//   (Debian's desktop-base alternative, the backgrounds folder's default,
+//   Ubuntu's and GNOME's), the first of them that is a readable image.
 // A fact the machine does not give is "-" (texts) or 0 (counts); counts are
 // never cut to a byte.
 //
@@ -32,6 +37,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/core/Image.h"
 
 namespace Hostara {
 
@@ -96,8 +103,21 @@ class MachineFacts {
   std::string versionText() const;
   std::string macOSVersionText() const;
   std::optional<int> majorVersion() const;
+  // The release name of this distribution's major version: for the major
+  // version os-release gives, the name with the capitalised codename (the
+  // name alone without a codename); for any other number, and without
+  // os-release, the localized "UNKNOWN_MACOS_VERSION".
+  std::string releaseName(int majorVersion) const;
+  // releaseName of majorVersion; the name alone when the version has no
+  // major number.
   std::string currentReleaseName() const;
   std::string versionDescription() const;
+  // The default desktop background below the root, decoded (at most
+  // maxPictureWidth pixels wide); null when no candidate is a readable image
+  // of at most maxPictureBytes.
+  static constexpr int maxPictureWidth = 1920;
+  static constexpr std::uintmax_t maxPictureBytes = 64u << 20;
+  platform::ImageRef releasePicture() const;
   std::string productVersion() const;
   std::string uptime() const;
   std::string timeSinceBoot() const;
@@ -162,7 +182,10 @@ class MacSystem {
   static std::string macOSVersionText();
   static std::optional<int> majorVersion();
   static std::string currentReleaseName();
+  static std::string releaseName(int majorVersion);
   static std::string versionDescription();
+  // Kept: decoded once, on first use, then kept (null when there is none).
+  static platform::ImageRef releasePicture();
   static std::string productVersion();
   static std::string uptime();
   static std::string timeSinceBoot();

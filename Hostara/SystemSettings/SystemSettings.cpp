@@ -36,17 +36,57 @@ const SettingsApplication& settingsApplication(SettingsDesktop desktop) {
   static const SettingsApplication gnome{{"org.gnome.Settings", "gnome-control-center"}, {"gnome-control-center"}};
   static const SettingsApplication kde{{"systemsettings", "org.kde.systemsettings", "kdesystemsettings"},
                                        {"systemsettings", "systemsettings5"}};
+  static const SettingsApplication cinnamon{{"cinnamon-settings"}, {"cinnamon-settings"}};
+  static const SettingsApplication xfce{{"xfce-settings-manager"}, {"xfce4-settings-manager"}};
+  static const SettingsApplication mate{{"matecc", "mate-control-center"}, {"mate-control-center"}};
+  static const SettingsApplication lxqt{{"lxqt-config"}, {"lxqt-config"}};
   static const SettingsApplication none{};
   switch (desktop) {
     case SettingsDesktop::gnome:
       return gnome;
     case SettingsDesktop::kde:
       return kde;
+    case SettingsDesktop::cinnamon:
+      return cinnamon;
+    case SettingsDesktop::xfce:
+      return xfce;
+    case SettingsDesktop::mate:
+      return mate;
+    case SettingsDesktop::lxqt:
+      return lxqt;
     case SettingsDesktop::unknown:
       break;
   }
   return none;
 }
+
+// GNOME's panels in the other desktops' words (nullptr: that desktop has
+// no such page). Xfce's, MATE's and LXQt's are the pages' own programs.
+struct KnownPanel {
+  const char* gnome;
+  const char* kde;
+  const char* cinnamon;
+  const char* xfce;
+  const char* mate;
+  const char* lxqt;
+};
+
+constexpr KnownPanel kKnownPanels[] = {
+    {"notifications", "kcm_notifications", "notifications", "xfce4-notifyd-config", "mate-notification-properties",
+     "lxqt-config-notificationd"},
+    {"network", "kcm_networkmanagement", "network", nullptr, nullptr, nullptr},
+    {"sound", "kcm_pulseaudio", "sound", nullptr, "mate-volume-control", nullptr},
+    {"display", "kcm_kscreen", "display", "xfce4-display-settings", "mate-display-properties", "lxqt-config-monitor"},
+    {"keyboard", "kcm_keyboard", "keyboard", "xfce4-keyboard-settings", "mate-keyboard-properties",
+     "lxqt-config-input"},
+    {"mouse", "kcm_mouse", "mouse", "xfce4-mouse-settings", "mate-mouse-properties", "lxqt-config-input"},
+    {"power", "kcm_powerdevilprofilesconfig", "power", "xfce4-power-manager-settings", "mate-power-preferences",
+     "lxqt-config-powermanagement"},
+    {"bluetooth", "kcm_bluetooth", "bluetooth", nullptr, nullptr, nullptr},
+    {"privacy", "kcm_recentFiles", "privacy", nullptr, nullptr, nullptr},
+};
+
+std::optional<std::string> text(const char* name) { return name ? std::optional<std::string>(name) : std::nullopt; }
 
 std::optional<std::filesystem::path> firstEntry(const std::vector<std::string>& identifiers) {
   for (const auto& identifier : identifiers) {
@@ -75,6 +115,10 @@ SettingsDesktop SystemSettings::currentDesktop() {
     std::string_view name = list.substr(0, colon);
     if (sameName(name, "GNOME") || sameName(name, "Unity")) return SettingsDesktop::gnome;
     if (sameName(name, "KDE")) return SettingsDesktop::kde;
+    if (sameName(name, "X-Cinnamon") || sameName(name, "Cinnamon")) return SettingsDesktop::cinnamon;
+    if (sameName(name, "XFCE")) return SettingsDesktop::xfce;
+    if (sameName(name, "MATE")) return SettingsDesktop::mate;
+    if (sameName(name, "LXQt")) return SettingsDesktop::lxqt;
     if (colon == std::string_view::npos) break;
     list.remove_prefix(colon + 1);
   }
@@ -102,23 +146,66 @@ bool SystemSettings::open() {
   return false;
 }
 
+SettingsPanel SystemSettings::knownPanel(const std::string& gnomePanel) {
+  for (const KnownPanel& known : kKnownPanels) {
+    if (gnomePanel == known.gnome) {
+      return {text(known.gnome), text(known.kde),  text(known.cinnamon),
+              text(known.xfce),  text(known.mate), text(known.lxqt)};
+    }
+  }
+  return {.gnome = gnomePanel};
+}
+
 bool SystemSettings::openPanel(const std::optional<std::string>& gnomePanel,
                                const std::optional<std::string>& kdeModule, const std::string& what) {
-  auto desktop = currentDesktop();
+  SettingsPanel panel = gnomePanel ? knownPanel(*gnomePanel) : SettingsPanel{};
+  panel.gnome = gnomePanel;
+  panel.kde = kdeModule;
+  return openPanel(panel, what);
+}
+
+bool SystemSettings::openPanel(const SettingsPanel& panel, const std::string& what) {
+  const auto desktop = currentDesktop();
   std::optional<std::string> page;
   std::string entry;
-  if (desktop == SettingsDesktop::gnome && gnomePanel) {
-    page = gnomePanel;
-    entry = "gnome-" + *gnomePanel + "-panel";
-  } else if (desktop == SettingsDesktop::kde && kdeModule) {
-    page = kdeModule;
-    entry = *kdeModule;
+  // The page's own program (Xfce, MATE, LXQt) or the settings program with the page.
+  bool ownProgram = false;
+  switch (desktop) {
+    case SettingsDesktop::gnome:
+      page = panel.gnome;
+      if (page) entry = "gnome-" + *page + "-panel";
+      break;
+    case SettingsDesktop::kde:
+      page = panel.kde;
+      if (page) entry = *page;
+      break;
+    case SettingsDesktop::cinnamon:
+      page = panel.cinnamon;
+      if (page) entry = "cinnamon-settings-" + *page;
+      break;
+    case SettingsDesktop::xfce:
+      page = panel.xfce;
+      ownProgram = true;
+      break;
+    case SettingsDesktop::mate:
+      page = panel.mate;
+      ownProgram = true;
+      break;
+    case SettingsDesktop::lxqt:
+      page = panel.lxqt;
+      ownProgram = true;
+      break;
+    case SettingsDesktop::unknown:
+      break;
   }
   if (!page) {
     platform::logWarning(kCategory, "the {} settings were not opened: this desktop has no such page", what);
     return false;
   }
-  if (start(platform::ApplicationEntries::find(entry), settingsApplication(desktop).programs, {*page})) return true;
+  const bool started =
+      ownProgram ? start(platform::ApplicationEntries::find(*page), {*page}, {})
+                 : start(platform::ApplicationEntries::find(entry), settingsApplication(desktop).programs, {*page});
+  if (started) return true;
   platform::logWarning(kCategory, "the {} settings were not opened: the settings application is not installed", what);
   return false;
 }

@@ -72,6 +72,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   // Given after the first refresh, so that a task count the row shows is
   // counted once at start, by the row's request.
   menuBar_->setProcessor(std::shared_ptr<Sondex::IProcessorController>(controller_, &controller_->processor()));
+  menuBar_->setConnectionCounter([weak = std::weak_ptr<Controller>(controller_)] {
+    auto controller = weak.lock();
+    return controller ? controller->requestConnectionCount() : Sondex::SamplingRequest{};
+  });
   controller_->addObserver(this);
   initView();
 

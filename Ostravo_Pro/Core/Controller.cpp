@@ -158,6 +158,7 @@ void Controller::seedTrafficCounters() {
 
 void Controller::containerDidRefresh(double) {
   const bool dateChanged = countTraffic();
+  if (countingConnections()) countConnections();
 
   auto observers = observers_;
   for (auto* observer : observers) observer->update();
@@ -169,6 +170,13 @@ void Controller::containerDidRefresh(double) {
       if (auto self = weak.lock()) self->saveHistory();
     });
   }
+}
+
+void Controller::countConnections() {
+  auto& store = container_->store();
+  if (!store.identifier(Sondex::Network::connections)) store.add(Identifiers::CONNECTIONS());
+  // Counted from the socket tables without making rows (no names looked up).
+  store.setValue(Sondex::Network::connections, std::int64_t(connections_->count()));
 }
 
 void Controller::takeLastReading() {

@@ -62,6 +62,11 @@ class IController : public IDataSource {
   // Sets today's, this month's and the all-time counters from the history
   // again at once (after a part of the history was set to zero).
   virtual void trafficHistoryChanged() = 0;
+  // Asks for the number of open connections ("CONNECTIONS" in the store,
+  // with its history and maximum), for as long as the returned request is
+  // held: the first request counts at once, and every tick counts again
+  // while one is held. Without a request no tick reads the socket tables.
+  virtual Sondex::SamplingRequest requestConnectionCount() = 0;
 };
 
 class Controller final : public IController,
@@ -119,6 +124,9 @@ class Controller final : public IController,
   IAutoStartController& autoStart() const { return *autoStart_; }
   Database& database() const override { return *database_; }
   void trafficHistoryChanged() override;
+  Sondex::SamplingRequest requestConnectionCount() override { return connectionRequests_.make(); }
+  // Whether a tick counts the connections now.
+  bool countingConnections() const { return connectionRequests_.held() > 0; }
 
   // The tick, called by the container after every refresh.
   void containerDidRefresh(double elapsed) override;
@@ -148,6 +156,8 @@ class Controller final : public IController,
   // offsets of today's time zones are whole minutes, so no day ends within
   // a minute, and a tick does not build a calendar every second.
   std::optional<CalendarDay> today();
+  // Publishes the number of open connections now (registering it first).
+  void countConnections();
 
   Dependencies dependencies_;
   std::vector<Baselith::Observer*> observers_;
@@ -178,6 +188,8 @@ class Controller final : public IController,
   NotificationRegistrations settingsObservations_;
   // While start() runs: interface changes start no lookup of their own.
   bool starting_ = true;
+  // Last, so that requests still held elsewhere go inert before the rest.
+  Sondex::SamplingRequests connectionRequests_{[this] { countConnections(); }, {}};
 };
 
 }  // namespace Ostravo

@@ -18,12 +18,21 @@ Identifiers::Alias alias(const char* key, const char* nameKey, const char* wrapp
                                                        Baselith::Images::symbol("chart.bar.xaxis"));
 }
 
+Identifiers::Counter count(const char* key, const char* nameKey, const char* symbol) {
+  return Baselith::NumberIdentifier::make(
+      key, platform::mainBundle().localizedString(nameKey),
+      {.category = Baselith::IdentifierCategory::raw, .isSigned = true, .icon = Baselith::Images::symbol(symbol)});
+}
+
 platform::Color rgb(int red, int green, int blue) {
   return platform::Color::rgba(red / 255.0, green / 255.0, blue / 255.0);
 }
 
 }  // namespace
 
+Identifiers::Counter Identifiers::CONNECTIONS() {
+  return count(Sondex::Network::connections, "CONNECTIONS", "network");
+}
 const Identifiers::Counter& Identifiers::N_TD_DL() {
   static const Counter identifier = counter(todayDownloadKey, "DOWNLOAD_TRAFFIC", "cloud.fill");
   return identifier;

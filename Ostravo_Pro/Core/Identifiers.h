@@ -34,6 +34,10 @@ struct Identifiers {
   static const Counter& N_TT_UL();  // bytes uploaded since the history began
   static const Alias& N_G_UL();     // stands for "N_S_UL", the upload rate
   static const Alias& N_G_DL();     // stands for "N_S_DL", the download rate
+  // A new identifier of the number of open connections (TCP and UDP), a
+  // plain number with its own history and maximum; each controller makes
+  // its own and publishes it while someone asks for it.
+  static Counter CONNECTIONS();
 };
 
 // The two traffic colours, wherever download and upload are drawn side by side.

@@ -5,6 +5,7 @@
 // thread only.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@ class View;
 
 namespace Sondex {
 class IProcessorController;
-}
+class SamplingRequest;
+}  // namespace Sondex
 
 namespace Ostravo {
 
@@ -45,6 +47,12 @@ class IMenuBarController {
   virtual void setProcessor(std::weak_ptr<Sondex::IProcessorController> processor) = 0;
   // Whether the row holds a task request now.
   virtual bool holdsTaskRequest() const = 0;
+  // Where the row asks for the connection count ("CONNECTIONS") while one of
+  // its widgets shows it: the function hands out a request (an empty one
+  // when its source is gone). Without one the row asks for nothing.
+  virtual void setConnectionCounter(std::function<Sondex::SamplingRequest()> request) = 0;
+  // Whether the row holds a connection-count request now.
+  virtual bool holdsConnectionRequest() const = 0;
 };
 
 }  // namespace Ostravo

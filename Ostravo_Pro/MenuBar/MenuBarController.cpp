@@ -127,6 +127,12 @@ void MenuBarController::setProcessor(std::weak_ptr<Sondex::IProcessorController>
   followShownKeys();
 }
 
+void MenuBarController::setConnectionCounter(std::function<Sondex::SamplingRequest()> request) {
+  connectionCounter_ = std::move(request);
+  connections_.reset();
+  followShownKeys();
+}
+
 bool MenuBarController::shows(const std::string& key) const {
   return std::any_of(widgets_.begin(), widgets_.end(), [&](const IMenuBarWidget* widget) {
     std::vector<std::string> keys = widget->shownKeys();
@@ -139,6 +145,11 @@ void MenuBarController::followShownKeys() {
     tasks_.reset();
   } else if (!tasks_) {
     if (auto processor = processor_.lock()) tasks_ = processor->requestTasks();
+  }
+  if (!shows(kConnections)) {
+    connections_.reset();
+  } else if (!connections_ && connectionCounter_) {
+    connections_ = connectionCounter_();
   }
 }
 

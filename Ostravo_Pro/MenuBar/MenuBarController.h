@@ -19,8 +19,10 @@
 //
 // The row keeps measured what it shows of what is measured only on request:
 // while one of its widgets shows the task count ("TASKS"), it holds a task
-// request of the processor controller it was given, taken when the layout
-// comes to show the count and released when it no longer does.
+// request of the processor controller it was given, and while one shows the
+// connection count ("CONNECTIONS") a request of the connection counter it
+// was given; each is taken when the layout comes to show the count and
+// released when it no longer does.
 //
 // Main thread only.
 
@@ -63,6 +65,8 @@ class MenuBarController final : public IMenuBarController, public IMenuBarWidget
 
   void setProcessor(std::weak_ptr<Sondex::IProcessorController> processor) override;
   bool holdsTaskRequest() const override { return static_cast<bool>(tasks_); }
+  void setConnectionCounter(std::function<Sondex::SamplingRequest()> request) override;
+  bool holdsConnectionRequest() const override { return static_cast<bool>(connections_); }
   // Whether a widget of the row shows the key.
   bool shows(const std::string& key) const;
 
@@ -80,7 +84,7 @@ class MenuBarController final : public IMenuBarController, public IMenuBarWidget
 
  private:
   void refreshLists();
-  // Takes or releases the task request as the row now stands.
+  // Takes or releases the task and connection requests as the row now stands.
   void followShownKeys();
 
   std::vector<std::unique_ptr<IMenuBarWidget>> owned_;
@@ -88,6 +92,8 @@ class MenuBarController final : public IMenuBarController, public IMenuBarWidget
   std::vector<platform::View*> views_;
   std::weak_ptr<Sondex::IProcessorController> processor_;
   Sondex::SamplingRequest tasks_;
+  std::function<Sondex::SamplingRequest()> connectionCounter_;
+  Sondex::SamplingRequest connections_;
 };
 
 }  // namespace Ostravo

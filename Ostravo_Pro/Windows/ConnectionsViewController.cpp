@@ -153,10 +153,14 @@ void ConnectionsViewController::viewWillAppear() {
   resolveHost->setChecked(Settings::resolveHost());
   resolveProtocol->setChecked(Settings::resolveProtocol());
   startObserving();
+  if (const auto& c = controller()) connectionCount_ = c->requestConnectionCount();
   reloadConnections();
 }
 
-void ConnectionsViewController::viewDidDisappear() { stopObserving(); }
+void ConnectionsViewController::viewDidDisappear() {
+  stopObserving();
+  connectionCount_.reset();
+}
 
 void ConnectionsViewController::update() { reloadConnections(); }
 

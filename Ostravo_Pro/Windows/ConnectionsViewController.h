@@ -9,6 +9,8 @@
 //   connections cost 10,000 rows of data, not widgets.
 // - The check boxes show the stored settings whenever the page appears, and
 //   a click stores the setting (it shows from the next tick on).
+// - While shown it asks the controller for the connection count, so the
+//   store's count, and with it the maximum, is kept from then on.
 // - Remote names from reverse lookups are outside text: control and
 //   formatting characters are taken out, and a long name is elided.
 // Main thread only.
@@ -20,6 +22,7 @@
 
 #include "Ostravo_Pro/Windows/Page.h"
 #include "Sondex/Connections/NetworkConnection.h"
+#include "Sondex/System/ProcessorController.h"
 
 class QCheckBox;
 class QLabel;
@@ -65,6 +68,7 @@ class ConnectionsViewController final : public ObservingPage {
 
  private:
   ConnectionListModel model_;
+  Sondex::SamplingRequest connectionCount_;
 };
 
 }  // namespace Ostravo

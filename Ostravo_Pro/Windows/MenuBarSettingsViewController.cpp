@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
+#include <cmath>
 
 #include "Baselith/Foundation/Notifications.h"
 #include "Hostara/Alerts/Alert.h"
@@ -214,13 +215,16 @@ void MenuBarSettingsViewController::insertPaletteWidgets(std::size_t index) {
   announce();
 }
 
-void MenuBarSettingsViewController::draggingSessionEnded(platform::Point screenPoint) {
+void MenuBarSettingsViewController::draggingSessionEnded(const DragEnd& end) {
   if (draggedIndexPaths.empty()) return;
   const std::size_t index = *draggedIndexPaths.begin();
   draggedIndexPaths.clear();
-  if (collectionView && collectionView->screenRect().contains(screenPoint)) return;
+  if (end.overPreview) return;
   removeWidget(index);
   if (collectionView) collectionView->deselectAll();
+  removalEffect = RemovalEffect::show(end.screenPoint);
+  platform::logInfo(kCategory, "Widget {} dragged out of the preview and removed; the effect plays at {},{}", index,
+                    std::lround(end.screenPoint.x), std::lround(end.screenPoint.y));
 }
 
 void MenuBarSettingsViewController::removeWidget(std::size_t index) {

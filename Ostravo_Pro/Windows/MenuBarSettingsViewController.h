@@ -10,8 +10,11 @@
 //   neighbour swaps, one per place passed, so the preview and the stored
 //   layout string always show the same order, also when the pointer skips
 //   items; a place behind the last item counts as the last place;
-// - a preview item released outside the preview removes that widget (a row
-//   of one widget cannot be dragged, so the last widget stays).
+// - a preview item released outside the preview removes that widget, with a
+//   puff of smoke where it vanished (RemovalEffect); a row of one widget
+//   cannot be dragged, so the last widget stays. Whether it was released
+//   outside is the drag's outcome (CollectionView::endedOverPreview), not
+//   where the system places the pointer.
 // Clicking a text, history or vertical-bar widget opens its editor sheet
 // (Windows/WidgetEditorSheets.h) on the status item's own widget; closing
 // it gives the widget the width the next start would give it.
@@ -61,6 +64,8 @@ class MenuBarSettingsViewController final : public ObservingPage,
   std::set<std::size_t> draggedIndexPaths;
   // The palette rows being dragged; empty otherwise.
   std::set<std::size_t> draggedTableWidgetIndexPath;
+  // The latest removal effect while it plays (it deletes itself).
+  QPointer<RemovalEffect> removalEffect;
 
   void setMenuBar(std::shared_ptr<IMenuBarController> menuBar) override { menuBar_ = std::move(menuBar); }
   const std::shared_ptr<IMenuBarController>& menuBar() const { return menuBar_; }
@@ -91,7 +96,7 @@ class MenuBarSettingsViewController final : public ObservingPage,
   bool canDragItem(std::size_t index) const override;
   std::string pasteboardEntry(std::size_t index) const override;
   void draggingSessionWillBegin(std::size_t index) override;
-  void draggingSessionEnded(platform::Point screenPoint) override;
+  void draggingSessionEnded(const DragEnd& end) override;
   DragOperation validateDrop(std::size_t proposedIndex) override;
   bool acceptDrop(std::size_t index) override;
 

@@ -4,11 +4,17 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/ui/ImageRendering.h"
 
@@ -163,11 +169,24 @@ void CollectionView::startDrag(std::size_t index) {
   }
   dataSource->draggingSessionWillBegin(index);
   dragging_ = true;
-  drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+  dragOver_ = false;
+  dropTaken_ = false;
+  lastDragPoint_ = QCursor::pos();
+  const Qt::DropAction action = drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
   if (!self) return;
   dragging_ = false;
-  const QPoint end = QCursor::pos();
-  if (dataSource) dataSource->draggingSessionEnded(Point{double(end.x()), double(end.y())});
+  // The pointer's place only places the effect: where the platform knows
+  // it (X11) the release point, else (Wayland) where the drag last was
+  // over the preview.
+  const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  const QPoint end = wayland ? lastDragPoint_ : QCursor::pos();
+  DragEnd ended{endedOverPreview(action, dropTaken_, dragOver_), Point{double(end.x()), double(end.y())}};
+  if (dataSource) dataSource->draggingSessionEnded(ended);
+}
+
+bool CollectionView::endedOverPreview(Qt::DropAction action, bool dropTaken, bool pointerOver) {
+  if (dropTaken) return true;
+  return action == Qt::IgnoreAction && pointerOver;
 }
 
 void CollectionView::dragEnterEvent(QDragEnterEvent* event) {
@@ -175,13 +194,26 @@ void CollectionView::dragEnterEvent(QDragEnterEvent* event) {
     event->ignore();
     return;
   }
+  if (dragging_) {
+    dragOver_ = true;
+    lastDragPoint_ = mapToGlobal(event->position().toPoint());
+  }
   event->acceptProposedAction();
+}
+
+void CollectionView::dragLeaveEvent(QDragLeaveEvent* event) {
+  dragOver_ = false;
+  platform::FlippedView::dragLeaveEvent(event);
 }
 
 void CollectionView::dragMoveEvent(QDragMoveEvent* event) {
   if (!isOwnDrag(event) || !dataSource) {
     event->ignore();
     return;
+  }
+  if (dragging_) {
+    dragOver_ = true;
+    lastDragPoint_ = mapToGlobal(event->position().toPoint());
   }
   const DragOperation operation = dataSource->validateDrop(dropIndex(pointOf(event->position())));
   if (operation == DragOperation::none) {
@@ -197,9 +229,73 @@ void CollectionView::dropEvent(QDropEvent* event) {
     event->ignore();
     return;
   }
+  if (dragging_) dropTaken_ = true;
   dataSource->acceptDrop(dropIndex(pointOf(event->position())));
   // Taken either way: a reorder has happened during the drag already.
   event->accept();
+}
+
+// ---- RemovalEffect ----
+
+RemovalEffect::RemovalEffect()
+    : QWidget(nullptr,
+              Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus) {
+  setObjectName(QStringLiteral("removalEffect"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_DeleteOnClose);
+  setFixedSize(int(side), int(side));
+}
+
+RemovalEffect* RemovalEffect::show(Point screenPoint) {
+  auto* effect = new RemovalEffect;
+  effect->move(int(std::lround(screenPoint.x - side / 2)), int(std::lround(screenPoint.y - side / 2)));
+  effect->QWidget::show();
+  // Frames follow the clock, so a busy machine shortens the puff rather
+  // than stretching it.
+  effect->clock_.start();
+  QObject::connect(&effect->ticks_, &QTimer::timeout, effect, [effect] {
+    effect->progress_ = std::min(1.0, double(effect->clock_.elapsed()) / 1000 / duration);
+    if (effect->progress_ >= 1) {
+      effect->ticks_.stop();
+      effect->close();
+      return;
+    }
+    effect->update();
+  });
+  effect->ticks_.start(16);
+  return effect;
+}
+
+QImage RemovalEffect::frame(double progress, double scale) {
+  progress = std::clamp(progress, 0.0, 1.0);
+  const int pixels = std::max(1, int(std::ceil(side * scale)));
+  QImage picture(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  picture.setDevicePixelRatio(scale);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  // Five puffs drift out from the centre, grow and fade.
+  const QPointF centre(side / 2, side / 2);
+  const double drift = 2 + 6 * progress;
+  const double radius = 3 + 3 * progress;
+  QColor smoke(200, 200, 204);
+  smoke.setAlphaF(float(0.9 * (1 - progress)));
+  p.setBrush(smoke);
+  p.drawEllipse(centre, radius + 1, radius + 1);
+  for (int i = 0; i < 5; ++i) {
+    const double angle = (-90 + i * 72) * M_PI / 180;
+    p.drawEllipse(centre + QPointF(std::cos(angle), std::sin(angle)) * drift, radius, radius);
+  }
+  return picture;
+}
+
+void RemovalEffect::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(QPointF(0, 0), frame(progress_, devicePixelRatioF()));
 }
 
 // ---- The palette ----

@@ -17,8 +17,10 @@
 //
 // Main thread only.
 
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPointer>
+#include <QTimer>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,6 +35,16 @@ namespace Ostravo {
 
 // What a drop over the preview would do.
 enum class DragOperation { none, copy, move };
+
+// How the drag of a preview item ended.
+struct DragEnd {
+  // Released over the preview (dropped there, or given up with the pointer
+  // over it); otherwise it ended anywhere else, also in another program.
+  bool overPreview = false;
+  // Where the pointer was last seen, in the screen's coordinates (y down):
+  // the place of the removal effect.
+  platform::Point screenPoint;
+};
 
 class CollectionViewDelegate {
  public:
@@ -54,8 +66,10 @@ class CollectionViewSource {
   // The drag's payload for the item (the widget's layout entry).
   virtual std::string pasteboardEntry(std::size_t index) const = 0;
   virtual void draggingSessionWillBegin(std::size_t index) = 0;
-  // The drag ended, the pointer at that point of the screen.
-  virtual void draggingSessionEnded(platform::Point screenPoint) = 0;
+  // The drag ended (decided by its outcome, never by where the system says
+  // the pointer is: a Wayland program does not know that outside its
+  // windows).
+  virtual void draggingSessionEnded(const DragEnd& end) = 0;
   // Drops: the index proposed by the pointer's place (equal to the item
   // count behind the last item); a drop on an item is a drop before it.
   virtual DragOperation validateDrop(std::size_t proposedIndex) = 0;
@@ -101,6 +115,13 @@ class CollectionView final : public platform::FlippedView {
   void deselectAll();
   // Selects the item alone (nothing for an index past the end).
   void selectItem(std::size_t index);
+  // Whether a preview drag ended over the preview, from the drop action the
+  // drag answered, whether the preview took the drop, and whether the
+  // pointer was over the preview when the drag was last seen there: a drop
+  // the preview took; no drop at all (released where nothing takes it, or
+  // given up with Escape) with the pointer over the preview. A drop another
+  // window or program took ended outside.
+  static bool endedOverPreview(Qt::DropAction action, bool dropTaken, bool pointerOver);
 
   void layout() override;
 
@@ -110,6 +131,7 @@ class CollectionView final : public platform::FlippedView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
@@ -120,6 +142,35 @@ class CollectionView final : public platform::FlippedView {
   std::optional<std::size_t> pressedIndex_;
   QPoint pressPosition_;
   bool dragging_ = false;
+  // Of the running drag of a preview item: the pointer over the preview
+  // (last seen at lastDragPoint_, screen pixels), the drop taken here.
+  bool dragOver_ = false;
+  bool dropTaken_ = false;
+  QPoint lastDragPoint_;
+};
+
+// The puff of smoke where a widget dragged out of the preview vanished: a
+// small frameless window, centred on the point, that lets the pointer
+// through and closes itself when the puff has faded (duration seconds).
+class RemovalEffect final : public QWidget {
+ public:
+  static constexpr double side = 24;
+  static constexpr double duration = 0.4;
+
+  // Shows a new effect centred on the screen point; it deletes itself.
+  static RemovalEffect* show(platform::Point screenPoint);
+  // The picture at a point of the animation (0: just removed, 1: gone),
+  // side x side points at the scale.
+  static QImage frame(double progress, double scale = 1);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  RemovalEffect();
+  double progress_ = 0;
+  QElapsedTimer clock_;
+  QTimer ticks_;
 };
 
 // One palette row: the kind's icon, name and one-line description.

@@ -1,6 +1,7 @@
 #include "Sondex/Network/NetworkController.h"
 
 #include <algorithm>
+#include <map>
 
 #include "Baselith/DataProvider/NumberIdentifier.h"
 #include "Baselith/DataProvider/StringIdentifier.h"
@@ -18,7 +19,7 @@ using platform::kernel::WirelessDetails;
 namespace {
 
 // The localization key of the display name of an interface kind; null for
-// kinds that have none (loopback and the purely virtual interfaces).
+// the loopback, which is never tracked.
 const char* displayNameKey(InterfaceKind kind) {
   switch (kind) {
     case InterfaceKind::Wireless:
@@ -31,8 +32,17 @@ const char* displayNameKey(InterfaceKind kind) {
       return "INTERFACE_BOND";
     case InterfaceKind::Vlan:
       return "INTERFACE_VLAN";
-    case InterfaceKind::Loopback:
+    case InterfaceKind::Tunnel:
+      return "INTERFACE_VPN";
+    case InterfaceKind::PointToPoint:
+      return "INTERFACE_PPP";
+    case InterfaceKind::MobileBroadband:
+      return "INTERFACE_MOBILE";
+    case InterfaceKind::Virtual:
+      return "INTERFACE_VIRTUAL";
     case InterfaceKind::Other:
+      return "INTERFACE_OTHER";
+    case InterfaceKind::Loopback:
       return nullptr;
   }
   return nullptr;
@@ -189,11 +199,27 @@ void NetworkController::refreshAdapters(const Snapshot& snapshot) {
     primary = snapshot.defaultRouteInterface;
     if (!primary) return;
   }
+  bool added = false;
   for (const auto& sample : snapshot.interfaces) {
     if (!isTrackable(sample)) continue;
     if (primary && sample.name != *primary) continue;
     if (mAdapters_.contains(sample.name)) continue;
     mAdapters_.set(sample.name, makeAdapter(sample.name, &snapshot));
+    added = true;
+  }
+  if (added) nameAdapters();
+}
+
+void NetworkController::nameAdapters() {
+  const auto all = adapters();
+  std::map<std::string, int> uses;
+  for (const auto& adapter : all) {
+    if (auto base = displayName(adapter->identifier())) ++uses[*base];
+  }
+  for (const auto& adapter : all) {
+    auto base = displayName(adapter->identifier());
+    if (base && uses[*base] > 1) base = *base + " (" + adapter->identifier() + ")";
+    adapter->setName(std::move(base));
   }
 }
 

@@ -117,8 +117,8 @@ class NetworkController : public INetworkController {
   void selectAdapter(const NetworkAdapterRef& adapter) override;
   // A new adapter filled with kind, display name and addresses; not added.
   NetworkAdapterRef makeAdapter(const std::string& identifier) override;
-  // The localized name of the interface's kind ("Wi-Fi", "Ethernet", ...),
-  // cached per identifier; absent for kinds without one.
+  // The localized name of the interface's kind ("Wi-Fi", "Ethernet", "VPN",
+  // ...), cached per identifier; absent for the loopback only.
   std::optional<std::string> displayName(const std::string& identifier) override;
   // The interface's first IPv4 or IPv6 address.
   std::optional<std::string> interfaceAddress(const std::string& identifier, bool ipv6) override;
@@ -129,6 +129,8 @@ class NetworkController : public INetworkController {
   // Adds the display names of the interfaces that have none cached yet.
   void refreshAdapterNames();
   // Adds adapters for the interfaces that exist now, by mode; never removes.
+  // Each adapter's name is its kind's display name; where several adapters
+  // share one, the interface's name follows it ("Ethernet (enp3s0)").
   void refreshAdapters();
   // Follows the default route: sets the current adapter and tells the
   // delegate when the route's interface changed.
@@ -148,6 +150,8 @@ class NetworkController : public INetworkController {
   void refreshAdapterNames(const Snapshot& snapshot);
   void refreshAdapters(const Snapshot& snapshot);
   void detectPrimaryAdapter(const Snapshot& snapshot);
+  // Names every adapter, telling apart those of the same display name.
+  void nameAdapters();
   NetworkAdapterRef makeAdapter(const std::string& identifier, const Snapshot* snapshot);
   void measure(const Snapshot& snapshot, double elapsed);
   void publish();

@@ -74,6 +74,11 @@ void LinePlotterBase::applyTruncation(double width) {
   mData_ = thinnedSeries(data(), width, minimumDistance);
 }
 
+void LinePlotterBase::thinDrawnData(double width) {
+  if (truncated_) return;
+  mData_ = thinnedSeries(mData_, width, minimumDistance);
+}
+
 void LinePlotterBase::drawMarkers(const platform::LayerRef& layer, double x, double y) {
   if (!strokeLayer_ || lineJoinMarker != LineJoinMarker::circle || !layer) return;
   auto marker = makeJoinMarker(layer, *strokeLayer_, strokeStartPoint, strokeEndPoint, {x, y}, lineJoinMarkerThickness);
@@ -148,7 +153,7 @@ void CurvedLinePlotter::paintArea(const Path& path) {
 void CurvedLinePlotter::drawDataLine(const platform::LayerRef& layer, double minValue, double maxValue,
                                      double bottomOffset) {
   if (!layer || !strokeLayer_) return;
-  if (truncateData && !truncated_) applyTruncation(layer->frame().width());
+  if (truncateData) thinDrawnData(layer->frame().width());
   if (mData_.size() < 2) return;
   paintLine(dataPath(layer, minValue, maxValue, bottomOffset, 0));
 }

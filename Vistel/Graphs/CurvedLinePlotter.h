@@ -74,6 +74,9 @@ class LinePlotterBase : public PlotterBase {
 
   // Rebuilds the drawn values from the data for the width (thinnedSeries).
   void applyTruncation(double width);
+  // Thins the values being drawn (the draw's snapshot of the data, never the
+  // live data, which another thread may have changed since) to the width.
+  void thinDrawnData(double width);
   // A circle marker at a join, in the colour of the line's gradient there.
   void drawMarkers(const platform::LayerRef& layer, double x, double y);
 

@@ -48,7 +48,7 @@ void PositiveNegativePlotter::applyTruncation(double width) {
 void PositiveNegativePlotter::drawLine(const platform::LayerRef& layer, double minValue, double maxValue,
                                        double bottomOffset) {
   if (!layer) return;
-  if (truncateData && !truncated_) applyTruncation(layer->frame().width());
+  if (truncateData && !truncated_) mData_ = thinnedSeries(mData_, layer->frame().width(), minimumDistance);
   const std::size_t count = mData_.size();
   if (count < 2) return;
   if (!mData_.front() && drawNilMode_ != DrawNilMode::drawMinValue) return;

@@ -71,6 +71,8 @@ class PositiveNegativePlotter : public PlotterBase {
   double yPosition(std::optional<double> value, double minValue, double maxValue, double height,
                    double bottomOffset) const;
   void applyTruncation(double width);
+  // Draws the line through the values drawn (a draw's snapshot of the data;
+  // with truncateData, thinned from that snapshot to the layer's width).
   void drawLine(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset);
   void drawBaseline(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset);
 

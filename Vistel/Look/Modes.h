@@ -41,9 +41,6 @@ std::optional<ScaleMode> scaleModeFromRawValue(double raw);
 
 enum class TextAlignMode { evenly, centered };
 
-// An empty holder of the library's resources.
-class Resources {};
-
 class TextUtilities {
  public:
   // The system font of the size (bold where asked), the colour and a fresh

@@ -117,6 +117,8 @@ void TourViewController::viewWillAppear() {
 }
 
 void TourViewController::showPage(int index) {
+  // The buttons, dots and host are made with the view; load it first.
+  view();
   removeAllSubviews(*hostView_);
   if (index < 0 || std::size_t(index) >= pages_.size()) return;
   platform::View* page = pages_[std::size_t(index)]->view();
@@ -126,13 +128,15 @@ void TourViewController::showPage(int index) {
 }
 
 void TourViewController::previousClicked() {
+  view();
   const int current = dotsView_->selectedDot();
-  const int index = current != 0 ? current - 1 : dotsView_->count() - 1;
+  const int index = current > 0 ? current - 1 : int(pages_.size()) - 1;
   dotsView_->setSelectedDot(index);
   showPage(index);
 }
 
 void TourViewController::nextClicked() {
+  view();
   const int current = dotsView_->selectedDot();
   const int index = current < int(pages_.size()) - 1 ? current + 1 : 0;
   dotsView_->setSelectedDot(index);

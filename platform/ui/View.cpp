@@ -753,4 +753,41 @@ void addConstrainedSubview(View& superview, View* view, const EdgeConstants& edg
   if (edges.height) View::constrain(view, LayoutAttribute::Height, *edges.height);
 }
 
+MaskedOverlayView::MaskedOverlayView(View* view, View* overlay) : view_(view), overlay_(overlay) {
+  for (View* part : {view_, overlay_}) {
+    addSubview(part);
+    // Painted here, through each other, never on their own.
+    part->setHiddenView(true);
+  }
+  setFrameSize(intrinsicContentSize());
+}
+
+Size MaskedOverlayView::intrinsicContentSize() const {
+  const Size natural = view_->intrinsicContentSize();
+  const Size frame = view_->frame().size;
+  return {natural.width == noIntrinsicMetric ? frame.width : natural.width,
+          natural.height == noIntrinsicMetric ? frame.height : natural.height};
+}
+
+void MaskedOverlayView::layout() {
+  View::layout();
+  view_->setFrame(bounds());
+  overlay_->setFrame(bounds());
+}
+
+void MaskedOverlayView::draw(GraphicsContext& context, const Rect&) {
+  layoutSubtreeIfNeeded();
+  const double scale = std::max(1.0, devicePixelRatioF());
+  const QImage shape = view_->renderToImage(scale);
+  QImage picture = overlay_->renderToImage(scale);
+  {
+    QPainter mask(&picture);
+    mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    mask.drawImage(QPointF(0, 0), shape);
+  }
+  context.painter().drawImage(QPointF(0, 0), picture);
+}
+
+MaskedOverlayView* maskedOverlay(View* view, View* overlay) { return new MaskedOverlayView(view, overlay); }
+
 }  // namespace platform

@@ -288,6 +288,32 @@ class FlippedView : public View {
   bool isFlipped() const override { return true; }
 };
 
+// Shows an overlay through another view's own shape: the overlay (a
+// gradient, a picture, ...) is painted only where the view paints, as
+// opaque as the view is there (a gradient through text, for example). The
+// view keeps its layout but is not shown itself. Both become subviews
+// filling this one; its natural size, and its first frame, is the view's
+// (its intrinsicContentSize, its frame size for a dimension it leaves open).
+class MaskedOverlayView : public View {
+ public:
+  MaskedOverlayView(View* view, View* overlay);
+
+  View* maskView() const { return view_; }
+  View* overlay() const { return overlay_; }
+
+  bool isFlipped() const override { return true; }
+  Size intrinsicContentSize() const override;
+  void layout() override;
+  void draw(GraphicsContext& context, const Rect& dirty) override;
+
+ private:
+  View* view_;
+  View* overlay_;
+};
+
+// The view with the overlay shown through its shape (MaskedOverlayView).
+MaskedOverlayView* maskedOverlay(View* view, View* overlay);
+
 // Pins the view's edges to its superview's (edge = superview's edge +
 // constant, each constant added as it is); nothing without a superview.
 void pinEdgesToSuperview(View& view, double top = 0, double leading = 0, double bottom = 0, double trailing = 0);

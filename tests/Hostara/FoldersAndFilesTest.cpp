@@ -263,6 +263,34 @@ TEST(Finder, ListingsCountsAndDates) {
   EXPECT_FALSE(Hostara::Finder::creationDate((root / "missing").string()));
 }
 
+TEST(Finder, CountsFoldersBelowTheTopAndFilesAtTheTopWithoutPrinting) {
+  struct Case {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    long folderCount;
+    long fileCount;
+  };
+  const Case cases[] = {
+      {{}, {}, 0, 0},
+      {{}, {"e1", "e2"}, 0, 0},  // only empty folders
+      {{"a", "b", "c"}, {}, 0, 3},
+      {{"a", ".hidden", "s/b", "s/t/c"}, {"s/u"}, 2, 1},  // t and u below s; a alone at the top
+      {{".h/x", "y"}, {".h/z"}, 0, 1},                    // hidden entries and their contents left out
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder folder;
+    for (const auto& f : c.files) write(folder.path() / f, "1");
+    for (const auto& d : c.folders) fs::create_directories(folder.path() / d);
+    testing::internal::CaptureStdout();
+    const long folders = Hostara::Finder::countItems(folder.path(), true);
+    const long files = Hostara::Finder::countItems(folder.path(), false);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(folders, c.folderCount) << testing::PrintToString(c.files);
+    EXPECT_EQ(files, c.fileCount) << testing::PrintToString(c.files);
+    EXPECT_EQ(printed, "");
+  }
+}
+
 TEST(Finder, LastUseComesFromTheRecentlyUsedList) {
   testing_support::ScopedXdgFolders xdg;
   fs::path used = xdg.root() / "a b#c.txt";

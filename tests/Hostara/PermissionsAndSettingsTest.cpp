@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Hostara/Permissions/FolderBookmark.h"
 #include "Hostara/Permissions/FolderPermissions.h"
@@ -284,9 +285,72 @@ TEST_F(SettingsDesktop, KdeOpensModulesAndLacksSomePages) {
   EXPECT_TRUE(Hostara::SystemSettings::icon());
 }
 
+TEST_F(SettingsDesktop, CinnamonXfceMateAndLxqtOpenThePagesTheyHave) {
+  for (const char* program :
+       {"cinnamon-settings", "xfce4-settings-manager", "xfce4-notifyd-config", "xfce4-display-settings",
+        "mate-control-center", "mate-notification-properties", "mate-keyboard-properties", "lxqt-config",
+        "lxqt-config-notificationd", "lxqt-config-monitor", "lxqt-config-input"}) {
+    std::ofstream(bin_ / program) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(bin_ / program, fs::perms::owner_all);
+  }
+  using Open = std::function<bool()>;
+  const Open notifications = [] { return Hostara::Permissions::openNotificationSettings(); };
+  const Open privacy = [] { return Hostara::SystemSettings::openPage(Hostara::SystemSettingsPage::privacy); };
+  const Open sharing = [] { return Hostara::SystemSettings::openPage(Hostara::SystemSettingsPage::sharing); };
+  const Open display = [] { return Hostara::SystemSettings::openPanel("display", std::nullopt, "display"); };
+  const Open keyboard = [] { return Hostara::SystemSettings::openPanel("keyboard", std::nullopt, "keyboard"); };
+  const Open network = [] { return Hostara::SystemSettings::openPanel("network", std::nullopt, "network"); };
+  const Open start = [] { return Hostara::SystemSettings::open(); };
+  using Launch = std::pair<std::string, std::vector<std::string>>;
+  struct Case {
+    const char* desktop;
+    Hostara::SettingsDesktop kind;
+    Open open;
+    std::optional<Launch> launch;  // absent: the desktop lacks the page
+  } cases[] = {
+      {"X-Cinnamon", Hostara::SettingsDesktop::cinnamon, notifications, Launch{"cinnamon-settings", {"notifications"}}},
+      {"X-Cinnamon", Hostara::SettingsDesktop::cinnamon, privacy, Launch{"cinnamon-settings", {"privacy"}}},
+      {"X-Cinnamon", Hostara::SettingsDesktop::cinnamon, network, Launch{"cinnamon-settings", {"network"}}},
+      {"X-Cinnamon", Hostara::SettingsDesktop::cinnamon, sharing, std::nullopt},
+      {"X-Cinnamon", Hostara::SettingsDesktop::cinnamon, start, Launch{"cinnamon-settings", {}}},
+      {"XFCE", Hostara::SettingsDesktop::xfce, notifications, Launch{"xfce4-notifyd-config", {}}},
+      {"XFCE", Hostara::SettingsDesktop::xfce, display, Launch{"xfce4-display-settings", {}}},
+      {"XFCE", Hostara::SettingsDesktop::xfce, privacy, std::nullopt},
+      {"XFCE", Hostara::SettingsDesktop::xfce, network, std::nullopt},
+      {"XFCE", Hostara::SettingsDesktop::xfce, start, Launch{"xfce4-settings-manager", {}}},
+      {"MATE", Hostara::SettingsDesktop::mate, notifications, Launch{"mate-notification-properties", {}}},
+      {"MATE", Hostara::SettingsDesktop::mate, keyboard, Launch{"mate-keyboard-properties", {}}},
+      {"MATE", Hostara::SettingsDesktop::mate, sharing, std::nullopt},
+      {"MATE", Hostara::SettingsDesktop::mate, start, Launch{"mate-control-center", {}}},
+      {"LXQt", Hostara::SettingsDesktop::lxqt, notifications, Launch{"lxqt-config-notificationd", {}}},
+      {"LXQt", Hostara::SettingsDesktop::lxqt, display, Launch{"lxqt-config-monitor", {}}},
+      {"LXQt", Hostara::SettingsDesktop::lxqt, keyboard, Launch{"lxqt-config-input", {}}},
+      {"LXQt", Hostara::SettingsDesktop::lxqt, privacy, std::nullopt},
+      {"LXQt", Hostara::SettingsDesktop::lxqt, start, Launch{"lxqt-config", {}}},
+  };
+  for (const Case& c : cases) {
+    env_.set("XDG_CURRENT_DESKTOP", c.desktop);
+    EXPECT_EQ(Hostara::SystemSettings::currentDesktop(), c.kind) << c.desktop;
+    launcher_.launches.clear();
+    testing_support::LogCapture log;
+    EXPECT_EQ(c.open(), c.launch.has_value()) << c.desktop;
+    if (c.launch) {
+      EXPECT_EQ(launches(), (Launches{*c.launch})) << c.desktop;
+    } else {
+      EXPECT_TRUE(launches().empty()) << c.desktop;
+      EXPECT_TRUE(log.contains("has no such page")) << c.desktop;
+    }
+  }
+  // A page program that is not installed: false, with a log line.
+  env_.set("XDG_CURRENT_DESKTOP", "XFCE");
+  testing_support::LogCapture log;
+  EXPECT_FALSE(Hostara::SystemSettings::openPanel("keyboard", std::nullopt, "keyboard"));
+  EXPECT_TRUE(log.contains("not installed"));
+}
+
 TEST_F(SettingsDesktop, AnUnknownDesktopOrAMissingProgramOpensNothing) {
   testing_support::LogCapture log;
-  env_.set("XDG_CURRENT_DESKTOP", "XFCE");
+  env_.set("XDG_CURRENT_DESKTOP", "Hyprland");
   EXPECT_FALSE(Hostara::SystemSettings::openPage(Hostara::SystemSettingsPage::privacy));
   EXPECT_FALSE(Hostara::SystemSettings::open());
   env_.set("XDG_CURRENT_DESKTOP", std::nullopt);

@@ -166,6 +166,45 @@ TEST_F(AppDelegateTest, ARowShowingTheTaskCountAsksForItAfterTheFirstRefresh) {
   EXPECT_FALSE(app().menuBar().holdsTaskRequest());
 }
 
+TEST_F(AppDelegateTest, ARowShowingTheConnectionCountShowsItAndCountsOnlyWhileItDoes) {
+  struct Case {
+    const char* layout;
+    bool shows;
+  } cases[] = {{"0,CONNECTIONS", true}, {"1,N_S_UL,CONNECTIONS", true}, {"1,N_S_UL,N_S_DL", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    app_.reset();
+    controller_.reset();
+    Settings::menuBarString.set(c.layout);
+    launched();
+    auto& tables = dynamic_cast<testing_support::FakeConnectionsController&>(app().controller()->connections());
+    tables.rows.resize(3);
+    run(2, 1000, 100);
+    EXPECT_EQ(app().menuBar().holdsConnectionRequest(), c.shows);
+    auto& store = app().controller()->container().store();
+    if (!c.shows) {
+      EXPECT_EQ(tables.calls, 0);  // nobody shows it: no tick reads the socket tables
+      EXPECT_FALSE(store.identifier("CONNECTIONS"));
+      continue;
+    }
+    EXPECT_EQ(store.valueAs<std::int64_t>("CONNECTIONS"), 3);
+    auto* widget = app().menuBar().widgets().front();
+    const std::string shown = c.layout[0] == '0' ? dynamic_cast<SingleLineView&>(*widget).textLayer()->string()
+                                                 : dynamic_cast<DoubleLineView&>(*widget).lower().text->string();
+    EXPECT_EQ(shown, "3");
+    // Once the row no longer shows it, the ticks stop reading the tables.
+    if (c.layout[0] == '0') {
+      dynamic_cast<SingleLineView&>(*widget).setId("N_S_UL");
+    } else {
+      dynamic_cast<DoubleLineView&>(*widget).setLowerIdentifier("N_S_DL");
+    }
+    EXPECT_FALSE(app().menuBar().holdsConnectionRequest());
+    const int calls = tables.calls;
+    run(3, 1000, 100);
+    EXPECT_EQ(tables.calls, calls);
+  }
+}
+
 TEST_F(AppDelegateTest, AChangedIntervalReachesTheContainer) {
   launched();
   Settings::interval.set(2);  // posts "IntervalChanged"
@@ -227,26 +266,31 @@ TEST_F(AppDelegateTest, ThePublicAddressEntryShowsWhatTheLookupFound) {
 
 TEST_F(AppDelegateTest, TheInterfaceMenuFollowsDetectionAndTheChoice) {
   source_->add("wlan0", platform::kernel::InterfaceKind::Wireless);
-  source_->add("veth0", platform::kernel::InterfaceKind::Other);  // no display name, no entry
+  source_->add("veth0", platform::kernel::InterfaceKind::Virtual);
+  source_->add("tun0", platform::kernel::InterfaceKind::Tunnel);
+  source_->add("enp3s0", platform::kernel::InterfaceKind::Ethernet);
   launched();
   run(1, 0, 0);
   auto submenu = [&] {
     openMenu();
     return describe(*entry("Network Interface")->submenu());
   };
-  EXPECT_THAT(submenu(), ElementsAre("[x] Detect Automatically", "-", "Ethernet", "Wi-Fi"));
+  EXPECT_THAT(submenu(), ElementsAre("[x] Detect Automatically", "-", "Ethernet (enp3s0)", "Ethernet (eth0)", "VPN",
+                                     "Virtual Ethernet", "Wi-Fi"));
 
   auto adapters = entry("Network Interface")->submenu();
-  adapters->itemAt(3)->perform();
+  adapters->itemAt(6)->perform();
   EXPECT_EQ(Settings::customAdapter(), "wlan0");
   EXPECT_EQ(app().controller()->adapter()->identifier(), "wlan0");
-  EXPECT_THAT(submenu(), ElementsAre("Detect Automatically", "-", "Ethernet", "[x] Wi-Fi"));
+  EXPECT_THAT(submenu(), ElementsAre("Detect Automatically", "-", "Ethernet (enp3s0)", "Ethernet (eth0)", "VPN",
+                                     "Virtual Ethernet", "[x] Wi-Fi"));
 
   entry("Network Interface")->submenu()->itemAt(0)->perform();
   EXPECT_EQ(Settings::customAdapter(), std::nullopt);
   run(1, 0, 0);
   EXPECT_EQ(app().controller()->adapter()->identifier(), "eth0");
-  EXPECT_THAT(submenu(), ElementsAre("[x] Detect Automatically", "-", "Ethernet", "Wi-Fi"));
+  EXPECT_THAT(submenu(), ElementsAre("[x] Detect Automatically", "-", "Ethernet (enp3s0)", "Ethernet (eth0)", "VPN",
+                                     "Virtual Ethernet", "Wi-Fi"));
 }
 
 TEST_F(AppDelegateTest, TogglesSwitchTheOppositeOfWhatTheyShow) {

@@ -45,13 +45,18 @@ class FakeProcessorController final : public Sondex::OwnStoreProvider<Sondex::IP
 // Lists the rows a test gives it; counts the calls that asked for names.
 class FakeConnectionsController final : public Sondex::IConnectionsController {
  public:
-  std::uint32_t count() const override { return static_cast<std::uint32_t>(rows.size()); }
+  std::uint32_t count() const override {
+    ++calls;
+    return static_cast<std::uint32_t>(rows.size());
+  }
   std::vector<Sondex::NetworkConnection> connections(bool hosts, bool services) const override {
     if (hosts || services) ++resolvingCalls;
+    ++calls;
     return rows;
   }
   std::vector<Sondex::NetworkConnection> rows;
   mutable int resolvingCalls = 0;
+  mutable int calls = 0;  // every reading of the tables (rows or count)
 };
 
 }  // namespace testing_support

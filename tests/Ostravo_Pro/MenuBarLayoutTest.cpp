@@ -251,6 +251,40 @@ TEST_F(MenuBarLayout, TheRowAsksForTheTaskCountWhileAWidgetShowsIt) {
   EXPECT_FALSE(row.holdsTaskRequest());
 }
 
+TEST_F(MenuBarLayout, TheRowAsksForTheConnectionCountWhileAWidgetShowsIt) {
+  Sondex::SamplingRequests requests{{}, {}};
+  auto counter = [&] { return requests.make(); };
+  struct Case {
+    const char* layout;
+    bool asks;
+  } cases[] = {
+      {"1,N_S_UL,N_S_DL", false},       {"0,CONNECTIONS", true}, {"1,CONNECTIONS,CONNECTIONS", true},
+      {"5;1,N_S_UL,CONNECTIONS", true}, {"0,TASKS;6", false},
+  };
+  for (const Case& c : cases) {
+    MenuBarController row(c.layout);
+    EXPECT_FALSE(row.holdsConnectionRequest()) << c.layout;
+    row.setConnectionCounter(counter);
+    EXPECT_EQ(row.holdsConnectionRequest(), c.asks) << c.layout;
+    EXPECT_EQ(requests.held(), c.asks ? 1u : 0u) << c.layout;
+  }
+  EXPECT_EQ(requests.held(), 0u);
+  // Changes of the row are followed; one request for the whole row.
+  MenuBarController row("0,N_S_UL;0,N_S_DL");
+  row.setConnectionCounter(counter);
+  dynamic_cast<SingleLineView&>(*row.widgets()[0]).setId("CONNECTIONS");
+  dynamic_cast<SingleLineView&>(*row.widgets()[1]).setId("CONNECTIONS");
+  EXPECT_EQ(requests.held(), 1u);
+  row.removeWidget(0);
+  EXPECT_EQ(requests.held(), 1u);
+  row.removeWidget(0);
+  EXPECT_EQ(requests.held(), 0u);
+  // A counter whose source is gone hands out an empty request: nothing held.
+  MenuBarController orphan("0,CONNECTIONS");
+  orphan.setConnectionCounter([] { return Sondex::SamplingRequest{}; });
+  EXPECT_FALSE(orphan.holdsConnectionRequest());
+}
+
 TEST_F(MenuBarLayout, ChangingAKeySavesThroughTheDelegateOnly) {
   MenuBarController row("0,N_S_UL;1,N_S_UL,N_S_DL;2,N_S_DL;3,N_S_DL");
   dynamic_cast<SingleLineView&>(*row.widgets()[0]).setId("N_TD_DL");

@@ -107,6 +107,22 @@ TEST_F(WindowsTest, TheOverlayShowsTheInterfaceItsRatesAndThePublicAddressAfterE
   EXPECT_EQ(page.download->stringValue(), "32 Kb/s");
 }
 
+TEST_F(WindowsTest, AnInterfaceOfAnyKindCarryingTheDefaultRouteIsNamed) {
+  const std::pair<const char*, platform::kernel::InterfaceKind> kinds[] = {
+      {"wg0", platform::kernel::InterfaceKind::Tunnel},
+      {"ppp0", platform::kernel::InterfaceKind::PointToPoint},
+      {"wwan0", platform::kernel::InterfaceKind::MobileBroadband},
+  };
+  auto& page = overlay();
+  for (const auto& [name, kind] : kinds) source_->add(name, kind);
+  for (const auto& [name, expected] :
+       {std::pair{"wg0", "VPN"}, std::pair{"ppp0", "PPP"}, std::pair{"wwan0", "Mobile Broadband"}}) {
+    source_->route(name);
+    run(2, 1024, 1024);
+    EXPECT_EQ(page.adapterName->stringValue(), expected) << name;
+  }
+}
+
 TEST_F(WindowsTest, AWifiInterfaceShowsTheWifiSymbolAndLosingTheInterfaceKeepsIt) {
   source_->add("wlan0", platform::kernel::InterfaceKind::Wireless);
   source_->route("wlan0");

@@ -89,7 +89,7 @@ TEST_F(PagesTest, TheConnectionsPageShowsCardsCheckBoxesAndCleanNames) {
   EXPECT_TRUE(page->resolveHost->isChecked());
   EXPECT_FALSE(page->resolveProtocol->isChecked());
   EXPECT_EQ(page->totalConnections->text(), "10000");  // no grouping separators
-  EXPECT_EQ(page->maxConnections->text(), "-");
+  EXPECT_EQ(page->maxConnections->text(), "10000");
   const auto& model = page->model();
   EXPECT_EQ(model.rowCount(), 10000);
   EXPECT_EQ(model.data(model.index(0), Ostravo::ConnectionListModel::foreignRole).toString().toStdString(),
@@ -108,6 +108,29 @@ TEST_F(PagesTest, TheConnectionsPageShowsCardsCheckBoxesAndCleanNames) {
   page->viewWillAppear();
   EXPECT_TRUE(page->resolveHost->isChecked());
   page->viewDidDisappear();
+}
+
+TEST_F(PagesTest, TheConnectionsMaximumIsKeptWhileThePageIsShown) {
+  // Before the page: nobody asks, no tick reads the tables.
+  run(3, 0, 0);
+  EXPECT_EQ(connections().calls, 0);
+  struct Step {
+    std::size_t rows;
+    const char* total;
+    const char* max;
+  } steps[] = {{5, "5", "5"}, {8, "8", "8"}, {2, "2", "8"}, {0, "0", "8"}};
+  connections().rows.resize(steps[0].rows);
+  auto page = appear<Ostravo::ConnectionsViewController>();
+  for (const Step& s : steps) {
+    connections().rows.resize(s.rows);
+    run(1, 0, 0);
+    EXPECT_EQ(page->totalConnections->text().toStdString(), s.total) << s.rows;
+    EXPECT_EQ(page->maxConnections->text().toStdString(), s.max) << s.rows;
+  }
+  page->viewDidDisappear();
+  const int calls = connections().calls;
+  run(3, 0, 0);
+  EXPECT_EQ(connections().calls, calls);
 }
 
 TEST_F(PagesTest, TheTrafficOverviewShowsSixRowsWithCurvesOnTheFirstFour) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/qtestsupport_core.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QToolBar>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -387,7 +389,7 @@ TEST_F(SettingsWindowTest, DraggingInThePreviewMovesTheEntryTheSameWayInTheStore
     page.draggingSessionWillBegin(c.from);
     for (std::size_t p : c.proposals) EXPECT_EQ(page.validateDrop(p), DragOperation::move);
     EXPECT_FALSE(page.acceptDrop(c.proposals.back()));
-    page.draggingSessionEnded({-500, -500});
+    page.draggingSessionEnded({false, {-500, -500}});
     EXPECT_EQ(Settings::menuBarString(), c.expected);
     EXPECT_EQ(previewLayout(), c.expected);
     EXPECT_EQ(log.posted.size(), c.posts);
@@ -399,21 +401,72 @@ TEST_F(SettingsWindowTest, ADragEndingOutsideThePreviewRemovesTheWidgetAndOneIns
   MenuBarSettingsViewController& page = editor("0,N_S_UL;4;2,N_S_DL");
   page.collectionView->setFrame(platform::Rect::make(0, 0, 500, 100));
   const platform::Rect onScreen = page.collectionView->screenRect();
+  // The drag's outcome decides, wherever the pointer is said to be.
   page.draggingSessionWillBegin(1);
-  page.draggingSessionEnded({onScreen.midX(), onScreen.midY()});
+  page.draggingSessionEnded({true, {onScreen.maxX() + 40, onScreen.midY()}});
   EXPECT_EQ(menuBar_->serialize(), "0,N_S_UL;4;2,N_S_DL");
+  EXPECT_FALSE(page.removalEffect);
   NotificationLog log;
   page.draggingSessionWillBegin(1);
-  page.draggingSessionEnded({onScreen.maxX() + 40, onScreen.midY()});
+  page.draggingSessionEnded({false, {onScreen.midX(), onScreen.midY()}});
   EXPECT_EQ(Settings::menuBarString(), "0,N_S_UL;2,N_S_DL");
   EXPECT_EQ(previewLayout(), "0,N_S_UL;2,N_S_DL");
   EXPECT_EQ(log.posted, std::vector<std::string>{Names::menuBarLayoutChange});
   EXPECT_TRUE(page.draggedIndexPaths.empty());
+  // The puff plays centred on the point, lets the pointer through and goes by itself.
+  ASSERT_TRUE(page.removalEffect);
+  EXPECT_TRUE(page.removalEffect->isVisible());
+  EXPECT_EQ(page.removalEffect->geometry(),
+            QRect(int(std::lround(onScreen.midX() - 12)), int(std::lround(onScreen.midY() - 12)), 24, 24));
+  EXPECT_TRUE(page.removalEffect->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page.removalEffect.isNull(); }, 20000));
 
   // A row of one widget cannot be dragged, so the last widget stays.
   MenuBarSettingsViewController& single = editor("1,N_S_UL,N_S_DL");
   EXPECT_FALSE(single.canDragItem(0));
   EXPECT_TRUE(editor("1,N_S_UL,N_S_DL;4").canDragItem(0));
+}
+
+// Where a preview drag ended: (drop action, drop taken by the preview,
+// pointer last over the preview) -> over the preview.
+TEST_F(SettingsWindowTest, ADragEndsOverThePreviewByItsOutcomeNotByThePointersPlace) {
+  struct Case {
+    Qt::DropAction action;
+    bool taken;
+    bool over;
+    bool overPreview;
+  } cases[] = {
+      {Qt::MoveAction, true, true, true},       // dropped in the preview
+      {Qt::IgnoreAction, false, true, true},    // given up (Escape) or refused over it
+      {Qt::IgnoreAction, false, false, false},  // released where nothing takes it
+      {Qt::CopyAction, false, false, false},    // another program took it
+      {Qt::MoveAction, false, false, false},    // another window took it
+      {Qt::MoveAction, false, true, false},     // taken elsewhere after passing over the preview
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CollectionView::endedOverPreview(c.action, c.taken, c.over), c.overPreview)
+        << int(c.action) << c.taken << c.over;
+  }
+}
+
+TEST_F(SettingsWindowTest, TheRemovalPuffGrowsAndFadesAway) {
+  auto alphaAt = [](const QImage& picture, double x, double y) {
+    return qAlpha(picture.pixel(int(x * picture.devicePixelRatio()), int(y * picture.devicePixelRatio())));
+  };
+  const double middle = RemovalEffect::side / 2;
+  const QImage start = RemovalEffect::frame(0, 2);
+  const QImage half = RemovalEffect::frame(0.5, 2);
+  const QImage end = RemovalEffect::frame(1, 2);
+  EXPECT_EQ(start.size(), QSize(48, 48));
+  EXPECT_GT(alphaAt(start, middle, middle), 200);
+  EXPECT_EQ(alphaAt(start, 1, 1), 0);  // the corners stay clear
+  EXPECT_GT(alphaAt(half, middle, middle), 0);
+  EXPECT_LT(alphaAt(half, middle, middle), alphaAt(start, middle, middle));
+  // The puffs drift outward: 7 points above the centre is smoke only later.
+  EXPECT_GT(alphaAt(half, middle, middle - 9), alphaAt(start, middle, middle - 9));
+  for (int y = 0; y < end.height(); ++y) {
+    for (int x = 0; x < end.width(); ++x) ASSERT_EQ(qAlpha(end.pixel(x, y)), 0);
+  }
 }
 
 TEST_F(SettingsWindowTest, PaletteEntriesLandWhereTheyAreDropped) {

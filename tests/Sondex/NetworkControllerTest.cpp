@@ -166,7 +166,7 @@ TEST_F(NetworkControllerTest, AdaptersCarryKindNameAndFirstAddresses) {
   EXPECT_EQ(get("br0")->type(), AdapterType::unknown);
   EXPECT_EQ(get("br0")->name(), "Bridge");
   EXPECT_EQ(get("veth0")->type(), AdapterType::unknown);
-  EXPECT_FALSE(get("veth0")->name());
+  EXPECT_EQ(get("veth0")->name(), "Network");  // a kind the kernel does not tell
 
   // A display name seen once stays, whatever the interface turns into.
   source->kinds["en0"] = InterfaceKind::Wireless;
@@ -182,6 +182,51 @@ TEST_F(NetworkControllerTest, AdaptersCarryKindNameAndFirstAddresses) {
   source->addAddress("en0", AF_INET, "172.16.0.3");
   controller->update(1.0);
   EXPECT_EQ(get("en0")->ipv4(), "172.16.0.3");
+}
+
+TEST_F(NetworkControllerTest, EveryInterfaceThatCarriesTrafficHasANameAndTwinsAreToldApart) {
+  // Every kind but the loopback is named, whichever carries the default route.
+  struct Case {
+    const char* identifier;
+    InterfaceKind kind;
+    const char* name;
+  } cases[] = {
+      {"tun0", InterfaceKind::Tunnel, "VPN"},
+      {"ppp0", InterfaceKind::PointToPoint, "PPP"},
+      {"wwan0", InterfaceKind::MobileBroadband, "Mobile Broadband"},
+      {"veth0", InterfaceKind::Virtual, "Virtual Ethernet"},
+      {"br0", InterfaceKind::Bridge, "Bridge"},
+      {"usb0", InterfaceKind::Other, "Network"},
+  };
+  for (const Case& c : cases) {
+    for (AdapterMode mode : {AdapterMode::primary, AdapterMode::all}) {
+      auto scripted = std::make_shared<ScriptedNetworkSource>();
+      scripted->add("lo", InterfaceKind::Loopback, IFF_UP | IFF_LOOPBACK);
+      scripted->add(c.identifier, c.kind);
+      scripted->route(c.identifier);
+      NetworkController controller(scripted, mode);
+      controller.update(0);
+      ASSERT_TRUE(controller.adapter()) << c.identifier;
+      EXPECT_EQ(controller.adapter()->name(), c.name) << c.identifier;
+      EXPECT_EQ(controller.adapters().size(), 1u) << c.identifier;  // never the loopback
+    }
+  }
+
+  // Two of a kind carry their interface's name; a kind alone does not. A
+  // second one that comes later renames the first.
+  source->add("enp3s0");
+  source->add("wg0", InterfaceKind::Tunnel);
+  auto controller = makeController();
+  controller->refreshAdapters();
+  auto name = [&](const char* identifier) { return controller->mAdapters().get(identifier).value()->name(); };
+  EXPECT_EQ(name("en0"), "Ethernet (en0)");
+  EXPECT_EQ(name("enp3s0"), "Ethernet (enp3s0)");
+  EXPECT_EQ(name("en1"), "Wi-Fi");
+  EXPECT_EQ(name("wg0"), "VPN");
+  source->add("tun0", InterfaceKind::Tunnel);
+  controller->refreshAdapters();
+  EXPECT_EQ(name("wg0"), "VPN (wg0)");
+  EXPECT_EQ(name("tun0"), "VPN (tun0)");
 }
 
 TEST_F(NetworkControllerTest, ThePrimaryMovesInModeAll) {

@@ -1,6 +1,9 @@
 // The straight line, positive/negative and percentage plotters, on plain
 // layers.
 
+#include <functional>
+
+#include "Vistel/Graphs/CurvedLinePlotter.h"
 #include "Vistel/Graphs/PercentageBarPlotter.h"
 #include "Vistel/Graphs/PositiveNegativePlotter.h"
 #include "Vistel/Graphs/StraightLinePlotter.h"
@@ -193,6 +196,62 @@ TEST_F(LinePlottersTest, ThePositiveNegativeGeometryKeepsItsLineWidthAndBaseline
   p.draw(host_, 0, 10, 0);
   ASSERT_EQ(p.drawnData().size(), 20u);
   EXPECT_EQ(p.drawnData()[1], 3);
+}
+
+// A plotter whose data changes after every read, as when another thread sets
+// it while a draw runs: the first read answers 60 values of 1, every later
+// read 60 values of 9.
+template <class Plotter>
+class ChangingData : public Plotter {
+ public:
+  using Plotter::Plotter;
+  Series data() const override { return Series(60, reads_++ == 0 ? 1.0 : 9.0); }
+
+ private:
+  mutable int reads_ = 0;
+};
+
+TEST_F(LinePlottersTest, ThinningWorksOnTheDrawsSnapshotOfTheData) {
+  // 60 values on 100 points with distance 5 keep every third: 20 values, all
+  // from the snapshot the draw took first.
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<IDataPlotter>()> make;
+    std::function<Series(IDataPlotter&)> drawn;
+  };
+  auto line = [](LinePlotterBase& p) {
+    p.truncateData = true;
+    p.lineWidth = 2;
+  };
+  const Case cases[] = {
+      {"curved",
+       [&] {
+         auto p = std::make_shared<ChangingData<CurvedLinePlotter>>(std::vector<Color>{Color::rgba(1, 0, 0)});
+         line(*p);
+         return p;
+       },
+       [](IDataPlotter& p) { return static_cast<CurvedLinePlotter&>(p).drawnData(); }},
+      {"straight",
+       [&] {
+         auto p = std::make_shared<ChangingData<StraightLinePlotter>>(Color::rgba(0, 0, 1), false);
+         line(*p);
+         return p;
+       },
+       [](IDataPlotter& p) { return static_cast<StraightLinePlotter&>(p).drawnData(); }},
+      {"positive/negative",
+       [] {
+         auto p = std::make_shared<ChangingData<PositiveNegativePlotter>>(Color::rgba(0, 1, 0), Color::rgba(1, 0, 0));
+         p->truncateData = true;
+         return p;
+       },
+       [](IDataPlotter& p) { return static_cast<PositiveNegativePlotter&>(p).drawnData(); }},
+  };
+  for (const Case& c : cases) {
+    auto p = c.make();
+    p->draw(host_, 0, 10, 0);
+    const Series drawn = c.drawn(*p);
+    EXPECT_EQ(drawn, Series(20, 1.0)) << c.name;
+  }
 }
 
 TEST_F(LinePlottersTest, ThePercentageBandCoversItsShareOfTheWidthOrNothing) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <thread>
+#include <type_traits>
 #include <unordered_set>
 
 #include "Vistel/Graphs/GraphOptions.h"
@@ -11,6 +12,7 @@
 #include "Vistel/Look/DrawingHelpers.h"
 #include "Vistel/Look/Gradients.h"
 #include "Vistel/Look/Modes.h"
+#include "Vistel/Look/Resources.h"
 #include "Vistel/Look/SharedValues.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/Locale.h"
@@ -62,6 +64,14 @@ TEST(ConstantsTest, PixelsOnAScaleOneScreenAreWholePoints) {
   EXPECT_EQ(Constants::emptyString(), "");
   EXPECT_EQ(GradientText::defaultText(), "");
   EXPECT_EQ(GridOptions().gridLineWidth, 2.0);
+}
+
+// The modes and the resource bundle are used together (one translation unit
+// includes both); the library's one resource holder type comes from the
+// bundle's header.
+TEST(ModesTest, TheModesAndTheResourceBundleGoTogether) {
+  static_assert(std::is_empty_v<Resources>);
+  EXPECT_EQ(bundle().name(), "Vistel_Vistel");
 }
 
 TEST(ModesTest, ScaleModesByRawValue) {

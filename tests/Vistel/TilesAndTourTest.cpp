@@ -3,6 +3,10 @@
 // reaches the delegate, the dots' geometry and clicks (also for counts,
 // sizes and distances that make no dots), and paging with wrap-around.
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "Vistel/Tiles/TileView.h"
 #include "Vistel/Tour/Tour.h"
 #include "tests/Vistel/ControlTestSupport.h"
@@ -292,6 +296,25 @@ TEST_F(TourTest, OnePageHidesTheControlsAndNoPagesShowNothing) {
   tour_->previousClicked();
   tour_->nextClicked();
   EXPECT_EQ(shown(), -1);
+}
+
+TEST_F(TourTest, PagingBeforeTheViewIsLoadedLoadsItFirst) {
+  // Each entry is called on a fresh pager whose view was never asked for.
+  const std::vector<std::pair<std::function<void(TourViewController&)>, int>> cases = {
+      {[](TourViewController& t) { t.showPage(2); }, 2},
+      {[](TourViewController& t) { t.nextClicked(); }, 1},
+      {[](TourViewController& t) { t.previousClicked(); }, 2},
+  };
+  for (const auto& [call, page] : cases) {
+    platform::Storyboard::clear();
+    tour_ = TourController::makeViewController();
+    ASSERT_TRUE(tour_);
+    pages(3);
+    ASSERT_FALSE(tour_->isViewLoaded());
+    call(*tour_);
+    EXPECT_TRUE(tour_->isViewLoaded());
+    EXPECT_EQ(shown(), page);
+  }
 }
 
 TEST_F(TourTest, AnotherControllerUnderTheTourSceneGivesNoPager) {

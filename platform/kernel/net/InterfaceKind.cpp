@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -12,6 +14,10 @@ namespace {
 
 constexpr int kHardwareLoopback = 772;  // ARPHRD_LOOPBACK
 constexpr int kHardwareEther = 1;       // ARPHRD_ETHER
+constexpr int kHardwarePpp = 512;       // ARPHRD_PPP
+constexpr int kHardwareRawIp = 519;     // ARPHRD_RAWIP, cellular modems
+// IP-in-IP, IPv6 tunnel, SIT, GRE, IPv6 GRE, and none (tun, WireGuard).
+constexpr int kHardwareTunnels[] = {768, 769, 776, 778, 823, 65534};
 
 bool isPlainName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
@@ -61,7 +67,15 @@ InterfaceKind describeInterface(const FileReader& sys, std::string_view name, in
   if (devtype == "bridge") return InterfaceKind::Bridge;
   if (devtype == "bond") return InterfaceKind::Bond;
   if (devtype == "vlan") return InterfaceKind::Vlan;
-  if (devtype.empty() && hardware == kHardwareEther && exists("device")) return InterfaceKind::Ethernet;
+  if (devtype == "wwan" || hardware == kHardwareRawIp) return InterfaceKind::MobileBroadband;
+  if (devtype == "wireguard" || exists("tun_flags") ||
+      std::find(std::begin(kHardwareTunnels), std::end(kHardwareTunnels), hardware) != std::end(kHardwareTunnels)) {
+    return InterfaceKind::Tunnel;
+  }
+  if (hardware == kHardwarePpp || devtype == "ppp") return InterfaceKind::PointToPoint;
+  if (devtype.empty() && hardware == kHardwareEther) {
+    return exists("device") ? InterfaceKind::Ethernet : InterfaceKind::Virtual;
+  }
   return InterfaceKind::Other;
 }
 

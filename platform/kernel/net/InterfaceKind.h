@@ -8,13 +8,17 @@
 namespace platform::kernel {
 
 enum class InterfaceKind {
-  Other,  // virtual interfaces (veth, tun, dummy, ...) and anything unknown
+  Other,  // anything not below (a USB gadget, InfiniBand, ...)
   Loopback,
   Ethernet,  // a wired interface backed by a device
   Wireless,
   Bridge,
   Bond,
   Vlan,
+  Tunnel,           // tun/tap, WireGuard and IP tunnels: VPNs
+  PointToPoint,     // PPP (dial-up, PPPoE, some modems)
+  MobileBroadband,  // a cellular modem's data interface (DEVTYPE wwan, raw IP)
+  Virtual,          // Ethernet without a device: veth, dummy, macvlan, ...
 };
 
 // Reads /sys/class/net/<name> below the reader's root. index is the

@@ -12,6 +12,7 @@
 #include "Hostara/System/MacSystem.h"
 #include "platform/core/Clock.h"
 #include "platform/kernel/registry/RegistryEntry.h"
+#include "tests/Hostara/system/FactsTree.h"
 #include "tests/platform/kernel/Fixtures.h"
 #include "tests/support/TempFolder.h"
 
@@ -80,19 +81,7 @@ TEST(MachineFacts, AnArmMachineWithADeviceTree) {
   EXPECT_EQ(details->description, "-");
 }
 
-namespace {
-
-// A small tree with only the files a test writes.
-struct Tree {
-  testing_support::TempFolder folder;
-  void write(const std::string& path, const std::string& text) {
-    fs::create_directories((folder.path() / path).parent_path());
-    folder.write(path, text);
-  }
-  MachineFacts facts() const { return MachineFacts(folder.path().string()); }
-};
-
-}  // namespace
+using facts_testing::Tree;
 
 TEST(MachineFacts, ProcessorMakerFromVendorAndArchitecture) {
   struct Case {
@@ -195,8 +184,8 @@ TEST(OperatingSystemFacts, VersionTextsFromOsRelease) {
   EXPECT_EQ(pc.versionText(), "12 (Build 6.1.0-18-amd64)");
   EXPECT_EQ(pc.macOSVersionText(), "Debian GNU/Linux 12 (Build 6.1.0-18-amd64)");
   EXPECT_EQ(pc.majorVersion(), 12);
-  EXPECT_EQ(pc.currentReleaseName(), "Debian GNU/Linux");
-  EXPECT_EQ(pc.versionDescription(), "Debian GNU/Linux 12 (Build 6.1.0-18-amd64)");
+  EXPECT_EQ(pc.currentReleaseName(), "Debian GNU/Linux Bookworm");
+  EXPECT_EQ(pc.versionDescription(), "Debian GNU/Linux Bookworm 12 (Build 6.1.0-18-amd64)");
   EXPECT_EQ(pc.productVersion(), "12");
 
   // Boot time from /proc/stat against the wall clock; a clock behind it shows "-".

@@ -6,7 +6,8 @@
 // interval is stored; the layout editor takes a separator dragged from the
 // palette (the stored layout gains it and the row's picture widens), swaps
 // two widgets dragged over each other, removes one dragged out of the
-// window, and a single-line widget's sheet makes it show today's download.
+// window (its puff of smoke plays where it was let go), and a single-line
+// widget's sheet makes it show today's download.
 // Pictures stay in the build folder (settings-general.png,
 // settings-layout.png, settings-sheet.png).
 
@@ -188,6 +189,15 @@ class SettingsWindowOnXvfb : public testing::Test {
     }
     return std::nullopt;
   }
+  // Waits for the program's next line that holds the text (at most 20 s).
+  std::optional<std::string> waitForOutput(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto line = program_->readLine(2s);
+      if (line && line->find(text) != std::string::npos) return line;
+    }
+    return std::nullopt;
+  }
   int rowWidth() {
     // The picture is rewritten twice a second: read a whole one.
     for (int i = 0; i < 10; ++i) {
@@ -257,9 +267,17 @@ TEST_F(SettingsWindowOnXvfb, TheSettingsChangeTheRunningProgramAsTheUserWorksThe
   drag(sx + kPreviewLeft + 30, sy + kPreviewTop + 11, sx + kPreviewLeft + 74 + 8 + 50, sy + kPreviewTop + 11);
   EXPECT_TRUE(waitForLayout([](const std::string& s) { return s == "0,N_S_DL;1,N_S_UL,N_S_DL;4"; })) << storedLayout();
 
-  // The separator, now third, out of the window: it is gone.
-  drag(sx + kPreviewLeft + 74 + 8 + 74 + 8 + 8, sy + kPreviewTop + 11, sx + 300, sy + settings->height + 120);
+  // The separator, now third, out of the window: it is gone, in a puff of
+  // smoke where it was let go.
+  const int outX = sx + 300, outY = sy + settings->height + 120;
+  drag(sx + kPreviewLeft + 74 + 8 + 74 + 8 + 8, sy + kPreviewTop + 11, outX, outY);
   EXPECT_TRUE(waitForLayout([](const std::string& s) { return s == "0,N_S_DL;1,N_S_UL,N_S_DL"; })) << storedLayout();
+  auto removed = waitForOutput("dragged out of the preview and removed");
+  ASSERT_TRUE(removed) << "no removal effect was played";
+  std::smatch at;
+  ASSERT_TRUE(std::regex_search(*removed, at, std::regex(R"(plays at (-?\d+),(-?\d+))"))) << *removed;
+  EXPECT_NEAR(std::stoi(at[1]), outX, 2) << *removed;
+  EXPECT_NEAR(std::stoi(at[2]), outY, 2) << *removed;
 
   // The single-line widget's sheet: two steps down from the download rate
   // is today's download; Escape closes the sheet.

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <memory>
 
 #include "platform/ui/Appearance.h"
 #include "platform/ui/GraphicsContext.h"
@@ -233,3 +235,76 @@ TEST_F(ViewTest, ARepaintOfARectangleIsAskedInTheViewsCoordinates) {
 }
 
 }  // namespace
+
+namespace {
+
+// A half-transparent disc in the left half of its bounds (its natural size
+// is 40 x 20) over nothing.
+class DiscView : public View {
+ public:
+  using View::View;
+  bool isFlipped() const override { return true; }
+  Size intrinsicContentSize() const override { return {40, 20}; }
+  void draw(GraphicsContext& c, const Rect&) override {
+    QPainter& p = c.painter();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 255));
+    p.drawEllipse(QRectF(0, 0, 20, 20));
+    p.setBrush(QColor(0, 0, 0, 128));
+    p.fillRect(QRectF(30, 5, 10, 10), QColor(0, 0, 0, 128));
+  }
+};
+
+// Left half green, right half blue: an overlay that fills whatever it is given.
+class HalvesView : public View {
+ public:
+  using View::View;
+  void draw(GraphicsContext& c, const Rect&) override {
+    c.fillRect(Rect::make(0, 0, bounds().width() / 2, bounds().height()), Color::rgba(0, 1, 0));
+    c.fillRect(Rect::make(bounds().width() / 2, 0, bounds().width() / 2, bounds().height()), Color::rgba(0, 0, 1));
+  }
+};
+
+}  // namespace
+
+TEST_F(ViewTest, AMaskedOverlayShowsTheOverlayThroughTheViewsShape) {
+  auto* disc = new DiscView;
+  auto* halves = new HalvesView;
+  std::unique_ptr<MaskedOverlayView> masked(maskedOverlay(disc, halves));
+  // The view's natural size; the view keeps its layout but is not shown.
+  EXPECT_EQ(masked->frame().size, (Size{40, 20}));
+  EXPECT_EQ(masked->intrinsicContentSize(), (Size{40, 20}));
+  EXPECT_EQ(masked->subviews(), (std::vector<View*>{disc, halves}));
+  EXPECT_TRUE(disc->isHiddenView());
+  masked->setFrameSize({40, 20});
+  masked->layoutSubtreeIfNeeded();
+  EXPECT_EQ(disc->frame(), Rect::make(0, 0, 40, 20));
+  EXPECT_EQ(halves->frame(), Rect::make(0, 0, 40, 20));
+
+  struct Case {
+    int x, y;
+    QColor colour;
+  } cases[] = {
+      {10, 10, QColor(0, 255, 0, 255)},  // inside the disc, over the green half
+      {1, 1, QColor(0, 0, 0, 0)},        // the disc's corner: outside its shape
+      {25, 10, QColor(0, 0, 0, 0)},      // between the shapes
+      {35, 10, QColor(0, 0, 255, 128)},  // the half-transparent square, over the blue half
+  };
+  for (double scale : {1.0, 2.0}) {
+    QImage picture = masked->renderToImage(scale).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(picture.size(), QSize(int(40 * scale), int(20 * scale)));
+    for (const Case& c : cases) {
+      const QColor seen = picture.pixelColor(int(c.x * scale), int(c.y * scale));
+      EXPECT_NEAR(seen.alpha(), c.colour.alpha(), 2) << c.x << "," << c.y << " at " << scale;
+      if (c.colour.alpha() == 0) continue;
+      EXPECT_NEAR(seen.red(), c.colour.red(), 2) << c.x << "," << c.y;
+      EXPECT_NEAR(seen.green(), c.colour.green(), 2) << c.x << "," << c.y;
+      EXPECT_NEAR(seen.blue(), c.colour.blue(), 2) << c.x << "," << c.y;
+    }
+  }
+  // A view without a natural size keeps its frame's.
+  auto* plain = new View(Rect::make(0, 0, 12, 7));
+  std::unique_ptr<MaskedOverlayView> sized(maskedOverlay(plain, new HalvesView));
+  EXPECT_EQ(sized->frame().size, (Size{12, 7}));
+}

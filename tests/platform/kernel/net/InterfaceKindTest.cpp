@@ -51,6 +51,13 @@ TEST(InterfaceKind, TellsKindsFromSysfs) {
   tree.add("veth1", 8, 1);  // virtual: no device behind it
   tree.add("tun0", 9, 65534);
   tree.add("usb0", 10, 1, "gadget", {"device"});
+  tree.add("wg0", 13, 65534, "wireguard");
+  tree.add("tap0", 14, 1, "", {"tun_flags"});
+  tree.add("ppp0", 15, 512);
+  tree.add("wwan0", 16, 519, "wwan", {"device"});
+  tree.add("wwp0s20f0u2i12", 17, 519);  // raw IP without DEVTYPE
+  tree.add("gre1", 18, 778);
+  tree.add("dummy0", 19, 1);
   auto sys = tree.reader();
 
   struct Case {
@@ -65,9 +72,16 @@ TEST(InterfaceKind, TellsKindsFromSysfs) {
       {"br0", 5, InterfaceKind::Bridge},
       {"bond0", 6, InterfaceKind::Bond},
       {"enp3s0.7", 7, InterfaceKind::Vlan},
-      {"veth1", 8, InterfaceKind::Other},
-      {"tun0", 9, InterfaceKind::Other},
+      {"veth1", 8, InterfaceKind::Virtual},
+      {"tun0", 9, InterfaceKind::Tunnel},
       {"usb0", 10, InterfaceKind::Other},
+      {"wg0", 13, InterfaceKind::Tunnel},
+      {"tap0", 14, InterfaceKind::Tunnel},
+      {"ppp0", 15, InterfaceKind::PointToPoint},
+      {"wwan0", 16, InterfaceKind::MobileBroadband},
+      {"wwp0s20f0u2i12", 17, InterfaceKind::MobileBroadband},
+      {"gre1", 18, InterfaceKind::Tunnel},
+      {"dummy0", 19, InterfaceKind::Virtual},
       // Not there, or the folder belongs to another interface of that name.
       {"eth9", 11, InterfaceKind::Other},
       {"enp3s0", 12, InterfaceKind::Other},
