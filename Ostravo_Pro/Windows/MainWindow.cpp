@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -65,6 +66,17 @@ std::vector<PageRow> pageTable() {
 
 constexpr int kTitleRole = Qt::UserRole + 1;
 
+class RowHeightDelegate final : public QStyledItemDelegate {
+ public:
+  RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+  }
+
+ private:
+  int height_;
+};
+
 // The sidebar's outline: group headings are not entries, so the arrow keys
 // step over them (Down from the last entry of a group goes to the first of
 // the next one).
@@ -103,7 +115,9 @@ void SideBarViewController::loadView() {
   tree->setIconSize(QSize(16, 16));
   tree->setFrameShape(QFrame::NoFrame);
   tree->setSelectionMode(QAbstractItemView::SingleSelection);
-  tree->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(int(rowHeight)));
+  // The row height by a delegate: a style sheet would replace the palette
+  // of the appearance.
+  tree->setItemDelegate(new RowHeightDelegate(int(rowHeight), tree));
   outlineView = tree;
   QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this] { selectionChanged(); });
 
@@ -254,7 +268,12 @@ void ContentViewController::show(std::shared_ptr<platform::ViewController> page)
   if (onScreen_) page->viewWillAppear();
   // The page fills the pane, and scrolls where the pane is smaller than
   // the page's minimum size.
-  if (scroll_) scroll_->setWidget(next);
+  if (scroll_) {
+    scroll_->setWidget(next);
+    // The scroll area makes its page fill its background, which a page does
+    // not paint: the window's shows through instead.
+    next->setAutoFillBackground(false);
+  }
   next->show();
   current_ = std::move(page);
   if (onScreen_) current_->viewDidAppear();

@@ -656,8 +656,52 @@ int contrastIn(const QImage& image, const QRect& area) {
   return most;
 }
 
+// The colour most pixels of the window have where no window listed after
+// it (above it) lies.
+QColor backgroundOf(const QImage& image, const std::vector<Described>& lines, const Described& window) {
+  std::vector<QRect> above;
+  bool after = false;
+  for (const Described& d : lines) {
+    if (&d == &window) {
+      after = true;
+    } else if (after && d.depth == 0 && d.kind == "platform::Window") {
+      above.push_back(d.rect);
+    }
+  }
+  std::map<QRgb, int> counts;
+  const QRect within = window.rect.intersected(image.rect());
+  for (int y = within.top(); y <= within.bottom(); ++y) {
+    for (int x = within.left(); x <= within.right(); ++x) {
+      if (std::any_of(above.begin(), above.end(), [&](const QRect& r) { return r.contains(x, y); })) continue;
+      ++counts[image.pixel(x, y)];
+    }
+  }
+  QRgb best = 0;
+  int most = -1;
+  for (const auto& [colour, n] : counts) {
+    if (n > most) {
+      best = colour;
+      most = n;
+    }
+  }
+  return QColor(best);
+}
+
+// Whether a window listed after this one (above it) covers part of the area.
+bool coveredByLater(const std::vector<Described>& lines, const Described& window, const QRect& area) {
+  bool after = false;
+  for (const Described& d : lines) {
+    if (&d == &window) {
+      after = true;
+    } else if (after && d.depth == 0 && d.kind == "platform::Window" && d.rect.intersects(area)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Every window shown: its background in the appearance, and every text in
-// it standing out from what lies behind it.
+// it that no other window covers standing out from what lies behind it.
 void expectReadable(const QImage& image, const std::vector<Described>& lines, bool dark, const std::string& where) {
   const Described* window = nullptr;
   int texts = 0;
@@ -665,7 +709,7 @@ void expectReadable(const QImage& image, const std::vector<Described>& lines, bo
     if (d.depth == 0) {
       window = d.kind == "platform::Window" ? &d : nullptr;
       if (!window) continue;
-      const int background = commonColour(image, d.rect).lightness();
+      const int background = backgroundOf(image, lines, d).lightness();
       if (dark) {
         EXPECT_LT(background, 110) << where << ": the background of \"" << d.fact("title") << "\"";
       } else {
@@ -675,6 +719,7 @@ void expectReadable(const QImage& image, const std::vector<Described>& lines, bo
     }
     if (!window || d.fact("text").empty() || d.kind == "entry") continue;
     if (d.rect.width() < 6 || d.rect.height() < 6 || !window->rect.contains(d.rect.center())) continue;
+    if (coveredByLater(lines, *window, d.rect)) continue;
     ++texts;
     EXPECT_GE(contrastIn(image, d.rect.intersected(window->rect)), 45)
         << where << ": \"" << d.fact("text") << "\" (" << d.kind << ") does not stand out";
@@ -739,11 +784,11 @@ TEST_F(MainWindowOnXvfb, EveryPageIsReadableDarkAndLightAndASchemeChangeReachesE
   const auto changed = std::chrono::steady_clock::now();
   changeScheme(2);
   bool allLight = false;
-  for (int i = 0; i < 60 && !allLight; ++i) {
+  for (int i = 0; i < 20 && !allLight; ++i) {
     QImage image = grab("light-three-windows.png");
     allLight = true;
     for (const auto& d : lines) {
-      if (d.depth == 0 && d.kind == "platform::Window" && commonColour(image, d.rect).lightness() <= 160)
+      if (d.depth == 0 && d.kind == "platform::Window" && backgroundOf(image, lines, d).lightness() <= 160)
         allLight = false;
     }
   }
