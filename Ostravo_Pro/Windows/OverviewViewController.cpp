@@ -61,7 +61,7 @@ void OverviewViewController::loadView() {
   auto* root = new platform::FlippedView(Rect::make(0, 0, 690, 600));
   // Narrower or lower than this the pane scrolls: the tiles and columns
   // stand at fixed places, the graph needs some height.
-  root->setMinimumSize(680, 470);
+  root->setMinimumSize(670, 470);
   setView(root);
   connectionType = new platform::ImageView(Rect::make(0, 0, 22, 22));
   platform::addConstrainedSubview(*root, connectionType, {.top = 20, .leading = 20, .width = 22, .height = 22});

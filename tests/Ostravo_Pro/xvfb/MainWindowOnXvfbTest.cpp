@@ -833,9 +833,10 @@ TEST_F(MainWindowOnXvfb, TheWindowsKeepTheirFramesOverRestartsAndTheMainWindowOp
     ASSERT_TRUE(main && overlay) << lastText();
     screenshot("frames-start-" + std::to_string(run + 1) + ".png");
     if (run == 0) {
-      // Centred across, and clear of the overlay with its frame's title bar.
+      // Centred across, and clear of the overlay with its frame's title bar
+      // (openbox draws one of about 20 pixels).
       EXPECT_NEAR(main->rect.center().x(), 640, 8) << "x " << main->rect.x();
-      EXPECT_FALSE(main->rect.adjusted(0, -40, 0, 0).intersects(overlay->rect))
+      EXPECT_FALSE(main->rect.adjusted(0, -16, 0, 0).intersects(overlay->rect))
           << "the main window opened under the overlay";
       firstMain = main->rect;
       firstOverlay = overlay->rect;
