@@ -928,7 +928,9 @@ TEST_F(MainWindowOnXvfb, TheKeyboardDrivesTheWindows) {
   auto chosenPage = [](const std::vector<Described>& l) {
     std::vector<std::string> checked;
     for (const auto& d : l)
-      if (d.kind == "QToolButton" && d.fact("checked") == "yes") checked.push_back(d.fact("text"));
+      if (d.kind == "QToolButton" && d.fact("checked") == "yes" &&
+          (d.fact("text") == "General" || d.fact("text") == "Status Item" || d.fact("text") == "Sensor Helper"))
+        checked.push_back(d.fact("text"));
     return checked.size() == 1 ? checked.front() : std::string();
   };
   const std::string general = chosenPage(lines);
@@ -973,9 +975,12 @@ TEST_F(MainWindowOnXvfb, AtTheMinimumSizeEveryPageShowsOrScrollsToAllItsContent)
   const Described* window = findLine(lines, [](const Described& d) { return isWindowTitled(d, "Overview"); });
   ASSERT_TRUE(window) << lastText();
   EXPECT_EQ(window->rect.size(), QSize(640, 420));
+  int groupDepth = 1000;
+  for (const auto& d : lines)
+    if (d.kind == "item") groupDepth = std::min(groupDepth, d.depth);
   std::vector<std::string> titles;
   for (const auto& d : lines)
-    if (d.kind == "item" && d.depth > 1) titles.push_back(d.fact("text"));
+    if (d.kind == "item" && d.depth > groupDepth) titles.push_back(d.fact("text"));
   ASSERT_EQ(titles.size(), 9u) << lastText();
   for (const std::string& title : titles) {
     SCOPED_TRACE(title);
