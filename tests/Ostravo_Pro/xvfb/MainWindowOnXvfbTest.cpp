@@ -656,17 +656,12 @@ int contrastIn(const QImage& image, const QRect& area) {
   return most;
 }
 
-// The colour most pixels of the window have where no window listed after
-// it (above it) lies.
+// The colour most pixels of the window have where no other window lies (the
+// description does not tell which lies above).
 QColor backgroundOf(const QImage& image, const std::vector<Described>& lines, const Described& window) {
   std::vector<QRect> above;
-  bool after = false;
   for (const Described& d : lines) {
-    if (&d == &window) {
-      after = true;
-    } else if (after && d.depth == 0 && d.kind == "platform::Window") {
-      above.push_back(d.rect);
-    }
+    if (&d != &window && d.depth == 0 && d.kind == "platform::Window") above.push_back(d.rect);
   }
   std::map<QRgb, int> counts;
   const QRect within = window.rect.intersected(image.rect());
@@ -687,15 +682,10 @@ QColor backgroundOf(const QImage& image, const std::vector<Described>& lines, co
   return QColor(best);
 }
 
-// Whether a window listed after this one (above it) covers part of the area.
-bool coveredByLater(const std::vector<Described>& lines, const Described& window, const QRect& area) {
-  bool after = false;
+// Whether another window overlaps part of the area.
+bool overlapsAnother(const std::vector<Described>& lines, const Described& window, const QRect& area) {
   for (const Described& d : lines) {
-    if (&d == &window) {
-      after = true;
-    } else if (after && d.depth == 0 && d.kind == "platform::Window" && d.rect.intersects(area)) {
-      return true;
-    }
+    if (&d != &window && d.depth == 0 && d.kind == "platform::Window" && d.rect.intersects(area)) return true;
   }
   return false;
 }
@@ -719,7 +709,7 @@ void expectReadable(const QImage& image, const std::vector<Described>& lines, bo
     }
     if (!window || d.fact("text").empty() || d.kind == "entry") continue;
     if (d.rect.width() < 6 || d.rect.height() < 6 || !window->rect.contains(d.rect.center())) continue;
-    if (coveredByLater(lines, *window, d.rect)) continue;
+    if (overlapsAnother(lines, *window, d.rect)) continue;
     ++texts;
     EXPECT_GE(contrastIn(image, d.rect.intersected(window->rect)), 45)
         << where << ": \"" << d.fact("text") << "\" (" << d.kind << ") does not stand out";
