@@ -665,6 +665,10 @@ QColor backgroundOf(const QImage& image, const std::vector<Described>& lines, co
   }
   std::map<QRgb, int> counts;
   const QRect within = window.rect.intersected(image.rect());
+  // A window that lies wholly on another one (the settings window on the
+  // main window) is taken whole.
+  const bool inside = std::any_of(above.begin(), above.end(), [&](const QRect& r) { return r.contains(within); });
+  if (inside) above.clear();
   for (int y = within.top(); y <= within.bottom(); ++y) {
     for (int x = within.left(); x <= within.right(); ++x) {
       if (std::any_of(above.begin(), above.end(), [&](const QRect& r) { return r.contains(x, y); })) continue;
