@@ -19,9 +19,9 @@ QPointer<QMessageBox> shown;
 QString localized(const char* key) { return QString::fromStdString(bundle().localizedString(key)); }
 
 // A box with the texts and the buttons in the order given; the first is the
-// default and the Escape answer.
+// default, the one at `escape` the Escape answer (also of closing the box).
 std::unique_ptr<QMessageBox> makeBox(QMessageBox::Icon icon, const std::string& message, const std::string& information,
-                                     std::initializer_list<QString> titles, QWidget* parent = nullptr) {
+                                     std::initializer_list<QString> titles, QWidget* parent = nullptr, int escape = 0) {
   auto box = std::make_unique<QMessageBox>(parent);
   QList<QObject*> buttons;
   box->setIcon(icon);
@@ -33,10 +33,8 @@ std::unique_ptr<QMessageBox> makeBox(QMessageBox::Icon icon, const std::string& 
     auto* button = box->addButton(title, n == 0 ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
     button->setObjectName(QStringLiteral("alertButton%1").arg(n));
     buttons.append(button);
-    if (n == 0) {
-      box->setDefaultButton(button);
-      box->setEscapeButton(button);
-    }
+    if (n == 0) box->setDefaultButton(button);
+    if (n == escape) box->setEscapeButton(button);
     ++n;
   }
   box->setProperty("alertButtons", QVariant::fromValue(buttons));
@@ -102,7 +100,9 @@ void Alert::confirmSheet(QWidget* window, const std::string& message, const std:
 void Alert::requestText(const std::string& message, const std::string& information,
                         const std::optional<std::string>& defaultText,
                         const std::function<void(const std::string&, bool)>& completion) {
-  auto box = makeBox(QMessageBox::NoIcon, message, information, {localized("OK"), localized("CANCEL")});
+  // "OK" is the default, "CANCEL" the answer of Escape and of closing the box.
+  auto box =
+      makeBox(QMessageBox::NoIcon, message, information, {localized("OK"), localized("CANCEL")}, nullptr, /*escape=*/1);
   // "OK" answers with the text: its role is the accepting one here.
   auto* field = new QLineEdit(QString::fromStdString(defaultText.value_or("")));
   field->setObjectName(QStringLiteral("alertTextField"));

@@ -6,8 +6,9 @@
 // - Button titles "NO", "YES", "OK" and "CANCEL" are looked up in Hostara's
 //   bundle (the key itself when it has no text); the message's "OK" is the
 //   literal text.
-// - The first button added is the default (and the Escape answer): "NO" of
-//   the questions, "OK" of the text request. The buttons are named
+// - The first button added is the default (Return): "NO" of the questions,
+//   "OK" of the text request. Escape and closing the box answer as the
+//   cancelling button: "NO" of the questions, "CANCEL" of the text request. The buttons are named
 //   "alertButton0", "alertButton1" in the order added (and the text field
 //   "alertTextField"), so a test or an accessibility client can find them.
 // - Only the "YES" button answers true; closing the box any other way

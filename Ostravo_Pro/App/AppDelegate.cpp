@@ -17,6 +17,7 @@
 #include "Ostravo_Pro/MenuBar/Widget.h"
 #include "platform/core/Resources.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/Window.h"
 
 namespace Ostravo {
 namespace {
@@ -25,6 +26,9 @@ using platform::MenuItem;
 
 // The helper application is told to quit with this system-wide notification.
 constexpr const char* kTerminateHelper = "TerminateHelper";
+// The keys the status menu shows; they act in every window of the program too.
+constexpr const char* kOverlayKeys = "Ctrl+O";
+constexpr const char* kQuitKeys = "Ctrl+Q";
 
 std::string text(const char* key) { return platform::mainBundle().localizedString(key); }
 
@@ -46,6 +50,7 @@ AppDelegate::~AppDelegate() {
   controller_->removeObserver(this);
   registrations_.removeAll();
   menu_->menuNeedsUpdate = nullptr;
+  platform::Window::setApplicationKeyEquivalents({});
   releaseView();
   // The status item leaves the bar before the widgets it showed go.
   menuBarController_->mainItem()->setMenu(nullptr);
@@ -62,6 +67,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   registrations_.observe(NotificationNames::refresh, [this] { refresh(); });
   registrations_.observe(NotificationNames::modeChanged, [this] { initView(); });
 
+  platform::Window::setApplicationKeyEquivalents(
+      {{kOverlayKeys, [this] { toggleOverlay(); }}, {kQuitKeys, [this] { quit(); }}});
   if (Settings::overlayOnStart()) showOverlay();
   showFirstStart();
 
@@ -195,7 +202,7 @@ void AppDelegate::menuWillOpen() {
   menu_->removeAllItems();
   menu_->addItem(item("OPEN", [this] { open(); }));
   menu_->addItem(item(
-      "SHOW_OVERLAY", [this] { toggleOverlay(); }, "Ctrl+O"));
+      "SHOW_OVERLAY", [this] { toggleOverlay(); }, kOverlayKeys));
   menu_->addItem(MenuItem::separator());
   auto adapters = item("NETWORK_ADAPTER", nullptr);
   adapters->setSubmenu(adapterMenu());
@@ -219,7 +226,7 @@ void AppDelegate::menuWillOpen() {
   menu_->addItem(item("ABOUT", [this] { about(); }));
   menu_->addItem(MenuItem::separator());
   menu_->addItem(item(
-      "QUIT", [this] { quit(); }, "Ctrl+Q"));
+      "QUIT", [this] { quit(); }, kQuitKeys));
 }
 
 platform::MenuItemRef AppDelegate::publicAddressItem() {

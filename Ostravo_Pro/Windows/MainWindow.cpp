@@ -3,7 +3,9 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -64,6 +66,32 @@ std::vector<PageRow> pageTable() {
 
 constexpr int kTitleRole = Qt::UserRole + 1;
 
+class RowHeightDelegate final : public QStyledItemDelegate {
+ public:
+  RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+  }
+
+ private:
+  int height_;
+};
+
+// The sidebar's outline: group headings are not entries, so the arrow keys
+// step over them (Down from the last entry of a group goes to the first of
+// the next one).
+class SideBarOutline final : public QTreeWidget {
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+    QModelIndex next = QTreeWidget::moveCursor(action, modifiers);
+    const bool up = action == MoveUp || action == MovePrevious || action == MovePageUp || action == MoveEnd;
+    auto isEntry = [](const QModelIndex& index) { return bool(index.flags() & Qt::ItemIsSelectable); };
+    while (next.isValid() && !isEntry(next)) next = up ? indexAbove(next) : indexBelow(next);
+    // Past the first or the last entry nothing moves.
+    return next.isValid() ? next : currentIndex();
+  }
+};
+
 }  // namespace
 
 std::string PageTitles::overview() { return localized("OVERVIEW"); }
@@ -76,7 +104,7 @@ std::string PageTitles::trafficOverview() { return localized("TRAFFIC_OVERVIEW")
 SideBarViewController::~SideBarViewController() { delegate = nullptr; }
 
 void SideBarViewController::loadView() {
-  auto* tree = new QTreeWidget;
+  auto* tree = new SideBarOutline;
   tree->setObjectName(QStringLiteral("sideBar"));
   tree->setHeaderHidden(true);
   tree->setColumnCount(1);
@@ -87,7 +115,9 @@ void SideBarViewController::loadView() {
   tree->setIconSize(QSize(16, 16));
   tree->setFrameShape(QFrame::NoFrame);
   tree->setSelectionMode(QAbstractItemView::SingleSelection);
-  tree->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(int(rowHeight)));
+  // The row height by a delegate: a style sheet would replace the palette
+  // of the appearance.
+  tree->setItemDelegate(new RowHeightDelegate(int(rowHeight), tree));
   outlineView = tree;
   QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this] { selectionChanged(); });
 
@@ -207,21 +237,43 @@ void SideBarViewController::preferencesClicked() {
 
 // ---- Content pane ----
 
+void ContentViewController::loadView() {
+  auto* pane = new platform::View(Rect::make(0, 0, 690, 600));
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("pageScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  // The window's background shows through: the page draws on it.
+  scroll->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
+  scroll_ = scroll;
+  auto* host = new platform::HostingView(scroll, Rect::make(0, 0, 690, 600));
+  pane->addSubview(host);
+  platform::pinEdgesToSuperview(*host);
+  setView(pane);
+}
+
 void ContentViewController::show(std::shared_ptr<platform::ViewController> page) {
   if (!page || page == current_) return;
-  platform::View* pane = view();
+  view();
   std::shared_ptr<platform::ViewController> old = std::move(current_);
   if (old) {
     if (onScreen_) old->viewWillDisappear();
-    old->view()->removeFromSuperview();
+    // The scroll area lets go of the page; its controller keeps it.
+    if (scroll_ && scroll_->widget() == old->view()) scroll_->takeWidget();
     old->view()->hide();
     if (onScreen_) old->viewDidDisappear();
   }
   platform::View* next = page->view();
   if (onScreen_) page->viewWillAppear();
-  pane->addSubview(next);
-  platform::pinEdgesToSuperview(*next);
-  next->setFrame(Rect::make(0, 0, pane->frame().size.width, pane->frame().size.height));
+  // The page fills the pane, and scrolls where the pane is smaller than
+  // the page's minimum size.
+  if (scroll_) {
+    scroll_->setWidget(next);
+    // The scroll area makes its page fill its background, which a page does
+    // not paint: the window's shows through instead.
+    next->setAutoFillBackground(false);
+  }
   next->show();
   current_ = std::move(page);
   if (onScreen_) current_->viewDidAppear();
@@ -341,7 +393,9 @@ WindowController::WindowController(std::shared_ptr<ISettingsWindow> settings) : 
   window->setMinSize({640, 420});
   window->setContentViewController(std::make_unique<SplitViewController>());
   window->setTitle(PageTitles::overview());
-  if (!window->setFrameAutosaveName(frameAutosaveName)) window->center();
+  // Centred on first use; where it was left every other time.
+  window->center();
+  window->setFrameAutosaveName(frameAutosaveName);
   setWindow(std::move(window));
   observations_.observe(MainWindowNotifications::didClickPreferences, [this] { showSettings(); });
   if (Auxilo::SentrelAgent::isInstalled()) {

@@ -33,6 +33,7 @@
 #include "Ostravo_Pro/Windows/WindowInterfaces.h"
 #include "platform/ui/Window.h"
 
+class QScrollArea;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -94,9 +95,12 @@ class SideBarViewController final : public platform::ViewController, public ICon
   bool marking_ = false;
 };
 
-// The content pane: holds the page shown.
+// The content pane: holds the page shown, in a scroll area. A page fills
+// the pane; where the pane is smaller than the page's minimum size (its
+// view's QWidget minimum), the page keeps that size and scrolls.
 class ContentViewController final : public platform::ViewController {
  public:
+  void loadView() override;
   // Replaces the page shown (the appearance calls reach both pages while
   // the pane is on screen).
   void show(std::shared_ptr<platform::ViewController> page);
@@ -112,6 +116,7 @@ class ContentViewController final : public platform::ViewController {
  private:
   std::shared_ptr<platform::ViewController> current_;
   bool onScreen_ = false;
+  QPointer<QScrollArea> scroll_;
 };
 
 class SplitViewController final : public platform::ViewController, public IControllable, public SideBarDelegate {

@@ -59,6 +59,9 @@ OverviewViewController::~OverviewViewController() = default;
 
 void OverviewViewController::loadView() {
   auto* root = new platform::FlippedView(Rect::make(0, 0, 690, 600));
+  // Narrower or lower than this the pane scrolls: the tiles and columns
+  // stand at fixed places, the graph needs some height.
+  root->setMinimumSize(670, 470);
   setView(root);
   connectionType = new platform::ImageView(Rect::make(0, 0, 22, 22));
   platform::addConstrainedSubview(*root, connectionType, {.top = 20, .leading = 20, .width = 22, .height = 22});
@@ -163,13 +166,15 @@ void OverviewViewController::updateGraph() {
   };
   const auto up = adapter->historyUpload();
   const auto down = adapter->historyDownload();
-  if (auto first = graph->firstPlotter()) first->setData(series(up));
-  if (auto second = graph->secondPlotter()) second->setData(series(down));
   double top = 1024;
   for (double v : up) top = std::max(top, v);
   for (double v : down) top = std::max(top, v);
+  // The range first: each new series queues one draw of its curve, which
+  // takes the range current then. Only the labels follow the range here.
   graph->setMaxValue(top);
-  graph->redraw();
+  if (auto first = graph->firstPlotter()) first->setData(series(up));
+  if (auto second = graph->secondPlotter()) second->setData(series(down));
+  graph->drawValueLabels();
 }
 
 void OverviewViewController::updateRates() {

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QKeyEvent>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "Baselith/Foundation/Images.h"
 #include "Ostravo_Pro/Core/Controller.h"
@@ -33,6 +35,43 @@ QIcon symbolIcon(const char* name) {
   pixmap.setDevicePixelRatio(2);
   return QIcon(pixmap);
 }
+
+// The toolbar's page buttons from the keyboard: Tab reaches them, Left and
+// Right choose the page before or after the one chosen and move the focus
+// along, Space chooses the focused one (as a button does).
+class PageKeys final : public QObject {
+ public:
+  explicit PageKeys(QToolBar* toolbar) : QObject(toolbar), toolbar_(toolbar) {}
+
+  void attach() {
+    for (QAction* item : toolbar_->actions()) {
+      if (QWidget* button = toolbar_->widgetForAction(item)) {
+        button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(this);
+      }
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right) return false;
+    const QList<QAction*> items = toolbar_->actions();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < items.size(); ++i)
+      if (toolbar_->widgetForAction(items[i]) == watched) at = i;
+    if (at < 0) return false;
+    const qsizetype next = at + (key == Qt::Key_Right ? 1 : -1);
+    if (next < 0 || next >= items.size()) return true;
+    items[next]->trigger();
+    if (QWidget* button = toolbar_->widgetForAction(items[next])) button->setFocus(Qt::TabFocusReason);
+    return true;
+  }
+
+ private:
+  QToolBar* toolbar_;
+};
 
 // The initial scene of the storyboard as a T; null when there is none or it
 // is of another class (the page shown then stays).
@@ -91,6 +130,7 @@ void SettingsViewController::loadView() {
     action->setCheckable(true);
     group->addAction(action);
   }
+  (new PageKeys(toolbar_))->attach();
   platform::addConstrainedSubview(*root, new platform::HostingView(toolbar_),
                                   {.top = 0, .leading = 0, .trailing = 0, .height = toolbarHeight});
   platform::addConstrainedSubview(*root, pane_->view(),

@@ -34,6 +34,8 @@ void setupGraph(Vistel::GraphView& graph, const platform::Color& c) {
 
 void TrafficOverviewViewController::loadView() {
   auto* root = new platform::FlippedView(Rect::make(0, 0, 690, 600));
+  // Six rows: lower than this the pane scrolls to the last (the totals).
+  root->setMinimumSize(440, int(24 + 6 * rowHeight));
   setView(root);
   for (int r = 0; r < 6; ++r) {
     Row row;

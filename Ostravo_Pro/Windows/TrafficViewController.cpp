@@ -1,5 +1,7 @@
 #include "Ostravo_Pro/Windows/TrafficViewController.h"
 
+#include <QDate>
+#include <QLocale>
 #include <algorithm>
 
 #include "Baselith/Foundation/DiskUtilities.h"
@@ -153,7 +155,8 @@ void TrafficViewController::showSelection() {
   const auto& data = doubleGraph->data();
   if (!i || *i < 0 || *i >= static_cast<int>(data.size())) return;
   const auto& [down, up] = data[static_cast<std::size_t>(*i)];
-  info->setStringValue(localized("SELECTED_TRAFFIC_PERIOD"));
+  info->setStringValue(
+      localized(dataMode == TrafficDataMode::lastYear ? "SELECTED_TRAFFIC_MONTH" : "SELECTED_TRAFFIC_PERIOD"));
   download->setStringValue(DiskUtilities::sizeString(down));
   upload->setStringValue(DiskUtilities::sizeString(up));
   total->setStringValue(DiskUtilities::sizeString(platform::saturatingAdd(down, up)));
@@ -201,6 +204,20 @@ std::vector<CalendarDay> TrafficViewController::daysOfColumn(TrafficDataMode mod
   return day ? std::vector<CalendarDay>{*day} : std::vector<CalendarDay>{};
 }
 
+std::string TrafficViewController::deletionInformation(TrafficDataMode mode, const std::vector<CalendarDay>& days) {
+  if (days.empty()) return {};
+  const CalendarDay& first = days.front();
+  const QDate date(first.year, first.month, first.day);
+  const QLocale locale;
+  const bool month = mode == TrafficDataMode::lastYear;
+  const std::string named = month ? locale.toString(date, QStringLiteral("MMMM yyyy")).toStdString()
+                                  : locale.toString(date, QLocale::LongFormat).toStdString();
+  std::string text = localized(month ? "RESET_TRAFFIC_MONTH_INFO" : "RESET_TRAFFIC_DAY_INFO");
+  // The date goes in as text, never as a format.
+  if (auto at = text.find("%@"); at != std::string::npos) return text.replace(at, 2, named);
+  return text + " " + named;
+}
+
 void TrafficViewController::deleteSelection() {
   const auto& c = controller();
   Sondex::NetworkAdapterRef adapter = c ? c->adapter() : nullptr;
@@ -210,8 +227,8 @@ void TrafficViewController::deleteSelection() {
   const std::vector<CalendarDay> days = daysOfColumn(dataMode, *doubleGraph->index());
   const std::string identifier = adapter->identifier();
   std::shared_ptr<IController> keep = c;
-  if (!confirm || !confirm(localized("RESET_TRAFFIC"), localized("RESET_TRAFFIC_INFO"))) return;
   if (days.empty()) return;
+  if (!confirm || !confirm(localized("RESET_TRAFFIC"), deletionInformation(dataMode, days))) return;
   for (const CalendarDay& d : days) keep->database().cache().set(identifier, d.day, d.month, d.year, 0, 0);
   keep->trafficHistoryChanged();
   refresh();

@@ -4,14 +4,15 @@
 // year: one column per month, oldest left) as a double bar graph, download
 // left and upload right, with five value labels and one label per column.
 // While the pointer is over a column the three texts show that column's
-// download, upload and sum under "SELECTED_TRAFFIC_PERIOD"; otherwise the
+// download, upload and sum under "SELECTED_TRAFFIC_PERIOD" (a day) or
+// "SELECTED_TRAFFIC_MONTH" (a month of the last year); otherwise the
 // period's totals under "TOTAL_SELECTED_PERIOD".
 //
 // - It reloads on every tick while shown (and when the hovered column
 //   changes), and hands the graph new data only when it changed, so a
 //   still pointer keeps its column and can reach the delete symbol.
 // - A click on the delete symbol notes the column's day (or month) at once,
-//   then asks for confirmation; confirmed, that day (every day of that
+//   then asks for confirmation, naming that day or month; confirmed, that day (every day of that
 //   month) becomes zero in the traffic history, and the today, month and
 //   all-time counters are seeded again at once. A day or month change while
 //   the question is open does not move the deletion to another day.
@@ -67,6 +68,9 @@ class TrafficViewController final : public ObservingPage {
   // The days column i of the period stands for as of now: one day, or every
   // day of a month; empty outside the period.
   static std::vector<CalendarDay> daysOfColumn(TrafficDataMode mode, int column);
+  // The question's information for deleting these days: the day, or the
+  // month of the last-year page, in the user's language.
+  static std::string deletionInformation(TrafficDataMode mode, const std::vector<CalendarDay>& days);
 
  private:
   NotificationRegistrations deletion_;

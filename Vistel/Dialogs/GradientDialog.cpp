@@ -209,6 +209,9 @@ void GradientDialog::show(const std::string& title, const std::string& subtitle,
   window->setContentViewController(std::move(dialog));
   window_ = window;
   window->onWillClose = [this] { windowWillClose(); };
+  // Escape closes the dialog, and so do Return and Enter: its one button.
+  window->closesOnEscape = true;
+  window->defaultAction = [controller] { controller->closeClicked(); };
   styleWindow();
   if (contentSize) {
     window->setContentSize(*contentSize);

@@ -174,6 +174,36 @@ void DoubleBarGraph::drawHoverColumn(double left, double right, DrawList& list) 
   list.fill(std::move(column), Color::system("secondAlternatingContentBackgroundColor"));
 }
 
+std::vector<std::string> DoubleBarGraph::fittedLabels(const std::vector<std::string>& labels, double step,
+                                                      const std::function<double(const std::string&)>& width) {
+  constexpr double kRoom = 4;  // between two neighbouring labels
+  auto widest = [&](const std::vector<std::string>& texts) {
+    double most = 0;
+    for (const auto& t : texts) most = std::max(most, width(t));
+    return most;
+  };
+  if (labels.empty() || widest(labels) + kRoom <= step) return labels;
+  // The first three letters (UTF-8 characters) of each label.
+  std::vector<std::string> shortened;
+  for (const auto& label : labels) {
+    std::size_t end = 0;
+    for (int letters = 0; end < label.size() && letters < 3; ++letters) {
+      do {
+        ++end;
+      } while (end < label.size() && (static_cast<unsigned char>(label[end]) & 0xC0) == 0x80);
+    }
+    shortened.push_back(label.substr(0, end));
+  }
+  if (shortened != labels && widest(shortened) + kRoom <= step) return shortened;
+  // Thinned: every k-th label, whole.
+  const double need = widest(labels) + kRoom;
+  std::size_t k = step > 0 ? static_cast<std::size_t>(std::ceil(need / step)) : labels.size();
+  k = std::clamp<std::size_t>(k, 1, labels.size());
+  std::vector<std::string> thinned(labels.size());
+  for (std::size_t i = 0; i < labels.size(); i += k) thinned[i] = labels[i];
+  return thinned;
+}
+
 DrawList DoubleBarGraph::drawing() const {
   DrawList list;
   const double h = bounds().height() - topOffset_ - bottomOffset_;
@@ -182,6 +212,11 @@ DrawList DoubleBarGraph::drawing() const {
   const double w = barWidth();
   const double b = bottomOffset_;
   const bool labelled = legendLabelsX_.size() == data_.size();
+  const auto& font = textFontAttributes_.font;
+  auto measure = [&font](const std::string& text) { return platform::textMeasurer().lineSize(text, font).width; };
+  const std::vector<std::string> labels =
+      labelled ? fittedLabels(legendLabelsX_, data_.size() > 1 ? columnStep() : bounds().width(), measure)
+               : std::vector<std::string>{};
   for (std::size_t i = 0; i < data_.size(); ++i) {
     const BarColumn c = barColumn(i);
     if (index_ && *index_ == static_cast<int>(i)) drawHoverColumn(c.leftBarLeft, c.rightBarBottomRight, list);
@@ -195,10 +230,10 @@ DrawList DoubleBarGraph::drawing() const {
                        {c.rightBarTopRight, c.rightBarTop},
                        {c.rightBarBottomRight, b}}),
              colorRight_, lineWidth_, colorAlpha_);
-    if (labelled) {
-      const std::string& label = legendLabelsX_[i];
-      const double tw = platform::textMeasurer().lineSize(label, textFontAttributes_.font).width;
-      list.text(label, Rect::make(c.pairCentre - tw / 2, 1, tw < 2 * w ? 2 * w : 16, 12), textFontAttributes_);
+    if (labelled && !labels[i].empty()) {
+      // The box is as wide as the text: nothing of it is cut.
+      const double tw = std::ceil(measure(labels[i])) + 1;
+      list.text(labels[i], Rect::make(c.pairCentre - tw / 2, 1, tw, 12), textFontAttributes_);
     }
   }
   return list;
@@ -218,6 +253,14 @@ void DoubleBarGraph::describe(Facts& facts) const {
   facts.emplace_back("columns", std::to_string(data_.size()));
   facts.emplace_back("column-x", centres);
   facts.emplace_back("labels-x", joined(legendLabelsX_));
+  if (legendLabelsX_.size() == data_.size()) {
+    const auto& font = textFontAttributes_.font;
+    facts.emplace_back("labels-drawn",
+                       joined(fittedLabels(legendLabelsX_, data_.size() > 1 ? columnStep() : bounds().width(),
+                                           [&font](const std::string& t) {
+                                             return platform::textMeasurer().lineSize(t, font).width;
+                                           })));
+  }
   facts.emplace_back("labels-y", joined(legendLabelsY_));
   if (index_) facts.emplace_back("hovered", std::to_string(*index_));
   if (deleteRect_) {

@@ -107,6 +107,13 @@ class DoubleBarGraph : public platform::View {
   std::optional<int> columnAt(platform::Point p) const;
   platform::Rect deleteRectFor(int column) const;
 
+  // The labels under the columns as drawn, one per column ("" where none is
+  // drawn): whole where every label fits its column's step (with a little
+  // room between neighbours), else each cut to its first three letters
+  // when those fit, else every k-th label whole, k as small as lets them
+  // fit. A label is never cut mid-letter by its box.
+  static std::vector<std::string> fittedLabels(const std::vector<std::string>& labels, double step,
+                                               const std::function<double(const std::string&)>& width);
   // Everything the view paints for its current state.
   DrawList drawing() const;
   void drawGrid(double chartHeight, DrawList& list) const;
@@ -118,7 +125,7 @@ class DoubleBarGraph : public platform::View {
   void layout() override;
   void viewDidChangeEffectiveAppearance() override;
   // The number of columns, their centres ("column-x", comma-separated), the
-  // labels, the hovered column and its delete button, in widget coordinates.
+  // labels and those drawn ("labels-drawn"), the hovered column and its delete button, in widget coordinates.
   void describe(Facts& facts) const override;
   void mouseMoved(const platform::MouseEvent& event) override;
   void mouseDown(const platform::MouseEvent& event) override;

@@ -1,6 +1,7 @@
 #include "platform/ui/DesktopAppearance.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QEvent>
@@ -59,8 +60,14 @@ class Watcher : public QObject {
     setDesktopAppearance(now);
   }
  public slots:
-  void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant&) {
-    if (nameSpace == "org.freedesktop.appearance" && key == "color-scheme") refresh();
+  // Takes the whole message: a slot with typed arguments is matched against
+  // QtDBus's type table, which may not be filled yet this early, and the
+  // connection then fails.
+  void settingChanged(const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() >= 2 && arguments[0].toString() == "org.freedesktop.appearance" &&
+        arguments[1].toString() == "color-scheme")
+      refresh();
   }
 };
 
@@ -79,9 +86,9 @@ void followDesktopAppearance() {
   watcher = new Watcher(QCoreApplication::instance());
   QCoreApplication::instance()->installEventFilter(watcher);
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (bus.isConnected()) {
-    bus.connect(kPortalService, kPortalPath, kPortalSettings, "SettingChanged", watcher,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+  if (bus.isConnected() && !bus.connect(kPortalService, kPortalPath, kPortalSettings, "SettingChanged", watcher,
+                                        SLOT(settingChanged(QDBusMessage)))) {
+    logWarning("platform/ui", "cannot follow the desktop's appearance: {}", bus.lastError().message().toStdString());
   }
   setDesktopAppearance(detectDesktopAppearance());
 }

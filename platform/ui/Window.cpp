@@ -2,17 +2,22 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Appearance.h"
+#include "platform/ui/HostingView.h"
 
 namespace platform {
 
@@ -128,18 +133,85 @@ void ViewController::setView(View* view) {
 
 void ViewController::loadView() { setView(new View(Rect::make(0, 0, 100, 100))); }
 
+namespace {
+
+// Every window, and the key equivalents each of them installs.
+struct Registry {
+  std::vector<Window::KeyEquivalent> keys;
+  std::set<Window*> windows;
+};
+
+Registry& windowRegistry() {
+  static Registry k;
+  return k;
+}
+
+}  // namespace
+
 Window::Window(const Rect& contentRect, unsigned styleMask) : QWidget(nullptr), styleMask_(styleMask) {
   buttons_ = new TitlebarButtons(this);
   applyFlags();
   resizeContent(static_cast<int>(contentRect.width()), static_cast<int>(contentRect.height()));
   move(static_cast<int>(contentRect.minX()), static_cast<int>(contentRect.minY()));
   setContentView(new View(Rect::make(0, 0, contentRect.width(), contentRect.height())));
+  // The window paints its background in its appearance: what its content
+  // does not cover matches the colours the content draws in.
+  setAutoFillBackground(true);
+  appearanceChanged();
+  appearanceObservation_ = addApplicationAppearanceObserver([this] { appearanceChanged(); });
+  auto* close = new QShortcut(QKeySequence::Close, this);
+  close->setContext(Qt::WindowShortcut);
+  QObject::connect(close, &QShortcut::activated, this, [this] {
+    if (styleMask_ & Closable) performClose();
+  });
+  windowRegistry().windows.insert(this);
+  installKeyEquivalents();
 }
 
 // The content view is a child widget: it goes with the window, also when a
 // controller made it (the controller only deletes a view without a parent).
 Window::~Window() {
+  windowRegistry().windows.erase(this);
+  removeApplicationAppearanceObserver(appearanceObservation_);
   if (saveScheduled_) saveFrameUsingName(autosaveName_);
+}
+
+void Window::setApplicationKeyEquivalents(std::vector<KeyEquivalent> keys) {
+  windowRegistry().keys = std::move(keys);
+  for (Window* window : windowRegistry().windows) window->installKeyEquivalents();
+}
+
+void Window::installKeyEquivalents() {
+  for (QObject* shortcut : keyShortcuts_) delete shortcut;
+  keyShortcuts_.clear();
+  for (const KeyEquivalent& key : windowRegistry().keys) {
+    auto* shortcut = new QShortcut(QKeySequence(QString::fromStdString(key.keys)), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    // The action may close or delete this window: it runs from the loop.
+    QObject::connect(shortcut, &QShortcut::activated, this,
+                     [action = key.action] { QTimer::singleShot(0, qApp, [action] { action(); }); });
+    keyShortcuts_.push_back(shortcut);
+  }
+}
+
+void Window::appearanceChanged() {
+  const std::string appearance = content_ ? content_->effectiveAppearance() : applicationAppearance();
+  setPalette(HostingView::paletteFor(appearance));
+  update();
+}
+
+void Window::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && event->key() == Qt::Key_Escape && closesOnEscape) {
+    performClose();
+    return;
+  }
+  if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && defaultAction) {
+    auto action = defaultAction;
+    action();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 bool Window::drawsOwnTitlebar() const {
@@ -270,9 +342,12 @@ bool Window::setFrameAutosaveName(const std::string& name) {
   const QRect area = best->availableGeometry();
   restoringFrame_ = true;
   // A window the user cannot resize keeps its own size; another one takes
-  // the saved size, at most the area's.
+  // the saved content size, at most the area's less the frame around it.
   if (styleMask_ & Resizable) {
-    setFrame(Rect::make(area.x(), area.y(), std::min(w, double(area.width())), std::min(h, double(area.height()))));
+    const QSize decoration = frameGeometry().size() - size();
+    resizeContent(int(std::lround(std::min(w, double(area.width() - decoration.width())))),
+                  int(std::lround(std::min(h, double(area.height() - decoration.height())))));
+    if (content_) content_->setFrame(Rect::make(0, 0, width(), height()));
   }
   const QRect f = frameGeometry();
   auto fit = [](double wanted, int first, int extent, int size) {
@@ -286,9 +361,9 @@ bool Window::setFrameAutosaveName(const std::string& name) {
 
 void Window::saveFrameUsingName(const std::string& name) const {
   if (name.empty()) return;
-  Rect f = frame();
-  UserDefaults::standard()->set(
-      autosaveKey(name), fmt::format("{} {} {} {}", int(f.minX()), int(f.minY()), int(f.width()), int(f.height())));
+  // Where Qt moves the window (the frame's corner) and how it sizes it (the
+  // content): restoring moves and resizes by the same numbers.
+  UserDefaults::standard()->set(autosaveKey(name), fmt::format("{} {} {} {}", pos().x(), pos().y(), width(), height()));
 }
 
 void Window::frameChanged() {
@@ -339,6 +414,7 @@ void Window::setContentView(View* view) {
     content_->rebuildCursorRects();
   }
   if (buttons_) buttons_->place();
+  appearanceChanged();
 }
 
 void Window::invalidateCursorRectsForView(View* view) {
@@ -368,6 +444,7 @@ void Window::setContentViewController(std::unique_ptr<ViewController> controller
     v->rebuildCursorRects();
   }
   if (buttons_) buttons_->place();
+  appearanceChanged();
 }
 
 void Window::setTitle(std::string title) {
@@ -382,6 +459,7 @@ void Window::setLevel(Level level) {
 
 void Window::setAppearance(std::optional<std::string> name) {
   if (content_) content_->setAppearance(std::move(name));
+  appearanceChanged();
 }
 
 Rect Window::frame() const {
@@ -416,10 +494,41 @@ void Window::center() {
   move(avail.center().x() - f.width() / 2, avail.top() + (avail.height() - f.height()) / 3);
 }
 
+void Window::keepClearOfFloatingWindows() {
+  if (level_ != Level::Normal) return;
+  QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  const QRect area = s->availableGeometry();
+  constexpr int kGap = 8;
+  QRect mine = frameGeometry();
+  for (Window* other : windowRegistry().windows) {
+    if (other == this || other->level_ == Level::Normal || !other->isVisible()) continue;
+    const QRect floating = other->frameGeometry().adjusted(-kGap, -kGap, kGap, kGap);
+    if (!mine.intersects(floating)) continue;
+    // The nearest place beside it, above or below it that lies on the screen.
+    const QPoint places[] = {{floating.right() + 1, mine.y()},
+                             {floating.left() - mine.width(), mine.y()},
+                             {mine.x(), floating.bottom() + 1},
+                             {mine.x(), floating.top() - mine.height()}};
+    std::optional<QRect> best;
+    for (QPoint place : places) {
+      const QRect moved(place, mine.size());
+      if (!area.contains(moved)) continue;
+      if (!best ||
+          (moved.topLeft() - mine.topLeft()).manhattanLength() < (best->topLeft() - mine.topLeft()).manhattanLength())
+        best = moved;
+    }
+    if (best) mine = *best;
+  }
+  if (mine.topLeft() != frameGeometry().topLeft()) move(mine.topLeft());
+}
+
 void Window::makeKeyAndOrderFront() {
   // The content's controller hears of the appearance only when the window
   // comes on screen, not when a shown window is raised again.
   bool appearing = !isVisible();
+  if (appearing && !hasAppeared_) keepClearOfFloatingWindows();
+  hasAppeared_ = true;
   if (controller_ && appearing) controller_->viewWillAppear();
   show();
   raise();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Geometry.h"
 #include "platform/ui/View.h"
@@ -57,9 +58,23 @@ class TitlebarButtons;
 //   the window (mouseDownCanMoveWindow) drags the window.
 // - Floating and higher levels stay above normal windows.
 // - A frame autosave name keeps the frame in the standard defaults under
-//   "NSWindow Frame <name>" ("x y width height", screen points, y down),
-//   restored when the name is set (kept on a screen) and saved whenever
-//   the window moves or is resized.
+//   "NSWindow Frame <name>" ("x y width height", screen points, y down: the
+//   top-left corner of the frame the window manager draws, and the size of
+//   the content inside it), restored when the name is set (kept on a
+//   screen) and saved whenever the window moves or is resized. Position and
+//   size are saved as Qt moves and resizes a window, so what is restored is
+//   what was saved, whether or not the window manager's frame is known yet.
+// - The window's background and the palette of the Qt widgets in it come
+//   from its content's appearance (the application's unless set), and follow
+//   every change of it.
+// - Keyboard: Escape closes a window that closesOnEscape (a dialog), as its
+//   cancel button would; Return and Enter run its defaultAction; both only
+//   when the focused control did not take the key for itself. Ctrl+W closes
+//   a closable window. The application's key equivalents
+//   (setApplicationKeyEquivalents) work in every window that has the focus.
+// - A normal window that comes on screen the first time where a floating
+//   window (an overlay) would cover it moves to the nearest place beside,
+//   above or below that window that lies on the screen, if there is one.
 class Window : public QWidget {
  public:
   enum StyleMask : unsigned {
@@ -149,14 +164,33 @@ class Window : public QWidget {
 
   // Called when the window is about to close.
   std::function<void()> onWillClose;
+  // Escape closes the window (see the class comment).
+  bool closesOnEscape = false;
+  // What Return and Enter do; nothing when empty.
+  std::function<void()> defaultAction;
+
+  // Keys that act in every window of the application ("Ctrl+Q" and what it
+  // does), as the status menu shows them. Replaces the previous ones.
+  struct KeyEquivalent {
+    std::string keys;
+    std::function<void()> action;
+  };
+  static void setApplicationKeyEquivalents(std::vector<KeyEquivalent> keys);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void appearanceChanged();
+  void installKeyEquivalents();
+  // Moves a normal window that would open under a floating one beside it,
+  // where the screen has room.
+  void keepClearOfFloatingWindows();
+
   void applyFlags();
   void applySizeLimits();
   void resizeContent(int width, int height);
@@ -180,6 +214,9 @@ class Window : public QWidget {
   bool dragging_ = false;
   QPoint dragOffset_;
   TitlebarButtons* buttons_ = nullptr;
+  int appearanceObservation_ = 0;
+  bool hasAppeared_ = false;
+  std::vector<QObject*> keyShortcuts_;
 };
 
 class WindowController : public Controller {

@@ -20,6 +20,7 @@
 #include "Ostravo_Pro/Windows/OverviewViewController.h"
 #include "Ostravo_Pro/Windows/TrafficOverviewViewController.h"
 #include "Sondex/Network/NetworkController.h"
+#include "Vistel/Graphs/CurvedLinePlotter.h"
 #include "platform/core/Resources.h"
 #include "tests/Ostravo_Pro/AppFixture.h"
 #include "tests/support/ui/QtTestApp.h"
@@ -76,6 +77,35 @@ TEST_F(PagesTest, TheOverviewShowsTheInterfaceRatesTrafficAndCountsWithoutNameLo
   EXPECT_EQ(page->graph->maxValue(), 4096);
   page->viewDidDisappear();
   EXPECT_EQ(controller_->observerCount(), 0u);
+}
+
+// Every refresh draws each curve of the overview once, in the range of
+// that refresh.
+TEST_F(PagesTest, TheOverviewDrawsEachCurveOncePerRefresh) {
+  struct CountingPlotter final : Vistel::CurvedLinePlotter {
+    using CurvedLinePlotter::CurvedLinePlotter;
+    int draws = 0;
+    double lastMax = 0;
+    void draw(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset) override {
+      ++draws;
+      lastMax = maxValue;
+      CurvedLinePlotter::draw(layer, minValue, maxValue, bottomOffset);
+    }
+  };
+  auto page = appear<Ostravo::OverviewViewController>();
+  page->graph->removeAllPlotters();
+  const platform::Color colour = platform::Color::system("systemRedColor");
+  auto up = std::make_shared<CountingPlotter>(std::vector<platform::Color>{colour, colour}, true);
+  auto down = std::make_shared<CountingPlotter>(std::vector<platform::Color>{colour, colour}, true);
+  page->graph->addPlotter(up);
+  page->graph->addPlotter(down);
+  run(1, 1000, 1000);
+  up->draws = down->draws = 0;
+  run(3, 8192, 2048);
+  EXPECT_EQ(up->draws, 3);
+  EXPECT_EQ(down->draws, 3);
+  EXPECT_EQ(down->lastMax, page->graph->maxValue());
+  page->viewDidDisappear();
 }
 
 TEST_F(PagesTest, TheConnectionsPageShowsCardsCheckBoxesAndCleanNames) {

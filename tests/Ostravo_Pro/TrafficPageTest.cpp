@@ -48,8 +48,9 @@ class TrafficPageTest : public testing_support::AppFixture {
     page_ = std::make_unique<TrafficViewController>();
     page_->dataMode = mode;
     page_->setController(controller_);
-    page_->confirm = [this](const std::string&, const std::string&) {
+    page_->confirm = [this](const std::string&, const std::string& information) {
       ++questions_;
+      information_ = information;
       if (duringQuestion_) duringQuestion_();
       return answer_;
     };
@@ -76,6 +77,7 @@ class TrafficPageTest : public testing_support::AppFixture {
   std::unique_ptr<TrafficViewController> page_;
   bool answer_ = true;
   int questions_ = 0;
+  std::string information_;
   std::function<void()> duringQuestion_;
 };
 
@@ -109,6 +111,9 @@ TEST_F(TrafficPageTest, EachPeriodShowsItsColumnsLabelsAndTotals) {
   auto& year = show(TrafficDataMode::lastYear);
   EXPECT_EQ(year.doubleGraph->data()[10], std::make_pair(std::uint64_t{5}, std::uint64_t{5}));  // February
   EXPECT_EQ(year.doubleGraph->legendLabelsX().back(), "March");
+  // A hovered month is a month, not a day.
+  hover(10);
+  EXPECT_EQ(year.info->stringValue(), platform::mainBundle().localizedString("SELECTED_TRAFFIC_MONTH"));
 }
 
 TEST_F(TrafficPageTest, AStillPointerKeepsItsColumnAcrossTicksAndReachesTheDeleteSymbol) {
@@ -147,16 +152,23 @@ TEST_F(TrafficPageTest, TheDeletionKeepsTheDayClickedWhenTheDateMovesOnBeforeThe
     int column;
     std::vector<std::array<int, 3>> zeroed;  // day, month, year
     std::vector<std::array<int, 3>> kept;
+    std::vector<std::string> named;  // what the question names
   };
   // The question is open from Sunday 31 March 2024 23:59:59 (the day the
   // clocks went forward) until Monday 1 April: another week and month.
   const std::vector<Case> cases = {
-      {"this week's Sunday", TrafficDataMode::currentWeek, 6, {{31, 3, 2024}}, {{7, 4, 2024}, {1, 4, 2024}}},
+      {"this week's Sunday",
+       TrafficDataMode::currentWeek,
+       6,
+       {{31, 3, 2024}},
+       {{7, 4, 2024}, {1, 4, 2024}},
+       {"Sunday", "31", "March", "2024"}},
       {"last year's March",
        TrafficDataMode::lastYear,
        11,
        {{1, 3, 2024}, {31, 3, 2024}},
-       {{29, 2, 2024}, {1, 4, 2024}}},
+       {{29, 2, 2024}, {1, 4, 2024}},
+       {"March 2024"}},
   };
   for (const Case& c : cases) {
     time_.clock().setWall(PinnedDateEnvironment::at(2024, 3, 31, 23, 59, 59));
@@ -167,6 +179,8 @@ TEST_F(TrafficPageTest, TheDeletionKeepsTheDayClickedWhenTheDateMovesOnBeforeThe
     duringQuestion_ = [this] { time_.clock().setWall(PinnedDateEnvironment::at(2024, 4, 1, 0, 0, 1)); };
     clickDelete();
     duringQuestion_ = nullptr;
+    for (const auto& word : c.named)
+      EXPECT_NE(information_.find(word), std::string::npos) << c.what << ": " << information_;
     for (auto d : c.zeroed) EXPECT_EQ(cache().dayTotal("eth0", d[0], d[1], d[2]).download, 0u) << c.what;
     for (auto d : c.kept) EXPECT_EQ(cache().dayTotal("eth0", d[0], d[1], d[2]).download, 10u) << c.what;
   }

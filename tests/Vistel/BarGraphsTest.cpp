@@ -146,21 +146,59 @@ TEST_F(BarGraphsTest, FrameGridAndValueLabelsAreDrawnAlsoWithoutData) {
   EXPECT_TRUE(ofKind(g.drawing(), Kind::text).empty());
 }
 
-TEST_F(BarGraphsTest, PairLabelsAreCentredUnderTheirPairOrNarrowWhenTooWide) {
+TEST_F(BarGraphsTest, PairLabelsAreCentredUnderTheirPairInBoxesAsWideAsTheirText) {
   DoubleBarGraph g(Rect::make(0, 0, 600, 216));
   g.setData({{1, 2}, {3, 4}});
   g.setLegendLabelsX({"Mo", "A label far wider than both bars"});
   const auto texts = ofKind(g.drawing(), Kind::text);
   ASSERT_EQ(texts.size(), 2u);
-  const double w = g.barWidth();
   const auto c0 = g.barColumn(0);
-  EXPECT_DOUBLE_EQ(texts[0]->rect.origin.x, c0.leftBarLeft + w - 4.5);  // 9-point text, 2 characters
+  EXPECT_DOUBLE_EQ(texts[0]->rect.origin.x, c0.pairCentre - 5);  // 9-point text, 2 characters, one point spare
   EXPECT_EQ(texts[0]->rect.origin.y, 1);
-  EXPECT_DOUBLE_EQ(texts[0]->rect.size.width, 2 * w);
-  g.setLegendLabelsX({"Mo", std::string(60, 'x')});
-  EXPECT_EQ(ofKind(g.drawing(), Kind::text)[1]->rect.size.width, 16);
+  EXPECT_DOUBLE_EQ(texts[0]->rect.size.width, 10);
+  EXPECT_DOUBLE_EQ(texts[1]->rect.midX(), g.barColumn(1).pairCentre);
+  EXPECT_GE(texts[1]->rect.size.width, 32 * 4.5) << "the box cuts the text";
   g.setLegendLabelsX({"only one"});
   EXPECT_TRUE(ofKind(g.drawing(), Kind::text).empty());
+}
+
+// Labels that do not fit their columns are shortened, else thinned; none
+// is ever cut by its box.
+TEST_F(BarGraphsTest, LabelsThatDoNotFitAreShortenedOrThinned) {
+  const std::vector<std::string> months = {"January", "February", "March",     "April",   "May",      "June",
+                                           "July",    "August",   "September", "October", "November", "December"};
+  auto width = [](const std::string& text) {
+    double letters = 0;
+    for (unsigned char c : text) letters += (c & 0xC0) != 0x80;
+    return 5 * letters;
+  };
+  std::vector<std::string> days;
+  for (int d = 1; d <= 31; ++d) days.push_back((d < 10 ? "0" : "") + std::to_string(d));
+  struct Case {
+    const char* what;
+    std::vector<std::string> labels;
+    double step;
+    std::vector<std::string> expected;
+  };
+  std::vector<std::string> everyFifth(12), everyOther(31);
+  for (std::size_t i = 0; i < 12; i += 5) everyFifth[i] = months[i];
+  for (std::size_t i = 0; i < 31; i += 2) everyOther[i] = days[i];
+  const std::vector<Case> cases = {
+      {"months that fit", months, 60, months},
+      {"months shortened",
+       months,
+       30,
+       {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"}},
+      {"months thinned", months, 12, everyFifth},
+      {"letters, not bytes", {"M\u00e4rz", "Mai"}, 20, {"M\u00e4r", "Mai"}},
+      {"days that fit", days, 14, days},
+      {"days thinned", days, 8, everyOther},
+      {"no labels", {}, 10, {}},
+  };
+  for (const Case& c : cases) {
+    const auto fitted = DoubleBarGraph::fittedLabels(c.labels, c.step, width);
+    EXPECT_EQ(fitted, c.expected) << c.what;
+  }
 }
 
 TEST_F(BarGraphsTest, HitTestingFindsTheColumnThatIsDrawnUnderThePointer) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -127,6 +129,41 @@ TEST(AlertTest, TheQuestionsShowNoThenYesAndTheTextRequestAnswersBeforeReturning
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->first, c.text);
     EXPECT_EQ(answer->second, c.ok);
+  }
+}
+
+// The keys and the close button the way a person uses them: Escape and
+// closing answer as the cancelling button, Return as the default one.
+TEST(AlertTest, EscapeAndClosingCancelAndReturnTakesTheDefault) {
+  testing_support::qtApplication();
+  enum class Way { escape, close, enter };
+  auto act = [](Way way) {
+    QTimer::singleShot(0, [way] {
+      QMessageBox* box = Alert::current();
+      ASSERT_NE(box, nullptr);
+      if (way == Way::close) {
+        box->close();
+        return;
+      }
+      QKeyEvent press(QEvent::KeyPress, way == Way::escape ? Qt::Key_Escape : Qt::Key_Return, Qt::NoModifier);
+      QCoreApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &press);
+    });
+  };
+  struct Case {
+    Way way;
+    bool textOk;    // the text request: "OK" is its default, "CANCEL" its cancel
+    bool question;  // the question: "NO" is its default and its cancel
+  };
+  for (const Case& c :
+       {Case{Way::escape, false, false}, Case{Way::close, false, false}, Case{Way::enter, true, false}}) {
+    SCOPED_TRACE(int(c.way));
+    std::optional<std::pair<std::string, bool>> answer;
+    act(c.way);
+    Alert::requestText("Name", "", std::string("en0"), [&](const std::string& t, bool ok) { answer.emplace(t, ok); });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->second, c.textOk);
+    act(c.way);
+    EXPECT_EQ(Alert::confirm("Reset?", ""), c.question);
   }
 }
 

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -168,9 +169,9 @@ class MainWindowOnXvfb : public testing::Test {
     auto path = folder_.path();
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     return {"DISPLAY=" + server_->display(), "QT_QPA_PLATFORM=xcb",
-            "DBUS_SESSION_BUS_ADDRESS=disabled:", "XDG_CONFIG_HOME=" + (path / "config").string(),
-            "XDG_DATA_HOME=" + (path / "data").string(), "XDG_RUNTIME_DIR=" + (path / "runtime").string(), "TZ=UTC",
-            "LANG=en_US.UTF-8",
+            "DBUS_SESSION_BUS_ADDRESS=" + (busAddress_.empty() ? std::string("disabled:") : busAddress_),
+            "XDG_CONFIG_HOME=" + (path / "config").string(), "XDG_DATA_HOME=" + (path / "data").string(),
+            "XDG_RUNTIME_DIR=" + (path / "runtime").string(), "TZ=UTC", "LANG=en_US.UTF-8",
             "LC_ALL=", "LANGUAGE=", std::string("LD_PRELOAD=") + (std::getenv("NO_FAKETIME") ? "" : kFakeTimeLibrary),
             std::string("FAKETIME=") + kNow, "FAKETIME_DONT_FAKE_MONOTONIC=1",
             // The time library comes before the sanitizer's runtime.
@@ -233,9 +234,78 @@ class MainWindowOnXvfb : public testing::Test {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
   }
 
+  // A private session bus with the portal double on it, answering the scheme.
+  void startPortal(int scheme) {
+    if (!onPath("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is not installed (package dbus-daemon)";
+    const std::string socket = (folder_.path() / "bus").string();
+    bus_ = std::make_unique<ChildProcess>(
+        "dbus-daemon",
+        std::vector<std::string>{"--session", "--nofork", "--print-address=1", "--address=unix:path=" + socket},
+        std::vector<std::string>{});
+    auto address = bus_->readLine(std::chrono::seconds(20));
+    ASSERT_TRUE(address && !address->empty()) << "the private session bus did not start";
+    busAddress_ = *address;
+    portal_ = std::make_unique<ChildProcess>(PORTAL_DOUBLE, std::vector<std::string>{std::to_string(scheme)},
+                                             std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}, true);
+    auto ready = portal_->readLine(std::chrono::seconds(20));
+    ASSERT_EQ(ready.value_or(""), "ready") << "the portal double did not start";
+  }
+  void changeScheme(int scheme) {
+    ASSERT_TRUE(portal_->writeLine(std::to_string(scheme)));
+    auto changed = portal_->readLine(std::chrono::seconds(20));
+    ASSERT_EQ(changed.value_or(""), "changed " + std::to_string(scheme));
+  }
+
+  // A window manager that draws frames (openbox).
+  void startWindowManager() {
+    if (!onPath("openbox")) GTEST_SKIP() << "openbox is not installed (package openbox)";
+    windowManager_ =
+        std::make_unique<ChildProcess>("openbox", std::vector<std::string>{"--sm-disable"},
+                                       std::vector<std::string>{"DISPLAY=" + server_->display(),
+                                                                "XDG_CONFIG_HOME=" + (folder_.path() / "wm").string()},
+                                       true);
+    // Openbox has taken the screen once it announces itself on the root window.
+    for (int i = 0; i < 80; ++i) {
+      ChildProcess probe("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, {"DISPLAY=" + server_->display()});
+      auto line = probe.readLine(std::chrono::seconds(5));
+      probe.wait();
+      if (line && line->find("window id") != std::string::npos) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    FAIL() << "openbox did not take the screen";
+  }
+
+  // Opens the main window from the status menu's first entry; the description then.
+  std::vector<Described> openMainWindow() {
+    auto hasBar = [](const Described& d) { return d.kind == "platform::StatusBarWindow"; };
+    auto lines = waitFor([&](const auto& l) { return findLine(l, hasBar) != nullptr; }, "the status bar window");
+    if (!findLine(lines, hasBar)) return lines;
+    click(findLine(lines, hasBar)->centre());
+    auto isOpen = [](const Described& d) { return d.kind == "entry" && d.fact("text") == "Open Ostravo"; };
+    lines = waitFor([&](const auto& l) { return findLine(l, isOpen) != nullptr; }, "the status menu");
+    if (!findLine(lines, isOpen)) return lines;
+    click(findLine(lines, isOpen)->centre());
+    return waitFor(
+        [&](const auto& l) {
+          return findLine(l, [](const Described& d) {
+            return d.depth == 0 && d.kind == "platform::Window" && d.fact("title") == "Overview";
+          });
+        },
+        "the main window");
+  }
+
+  QImage grab(const std::string& name) {
+    screenshot(name);
+    return QImage(QString::fromStdString(artifact(name))).convertToFormat(QImage::Format_RGB32);
+  }
+
   testing_support::TempFolder folder_;
   std::unique_ptr<VethPair> pair_;
   std::unique_ptr<testing_support::VirtualDisplay> server_;
+  std::unique_ptr<ChildProcess> windowManager_;
+  std::unique_ptr<ChildProcess> bus_;
+  std::unique_ptr<ChildProcess> portal_;
+  std::string busAddress_;
   std::unique_ptr<ChildProcess> program_;
   const std::map<Day, Traffic> history_ = historyOfTheShownInterface();
 };
@@ -495,6 +565,335 @@ TEST_F(MainWindowOnXvfb, EveryPageShowsTheHistoryAndADeletedDayIsGoneAfterSIGTER
   auto morningAndLive = cache.dayTotal(kShown, kDay, kMonth, kYear);
   EXPECT_NEAR(double(morningAndLive.download), double(today.download), 0.01 * today.download);
   EXPECT_NEAR(double(morningAndLive.upload), double(today.upload), 0.01 * today.upload);
+}
+
+// The colour most pixels of the area have (the background).
+QColor commonColour(const QImage& image, const QRect& area) {
+  std::map<QRgb, int> counts;
+  const QRect within = area.intersected(image.rect());
+  for (int y = within.top(); y <= within.bottom(); ++y)
+    for (int x = within.left(); x <= within.right(); ++x) ++counts[image.pixel(x, y)];
+  QRgb best = 0;
+  int most = -1;
+  for (const auto& [colour, n] : counts) {
+    if (n > most) {
+      best = colour;
+      most = n;
+    }
+  }
+  return QColor(best);
+}
+
+// How far the lightest or darkest pixel of the area lies from its background.
+int contrastIn(const QImage& image, const QRect& area) {
+  const int background = commonColour(image, area).lightness();
+  int most = 0;
+  const QRect within = area.intersected(image.rect());
+  for (int y = within.top(); y <= within.bottom(); ++y)
+    for (int x = within.left(); x <= within.right(); ++x)
+      most = std::max(most, std::abs(QColor(image.pixel(x, y)).lightness() - background));
+  return most;
+}
+
+// The colour most pixels of the window have where no other window lies (the
+// description does not tell which lies above).
+QColor backgroundOf(const QImage& image, const std::vector<Described>& lines, const Described& window) {
+  std::vector<QRect> above;
+  for (const Described& d : lines) {
+    if (&d != &window && d.depth == 0 && d.kind == "platform::Window") above.push_back(d.rect);
+  }
+  std::map<QRgb, int> counts;
+  const QRect within = window.rect.intersected(image.rect());
+  // A window that lies wholly on another one (the settings window on the
+  // main window) is taken whole.
+  const bool inside = std::any_of(above.begin(), above.end(), [&](const QRect& r) { return r.contains(within); });
+  if (inside) above.clear();
+  for (int y = within.top(); y <= within.bottom(); ++y) {
+    for (int x = within.left(); x <= within.right(); ++x) {
+      if (std::any_of(above.begin(), above.end(), [&](const QRect& r) { return r.contains(x, y); })) continue;
+      ++counts[image.pixel(x, y)];
+    }
+  }
+  QRgb best = 0;
+  int most = -1;
+  for (const auto& [colour, n] : counts) {
+    if (n > most) {
+      best = colour;
+      most = n;
+    }
+  }
+  return QColor(best);
+}
+
+// Whether another window overlaps part of the area.
+bool overlapsAnother(const std::vector<Described>& lines, const Described& window, const QRect& area) {
+  for (const Described& d : lines) {
+    if (&d != &window && d.depth == 0 && d.kind == "platform::Window" && d.rect.intersects(area)) return true;
+  }
+  return false;
+}
+
+// Every window shown: its background in the appearance, and every text in
+// it that no other window covers standing out from what lies behind it.
+void expectReadable(const QImage& image, const std::vector<Described>& lines, bool dark, const std::string& where) {
+  const Described* window = nullptr;
+  int texts = 0;
+  for (const Described& d : lines) {
+    if (d.depth == 0) {
+      window = d.kind == "platform::Window" ? &d : nullptr;
+      if (!window) continue;
+      const int background = backgroundOf(image, lines, d).lightness();
+      if (dark) {
+        EXPECT_LT(background, 110) << where << ": the background of \"" << d.fact("title") << "\"";
+      } else {
+        EXPECT_GT(background, 160) << where << ": the background of \"" << d.fact("title") << "\"";
+      }
+      continue;
+    }
+    if (!window || d.fact("text").empty() || d.kind == "entry") continue;
+    if (d.rect.width() < 6 || d.rect.height() < 6 || !window->rect.contains(d.rect.center())) continue;
+    if (overlapsAnother(lines, *window, d.rect)) continue;
+    ++texts;
+    EXPECT_GE(contrastIn(image, d.rect.intersected(window->rect)), 45)
+        << where << ": \"" << d.fact("text") << "\" (" << d.kind << ") does not stand out";
+  }
+  EXPECT_GT(texts, 0) << where;
+}
+
+// The desktop asks for dark through its portal while Qt's palette is light:
+// every page of the main window, the settings window and the overlay are
+// dark and readable; the desktop switching to light reaches every one of
+// them while they are open.
+TEST_F(MainWindowOnXvfb, EveryPageIsReadableDarkAndLightAndASchemeChangeReachesEveryWindow) {
+  startPortal(1);
+  start();
+  auto lines = openMainWindow();
+  ASSERT_TRUE(findLine(lines, [](const Described& d) { return isWindowTitled(d, "Overview"); })) << lastText();
+  int groupDepth = 1000;
+  for (const auto& d : lines) {
+    if (d.kind == "item") groupDepth = std::min(groupDepth, d.depth);
+  }
+  std::vector<Described> entries;
+  for (const auto& d : lines) {
+    if (d.kind == "item" && d.depth > groupDepth) entries.push_back(d);
+  }
+  ASSERT_EQ(entries.size(), 9u) << lastText();
+  for (const Described& entry : entries) {
+    const std::string title = entry.fact("text");
+    click(entry.centre());
+    lines = waitFor(
+        [&](const auto& l) { return findLine(l, [&](const Described& d) { return isWindowTitled(d, title); }); },
+        "the page's title");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    lines = waitFor([](const auto&) { return true; }, "a description");
+    std::string slug = title;
+    std::replace(slug.begin(), slug.end(), ' ', '-');
+    std::transform(slug.begin(), slug.end(), slug.begin(), [](unsigned char c) { return std::tolower(c); });
+    expectReadable(grab("dark-" + slug + ".png"), lines, true, "dark " + title);
+  }
+
+  // The settings window from the sidebar's button, the overlay from its key.
+  auto settingsButton = [](const Described& d) { return d.fact("text") == "Settings\u2026"; };
+  ASSERT_TRUE(findLine(lines, settingsButton)) << lastText();
+  click(findLine(lines, settingsButton)->centre());
+  auto windows = [](const std::vector<Described>& l) {
+    int n = 0;
+    for (const auto& d : l) n += d.depth == 0 && d.kind == "platform::Window";
+    return n;
+  };
+  lines = waitFor([&](const auto& l) { return windows(l) >= 2; }, "the settings window");
+  // Back in the main window (its shown entry again), Ctrl+O shows the overlay.
+  const Described* shown =
+      findLine(lines, [](const Described& d) { return d.kind == "item" && d.fact("text") == "Last Year"; });
+  ASSERT_TRUE(shown) << lastText();
+  click(shown->centre());
+  xdotool({"key", "ctrl+o"});
+  lines = waitFor([&](const auto& l) { return windows(l) >= 3; }, "the overlay after Ctrl+O");
+  ASSERT_EQ(windows(lines), 3) << lastText();
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  expectReadable(grab("dark-three-windows.png"), lines, true, "dark, three windows");
+
+  // The desktop turns light: every open window follows.
+  const auto changed = std::chrono::steady_clock::now();
+  changeScheme(2);
+  bool allLight = false;
+  for (int i = 0; i < 20 && !allLight; ++i) {
+    QImage image = grab("light-three-windows.png");
+    allLight = true;
+    for (const auto& d : lines) {
+      if (d.depth == 0 && d.kind == "platform::Window" && backgroundOf(image, lines, d).lightness() <= 160)
+        allLight = false;
+    }
+  }
+  const auto repainted =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - changed);
+  EXPECT_TRUE(allLight) << "not every window followed the desktop to light";
+  std::cout << "scheme change to every open window repainted: at most " << repainted.count() << " ms\n";
+  RecordProperty("schemeChangeRepaintedMs", int(repainted.count()));
+  lines = waitFor([](const auto&) { return true; }, "a description");
+  expectReadable(grab("light-three-windows.png"), lines, false, "light, three windows");
+  quit();
+}
+
+// With a window manager that draws frames: the main window opens centred on
+// first use, beside the overlay rather than under it, and then where it
+// was, at the same size, start after start; the overlay keeps its place.
+TEST_F(MainWindowOnXvfb, TheWindowsKeepTheirFramesOverRestartsAndTheMainWindowOpensBesideTheOverlay) {
+  startWindowManager();
+  {
+    // The overlay at the top of the screen, in the middle: where a centred
+    // main window would lie under it.
+    platform::ScopedDefaultsRoot root(folder_.path() / "config" / "Ostravo");
+    auto defaults = platform::UserDefaults::standard();
+    defaults->set(Ostravo::Settings::overlayOnStart.key, true);
+    defaults->set("NSWindow Frame OSTOverlayPosition", std::string("525 40 230 84"));
+  }
+  auto isMain = [](const Described& d) { return isWindowTitled(d, "Overview"); };
+  auto isOverlay = [](const Described& d) {
+    return d.depth == 0 && d.kind == "platform::Window" && d.fact("title").empty();
+  };
+  std::optional<QRect> firstMain, firstOverlay;
+  for (int run = 0; run < 4; ++run) {
+    SCOPED_TRACE("start " + std::to_string(run + 1));
+    fs::remove(descriptionFile());
+    start();
+    auto lines = openMainWindow();
+    // The window manager has placed it and drawn its frame.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    lines = waitFor([&](const auto& l) { return findLine(l, isMain) && findLine(l, isOverlay); }, "both windows");
+    const Described* main = findLine(lines, isMain);
+    const Described* overlay = findLine(lines, isOverlay);
+    ASSERT_TRUE(main && overlay) << lastText();
+    screenshot("frames-start-" + std::to_string(run + 1) + ".png");
+    if (run == 0) {
+      // Centred across, and clear of the overlay with its frame's title bar
+      // (openbox draws one of about 20 pixels).
+      EXPECT_NEAR(main->rect.center().x(), 640, 8) << "x " << main->rect.x();
+      EXPECT_FALSE(main->rect.adjusted(0, -16, 0, 0).intersects(overlay->rect))
+          << "the main window opened under the overlay";
+      firstMain = main->rect;
+      firstOverlay = overlay->rect;
+    } else {
+      EXPECT_EQ(main->rect, *firstMain) << "the main window moved or grew";
+      EXPECT_EQ(overlay->rect, *firstOverlay) << "the overlay moved or grew";
+    }
+    quit();
+  }
+}
+
+int windowCount(const std::vector<Described>& lines) {
+  int n = 0;
+  for (const auto& d : lines) n += d.depth == 0 && d.kind == "platform::Window";
+  return n;
+}
+
+// The windows driven from the keyboard, key by key: Escape closes the
+// first-start dialog and Return the About window (their one button); in
+// the sidebar Down steps from the last entry of a group over the next
+// heading; Ctrl+W closes the main and the settings window; Ctrl+Q, which
+// the status menu shows, quits from a window of the program.
+TEST_F(MainWindowOnXvfb, TheKeyboardDrivesTheWindows) {
+  startWindowManager();
+  {
+    platform::ScopedDefaultsRoot root(folder_.path() / "config" / "Ostravo");
+    platform::UserDefaults::standard()->set(Ostravo::Settings::wasStarted.key, false);
+  }
+  start();
+  auto lines = waitFor([](const auto& l) { return windowCount(l) == 1; }, "the first-start dialog");
+  ASSERT_EQ(windowCount(lines), 1) << lastText();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  xdotool({"key", "Escape"});
+  lines = waitFor([](const auto& l) { return windowCount(l) == 0; }, "the first-start dialog closed by Escape");
+  EXPECT_EQ(windowCount(lines), 0);
+
+  auto hasBar = [](const Described& d) { return d.kind == "platform::StatusBarWindow"; };
+  lines = waitFor([&](const auto& l) { return findLine(l, hasBar) != nullptr; }, "the status bar window");
+  ASSERT_TRUE(findLine(lines, hasBar));
+  click(findLine(lines, hasBar)->centre());
+  auto about = [](const Described& d) { return d.kind == "entry" && d.fact("text").rfind("About Ostravo", 0) == 0; };
+  lines = waitFor([&](const auto& l) { return findLine(l, about) != nullptr; }, "the status menu");
+  ASSERT_TRUE(findLine(lines, about)) << lastText();
+  click(findLine(lines, about)->centre());
+  lines = waitFor([](const auto& l) { return windowCount(l) == 1; }, "the About window");
+  ASSERT_EQ(windowCount(lines), 1) << lastText();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  xdotool({"key", "Return"});
+  lines = waitFor([](const auto& l) { return windowCount(l) == 0; }, "the About window closed by Return");
+  EXPECT_EQ(windowCount(lines), 0);
+
+  // The sidebar: from "Connections", the last entry of its group, Down
+  // goes to "Traffic Overview", and Up comes back.
+  lines = openMainWindow();
+  auto entry = [](const std::string& title) {
+    return [title](const Described& d) { return d.kind == "item" && d.fact("text") == title; };
+  };
+  ASSERT_TRUE(findLine(lines, entry("Connections"))) << lastText();
+  click(findLine(lines, entry("Connections"))->centre());
+  lines = waitFor(
+      [](const auto& l) { return findLine(l, [](const Described& d) { return isWindowTitled(d, "Connections"); }); },
+      "the connections page");
+  xdotool({"key", "Down"});
+  lines = waitFor(
+      [](const auto& l) {
+        return findLine(l, [](const Described& d) { return isWindowTitled(d, "Traffic Overview"); });
+      },
+      "Down from the last entry of the group on the next group's first entry");
+  EXPECT_TRUE(findLine(lines, [](const Described& d) {
+    return d.kind == "item" && d.fact("text") == "Traffic Overview" && d.fact("selected") == "yes";
+  })) << lastText();
+  xdotool({"key", "Up"});
+  lines = waitFor(
+      [](const auto& l) { return findLine(l, [](const Described& d) { return isWindowTitled(d, "Connections"); }); },
+      "Up back over the heading");
+
+  // Ctrl+W closes the main window, and the settings window.
+  xdotool({"key", "ctrl+w"});
+  lines = waitFor([](const auto& l) { return windowCount(l) == 0; }, "the main window closed by Ctrl+W");
+  EXPECT_EQ(windowCount(lines), 0);
+  lines = openMainWindow();
+  auto settingsButton = [](const Described& d) { return d.fact("text") == "Settings\u2026"; };
+  ASSERT_TRUE(findLine(lines, settingsButton)) << lastText();
+  click(findLine(lines, settingsButton)->centre());
+  lines = waitFor([](const auto& l) { return windowCount(l) == 2; }, "the settings window");
+  ASSERT_EQ(windowCount(lines), 2) << lastText();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // Its page buttons: Tab reaches them, Right and Left switch the page.
+  auto chosenPage = [](const std::vector<Described>& l) {
+    std::vector<std::string> checked;
+    for (const auto& d : l)
+      if (d.kind == "QToolButton" && d.fact("checked") == "yes" &&
+          (d.fact("text") == "General" || d.fact("text") == "Status Item" || d.fact("text") == "Sensor Helper"))
+        checked.push_back(d.fact("text"));
+    return checked.size() == 1 ? checked.front() : std::string();
+  };
+  const std::string general = chosenPage(lines);
+  ASSERT_FALSE(general.empty()) << lastText();
+  std::string now = general;
+  for (int tabs = 0; tabs < 12 && now == general; ++tabs) {
+    if (tabs > 0) xdotool({"key", "Tab"});
+    xdotool({"key", "Right"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    now = chosenPage(waitFor([](const auto&) { return true; }, "a description"));
+  }
+  ASSERT_NE(now, general) << "no Tab reached the page buttons";
+  const std::string second = now;
+  xdotool({"key", "Right"});
+  lines = waitFor([&](const auto& l) { return chosenPage(l) != second && chosenPage(l) != general; }, "the third page");
+  EXPECT_FALSE(chosenPage(lines).empty()) << lastText();
+  xdotool({"key", "Left"});
+  lines = waitFor([&](const auto& l) { return chosenPage(l) == second; }, "Left back to the second page");
+  EXPECT_EQ(chosenPage(lines), second);
+  xdotool({"key", "ctrl+w"});
+  lines = waitFor([](const auto& l) { return windowCount(l) == 1; }, "the settings window closed by Ctrl+W");
+  ASSERT_TRUE(findLine(lines, [](const Described& d) { return isWindowTitled(d, "Overview"); })) << lastText();
+
+  // Ctrl+Q from the main window ends the program as the menu's "Quit" does.
+  ASSERT_TRUE(findLine(lines, entry("Overview"))) << lastText();
+  click(findLine(lines, entry("Overview"))->centre());
+  xdotool({"key", "ctrl+q"});
+  auto status = program_->waitFor(std::chrono::seconds(20));
+  ASSERT_TRUE(status) << "Ctrl+Q did not end the program";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
 }
 
 }  // namespace
