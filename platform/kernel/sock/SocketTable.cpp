@@ -199,6 +199,7 @@ std::optional<std::vector<SocketEntry>> SocketTableReader::read(SocketProtocol p
   if (live_) {
     std::vector<SocketEntry> entries;
     auto keep = [&](const SocketEntry& e) { entries.push_back(e); };
+    std::lock_guard<std::mutex> lock(diagMutex_);
     if (netlinkDump(diagSocket(), familyRequest(protocol, family, stateMask, false), keep, false)) return entries;
   }
   return readProcTable(protocol, family, stateMask);
@@ -214,6 +215,7 @@ std::optional<std::vector<SocketEntry>> SocketTableReader::readTcpBytes(std::uin
   both.request.idiag_family = AF_INET;
   both.request.idiag_states = stateMask;
   both.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+  std::lock_guard<std::mutex> lock(diagMutex_);
   if (netlinkDump(diagSocket(), both, keep, true)) return entries;
   // A kernel without the older request: one dump per family.
   entries.clear();
@@ -229,6 +231,7 @@ std::optional<std::size_t> SocketTableReader::count(SocketProtocol protocol, Soc
   if (live_) {
     std::size_t n = 0;
     auto counting = [&](const SocketEntry&) { ++n; };
+    std::lock_guard<std::mutex> lock(diagMutex_);
     if (netlinkDump(diagSocket(), familyRequest(protocol, family, stateMask, false), counting, false)) return n;
   }
   auto entries = readProcTable(protocol, family, stateMask);

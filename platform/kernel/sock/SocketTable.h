@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,10 +105,14 @@ class SocketTableReader {
                                                  std::uint32_t stateMask = kAllStates);
 
  private:
+  // The kept diagnostics socket; call with diagMutex_ held.
   NetlinkSocket& diagSocket() const;
 
   bool live_;
   std::string root_;
+  // One reader may be asked from several threads at once: each dump holds
+  // the kept socket for its whole length.
+  mutable std::mutex diagMutex_;
   mutable std::unique_ptr<NetlinkSocket> diag_;
 };
 
