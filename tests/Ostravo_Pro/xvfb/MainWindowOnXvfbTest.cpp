@@ -189,10 +189,13 @@ class MainWindowOnXvfb : public testing::Test {
 
   std::string descriptionFile() const { return (folder_.path() / "windows.txt").string(); }
 
-  // Reads the description until the test holds (at most 20 s); the last one.
-  std::vector<Described> waitFor(const std::function<bool(const std::vector<Described>&)>& test, const char* what) {
+  // Reads the description until the test holds (at most 20 s, or `tries`
+  // quarters of a second); the last one. With `what` null nothing is
+  // reported when it never holds.
+  std::vector<Described> waitFor(const std::function<bool(const std::vector<Described>&)>& test, const char* what,
+                                 int tries = 80) {
     std::vector<Described> lines;
-    for (int i = 0; i < 80; ++i) {
+    for (int i = 0; i < tries; ++i) {
       std::ifstream in(descriptionFile());
       std::stringstream text;
       text << in.rdbuf();
@@ -200,6 +203,7 @@ class MainWindowOnXvfb : public testing::Test {
       if (test(lines)) return lines;
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
+    if (what == nullptr) return lines;
     ADD_FAILURE() << "the windows never showed " << what << "; the last description:\n" << lastText();
     return lines;
   }
@@ -853,9 +857,13 @@ TEST_F(MainWindowOnXvfb, TheKeyboardDrivesTheWindows) {
   lines = openMainWindow();
   auto settingsButton = [](const Described& d) { return d.fact("text") == "Settings\u2026"; };
   ASSERT_TRUE(findLine(lines, settingsButton)) << lastText();
-  click(findLine(lines, settingsButton)->centre());
-  lines = waitFor([](const auto& l) { return windowCount(l) == 2; }, "the settings window");
-  ASSERT_EQ(windowCount(lines), 2) << lastText();
+  // A click that lands while the freshly opened window is still being
+  // mapped on a busy machine is lost: click again until the window opens.
+  for (int attempt = 0; attempt < 3 && windowCount(lines) != 2; ++attempt) {
+    click(findLine(lines, settingsButton)->centre());
+    lines = waitFor([](const auto& l) { return windowCount(l) == 2; }, nullptr, 40);
+  }
+  ASSERT_EQ(windowCount(lines), 2) << "the settings window never opened:\n" << lastText();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   // Its page buttons: Tab reaches them, Right and Left switch the page.
   auto chosenPage = [](const std::vector<Described>& l) {
