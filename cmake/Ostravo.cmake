@@ -75,11 +75,13 @@ function(ostravo_test_compile_options target)
 endfunction()
 
 # ostravo_test(<name> LIBS lib... [LABELS label...] [SOURCES files...]
-#              [ENV VAR=value...] [TIMEOUT seconds])
+#              [ENV VAR=value...] [TIMEOUT seconds] [SERIAL])
 # builds a GoogleTest program from every .cpp file below the calling folder
-# (or the given SOURCES) and registers its tests with CTest.
+# (or the given SOURCES) and registers its tests with CTest; SERIAL runs each
+# of them alone (tests that drive a program with the pointer on a loaded
+# machine).
 function(ostravo_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;LABELS;SOURCES;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "LIBS;LABELS;SOURCES;ENV" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   endif()
@@ -95,6 +97,9 @@ function(ostravo_test name)
   endif()
   if(ARG_ENV)
     list(APPEND props ENVIRONMENT "${ARG_ENV}")
+  endif()
+  if(ARG_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
   # The ThreadSanitizer run builds only the programs with tests labelled tsan.

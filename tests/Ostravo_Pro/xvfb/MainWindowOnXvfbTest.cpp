@@ -832,10 +832,15 @@ TEST_F(MainWindowOnXvfb, TheKeyboardDrivesTheWindows) {
     return [title](const Described& d) { return d.kind == "item" && d.fact("text") == title; };
   };
   ASSERT_TRUE(findLine(lines, entry("Connections"))) << lastText();
-  click(findLine(lines, entry("Connections"))->centre());
-  lines = waitFor(
-      [](const auto& l) { return findLine(l, [](const Described& d) { return isWindowTitled(d, "Connections"); }); },
-      "the connections page");
+  auto onConnections = [](const auto& l) {
+    return findLine(l, [](const Described& d) { return isWindowTitled(d, "Connections"); }) != nullptr;
+  };
+  // A click lost on a busy machine is made again (see the settings window below).
+  for (int attempt = 0; attempt < 3 && !onConnections(lines); ++attempt) {
+    click(findLine(lines, entry("Connections"))->centre());
+    lines = waitFor(onConnections, nullptr, 40);
+  }
+  ASSERT_TRUE(onConnections(lines)) << "the connections page never showed:\n" << lastText();
   xdotool({"key", "Down"});
   lines = waitFor(
       [](const auto& l) {
