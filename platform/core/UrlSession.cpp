@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -157,9 +160,45 @@ DataTaskResult perform(const fetchwire::Request& request, std::size_t cap, UrlSe
   return DataTaskResult{std::move(answer->body), std::move(response), std::nullopt};
 }
 
+// Tasks whose threads still run. When the process exits while one is in
+// flight, its completion would run while the program's statics (the log, the
+// callers' shared objects) are destroyed: exit waits a little for them first.
+struct TasksInFlight {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int count = 0;
+};
+TasksInFlight& tasksInFlight() {
+  static TasksInFlight tasks;
+  static const bool waitsAtExit = [] {
+    // Registered after the statics made so far, so it runs before they go.
+    std::atexit([] {
+      auto& t = tasksInFlight();
+      std::unique_lock<std::mutex> lock(t.mutex);
+      t.ended.wait_for(lock, std::chrono::seconds(2), [&] { return t.count == 0; });
+    });
+    return true;
+  }();
+  (void)waitsAtExit;
+  return tasks;
+}
+
 // Each task runs on a thread of its own, which ends with it: nothing runs
 // while no task is in flight.
-void onTaskThread(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+void onTaskThread(std::function<void()> work) {
+  auto& tasks = tasksInFlight();
+  {
+    std::lock_guard<std::mutex> lock(tasks.mutex);
+    ++tasks.count;
+  }
+  std::thread([work = std::move(work), &tasks]() mutable {
+    work();
+    work = nullptr;  // the completion's captures go before the task counts as ended
+    std::lock_guard<std::mutex> lock(tasks.mutex);
+    --tasks.count;
+    tasks.ended.notify_all();
+  }).detach();
+}
 }  // namespace
 
 std::optional<std::string> headerValue(const HeaderFields& fields, std::string_view name) {
