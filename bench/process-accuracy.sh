@@ -54,7 +54,7 @@ while [[ $# -gt 0 ]]; do
     --runs) runs="$2"; shift 2 ;;
     --cpus) cpus="$2"; shift 2 ;;
     --keep) keep=true; shift ;;
-    -h | --help) sed -n '2,44p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,42p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "process-accuracy: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
