@@ -13,8 +13,9 @@
 //     2,000 records through the shared store's file;
 //   - one answer at rest (sample, and the store written when the list
 //     changed, as the helper answers) with about 300 and 2,000 idle TCP
-//     sockets of the user, and its parts: the socket dump alone and the
-//     encoding of the list.
+//     sockets of the user, with the known sockets looked up and with the
+//     tables read in full every answer, and its parts: the socket dump
+//     alone, the lookups alone and the encoding of the list.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -212,16 +213,20 @@ void BM_ExchangeRead(benchmark::State& state) {
 BENCHMARK(BM_ExchangeRead)->Arg(50)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // One answer as the helper gives it: a sample, written when it changed.
+// The kernel's tables are read in full only when something may be new
+// (full_reads: the share of answers that did, which other programs opening
+// connections on the machine drive up); with the argument 1 every answer
+// reads them in full, as a helper that does not look the known sockets up.
 void BM_HelperAnswerAtRest(benchmark::State& state) {
   Load::instance();
   idleConnections(static_cast<int>(state.range(0)));
   testing_support::TempFolder folder;
   Auxilo::HelperDataModel store(
       std::make_shared<platform::UserDefaults>(Auxilo::PylotheConstants::appGroup, folder.path() / "s.plist"));
-  Helper::TrafficMeter meter;
+  Helper::TrafficMeter meter("/", state.range(1) ? 0 : 60);
   std::vector<Auxilo::ProcessTrafficInfo> written = meter.sample();
   store.setTraffic(written);
-  std::size_t writes = 0;
+  std::size_t writes = 0, fullReads = 0;
   for (auto _ : state) {
     auto list = meter.sample();
     if (list != written) {
@@ -229,12 +234,17 @@ void BM_HelperAnswerAtRest(benchmark::State& state) {
       written = std::move(list);
       ++writes;
     }
+    if (meter.lastStatistics().fullRead) ++fullReads;
   }
   state.counters["sockets"] = static_cast<double>(meter.lastStatistics().sockets);
   state.counters["fd_folders_read"] = static_cast<double>(meter.lastStatistics().processesSearched);
   state.counters["writes"] = static_cast<double>(writes);
+  state.counters["full_reads"] = static_cast<double>(fullReads) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_HelperAnswerAtRest)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HelperAnswerAtRest)
+    ->ArgsProduct({{300, 2000}, {0, 1}})
+    ->ArgNames({"sockets", "always_full"})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SocketDump(benchmark::State& state) {
   Load::instance();
@@ -245,6 +255,25 @@ void BM_SocketDump(benchmark::State& state) {
   state.counters["sockets"] = static_cast<double>(n);
 }
 BENCHMARK(BM_SocketDump)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// The lookups alone: the user's established sockets looked up again.
+void BM_SocketLookups(benchmark::State& state) {
+  Load::instance();
+  idleConnections(static_cast<int>(state.range(0)));
+  platform::kernel::SocketTableReader reader;
+  std::vector<platform::kernel::SocketEntry> known;
+  for (auto& e : reader.readTcpBytes(platform::kernel::stateBit(platform::kernel::TcpState::established))
+                     .value_or(std::vector<platform::kernel::SocketEntry>{})) {
+    if (e.uid == platform::kernel::ProcessSocketReader::currentUser()) known.push_back(e);
+  }
+  for (auto _ : state) {
+    auto found = reader.lookUpTcpBytes(known);
+    if (!found) state.SkipWithError("lookups failed");
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["sockets"] = static_cast<double>(known.size());
+}
+BENCHMARK(BM_SocketLookups)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_EncodeTraffic(benchmark::State& state) {
   auto list = records(static_cast<std::size_t>(state.range(0)));
