@@ -161,7 +161,7 @@ bool NetlinkSocket::requestEach(std::span<char> requests, std::size_t answerSize
 
   // Every answer is a datagram of its own: they are taken many at a time.
   constexpr std::size_t kSlots = 64;
-  answers_.resize(kSlots * answerSize);
+  if (answers_.size() < std::min(kSlots, count) * answerSize) answers_.resize(std::min(kSlots, count) * answerSize);
   std::array<sockaddr_nl, kSlots> from{};
   std::array<iovec, kSlots> io{};
   std::array<mmsghdr, kSlots> headers{};
