@@ -37,19 +37,27 @@ TrafficMeter::TrafficMeter(std::string root, double fullReadInterval, Clock cloc
 
 std::vector<SocketSample> TrafficMeter::readSockets() {
   const double now = clock_();
-  // Read before the tables, so that a connection opened while they are
-  // read moves the counts past those kept, and the next sample reads again.
-  auto openings = socketTable_.tcpOpenings();
-  bool full = !lastFullRead_ || !openings || openings != openings_ || now - *lastFullRead_ >= fullReadInterval_ ||
-              now < *lastFullRead_;
+  // Read before the sockets, so that what happens while they are read
+  // moves the counters past those kept, and the next sample looks again.
+  auto counters = socketTable_.tcpCounters();
+  auto opened = [](const auto& a, const auto& b) {
+    return a.activeOpens != b.activeOpens || a.passiveOpens != b.passiveOpens;
+  };
+  bool full = !lastFullRead_ || !counters || !fullReadCounters_ || opened(*counters, *fullReadCounters_) ||
+              now - *lastFullRead_ >= fullReadInterval_ || now < *lastFullRead_;
+  bool lookUp = !full && counters != lastCounters_;
   std::vector<SocketEntry> entries;
-  if (!full) {
+  if (lookUp) {
     auto found = socketTable_.lookUpTcpBytes(known_);
     full = !found || std::any_of(found->begin(), found->end(), [](const auto& e) { return !e || !counted(*e); });
     if (!full) {
       entries.reserve(found->size());
       for (auto& e : *found) entries.push_back(std::move(*e));
     }
+  } else if (!full) {
+    // No segment came or went since the sockets were last read: their
+    // counters are as they were.
+    entries = known_;
   }
   if (full) {
     auto dumped = socketTable_.readTcpBytes(kCountedStates);
@@ -58,13 +66,15 @@ std::vector<SocketSample> TrafficMeter::readSockets() {
       for (auto& e : *dumped) {
         if (e.uid == user_ && counted(e)) entries.push_back(std::move(e));
       }
-      openings_ = openings;
+      fullReadCounters_ = counters;
       lastFullRead_ = now;
     } else {
       lastFullRead_.reset();
     }
   }
+  lastCounters_ = counters;
   statistics_.fullRead = full;
+  statistics_.lookedUp = lookUp && !full;
 
   std::vector<SocketSample> out;
   out.reserve(entries.size());

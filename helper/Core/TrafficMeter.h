@@ -23,9 +23,11 @@
 // user, either family), when one of the sockets last seen has gone (its
 // lookup fails, or it has no counters any more), and at the latest after
 // fullReadInterval seconds. Otherwise the sockets last seen are looked up
-// one by one, which costs in proportion to their number. A connection that
-// opens after a full reading is thus found at the next sample and counted
-// from its first byte.
+// one by one, which costs in proportion to their number; and when no TCP
+// segment came or went since the last sample (the same counters), not even
+// that: their counters cannot have moved. A connection that opens after a
+// full reading is thus found at the next sample and counted from its first
+// byte.
 
 #include <cstdint>
 #include <functional>
@@ -60,6 +62,7 @@ class TrafficMeter {
     std::size_t processesSearched = 0;  // fd folders read
     std::size_t unmappedSockets = 0;    // sockets with bytes and no owner found
     bool fullRead = false;              // the socket tables were read in full
+    bool lookedUp = false;              // the known sockets were looked up
   };
   const Statistics& lastStatistics() const { return statistics_; }
 
@@ -79,8 +82,10 @@ class TrafficMeter {
   // The user's sockets of the last sample, and the counts of connections
   // opened and the time at the last full reading.
   std::vector<platform::kernel::SocketEntry> known_;
-  std::optional<platform::kernel::SocketTableReader::TcpOpenings> openings_;
+  std::optional<platform::kernel::SocketTableReader::TcpCounters> fullReadCounters_;
   std::optional<double> lastFullRead_;
+  // The TCP counters read at the last sample.
+  std::optional<platform::kernel::SocketTableReader::TcpCounters> lastCounters_;
 };
 
 }  // namespace Helper

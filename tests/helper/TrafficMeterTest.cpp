@@ -1,15 +1,18 @@
-// The helper's meter on the live system, with loopback connections of this
-// process: the kernel's tables are read in full only when something may be
-// new, the known sockets are looked up otherwise, and every byte moved is
-// counted either way.
+// The helper's meter on the live kernel, with loopback connections of this
+// process in a network namespace of its own: the kernel's tables are read in
+// full only when something may be new, the known sockets are looked up
+// otherwise (or not at all when no segment moved), and every byte moved is
+// counted each way.
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 
 #include "helper/Core/TrafficMeter.h"
+#include "tests/support/NetworkNamespace.h"
 #include "tests/support/TrafficMoving.h"
 
 namespace {
@@ -55,85 +58,107 @@ std::uint64_t receivedByThisProcess(const std::vector<Auxilo::ProcessTrafficInfo
   return 0;
 }
 
+// A network namespace of the test's own, entered by the test's thread for
+// its whole length, with its loopback interface up: no other program's
+// connection or segment moves its counters.
+struct OwnNetwork {
+  std::unique_ptr<testing_support::NetworkNamespace> space;
+  std::unique_ptr<testing_support::NetworkNamespace::Entry> entry;
+  std::string whyNot;
+  bool enter() {
+    space = testing_support::NetworkNamespace::create(&whyNot);
+    if (!space) return false;
+    if (!space->ip({"link", "set", "lo", "up"}, &whyNot)) return false;
+    entry = std::make_unique<testing_support::NetworkNamespace::Entry>(*space);
+    whyNot = "the namespace could not be entered";
+    return entry->active();
+  }
+};
+
 struct Meter {
   double now = 0;
   Helper::TrafficMeter meter{"/", 60, [this] { return now; }};
   std::uint64_t received = 0;
-  bool fullRead = false;
   // Takes a sample; gives what this process received since the last one.
   std::uint64_t sample() {
     auto total = receivedByThisProcess(meter.sample());
-    fullRead = meter.lastStatistics().fullRead;
-    std::uint64_t moved = total - received;
     EXPECT_GE(total, received) << "totals never fall";
+    std::uint64_t moved = total - received;
     received = total;
     return moved;
   }
-  // Samples until one looks the known sockets up (another program on the
-  // machine may open a connection between two samples, which makes the next
-  // one read in full); true when one did. Each sample moves `up` bytes
-  // before and expects them counted.
-  bool sampleUntilLookedUp(const Connection* moving = nullptr, std::size_t up = 0) {
-    for (int i = 0; i < 200; ++i) {
-      if (moving) moving->move(up, 0);
-      EXPECT_EQ(sample(), up);
-      if (!fullRead) return true;
+  // How the last sample read the sockets.
+  std::string reading() const {
+    const auto& s = meter.lastStatistics();
+    return s.fullRead ? "in full" : s.lookedUp ? "by lookups" : "not at all";
+  }
+  std::size_t sockets() const { return meter.lastStatistics().sockets; }
+  // Samples until no segment moves any more (a delayed acknowledgement may
+  // still come after bytes were read); how the last sample read.
+  std::string settle() {
+    for (int i = 0; i < 100; ++i) {
+      EXPECT_EQ(sample(), 0u);
+      if (reading() == "not at all") break;
       ::usleep(20'000);
     }
-    return false;
+    return reading();
   }
 };
 
 }  // namespace
 
-TEST(TrafficMeter, LooksTheKnownSocketsUpWhenNothingIsNewAndCountsWhatTheyMove) {
-  Connection a;
-  ASSERT_GE(a.server, 0);
-  a.move(10'000, 5'000);
+TEST(TrafficMeter, ReadsTheSocketsInFullOnlyWhenSomethingMayBeNewAndCountsEveryByte) {
+  OwnNetwork network;
+  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot;
+  auto a = std::make_unique<Connection>();
+  ASSERT_GE(a->server, 0);
+  a->move(10'000, 5'000);
   Meter m;
-  m.sample();
-  EXPECT_TRUE(m.fullRead) << "the first sample reads the tables";
-  EXPECT_GE(m.received, 15'000u);
+  EXPECT_GE(m.sample(), 15'000u);
+  EXPECT_EQ(m.reading(), "in full") << "the first sample";
+  EXPECT_EQ(m.sockets(), 2u);
+
+  // Nothing moved: the sockets are taken as they were.
+  EXPECT_EQ(m.settle(), "not at all");
 
   // Bytes moved on a known connection are counted by its lookup.
-  EXPECT_TRUE(m.sampleUntilLookedUp(&a, 7'777));
-
-  // At the latest after the interval the tables are read in full, though
-  // nothing is new.
-  m.now += 60;
-  a.move(1'234, 0);
-  EXPECT_EQ(m.sample(), 1'234u);
-  EXPECT_TRUE(m.fullRead);
-  EXPECT_TRUE(m.sampleUntilLookedUp());
-}
-
-TEST(TrafficMeter, ANewConnectionIsCountedFromItsFirstByteAndAClosedOneMakesTheNextSampleReadInFull) {
-  Connection a;
-  ASSERT_GE(a.server, 0);
-  Meter m;
-  m.sample();
-  ASSERT_TRUE(m.sampleUntilLookedUp());
+  a->move(7'777, 1'000);
+  EXPECT_EQ(m.sample(), 8'777u);
+  EXPECT_EQ(m.reading(), "by lookups");
+  EXPECT_EQ(m.sockets(), 2u);
 
   // A connection opened after the last full reading, whose bytes all moved
   // before the next sample: the count of opened connections has moved, so
   // the tables are read and it is found with every byte.
-  {
-    Connection b;
-    ASSERT_GE(b.server, 0);
-    b.move(300'000, 40'000);
-    std::uint64_t moved = m.sample();
-    EXPECT_TRUE(m.fullRead);
-    // Each end may count the other's SYN or FIN as one byte.
-    EXPECT_GE(moved, 340'000u);
-    EXPECT_LE(moved, 340'002u);
-    ASSERT_TRUE(m.sampleUntilLookedUp());
+  auto b = std::make_unique<Connection>();
+  ASSERT_GE(b->server, 0);
+  b->move(300'000, 40'000);
+  a->move(100, 0);
+  std::uint64_t moved = m.sample();
+  EXPECT_EQ(m.reading(), "in full");
+  EXPECT_EQ(m.sockets(), 4u);
+  // Each end may count the other's SYN as one byte.
+  EXPECT_GE(moved, 340'100u);
+  EXPECT_LE(moved, 340'102u);
+  b->move(5, 5);
+  EXPECT_EQ(m.sample(), 10u);
+  EXPECT_EQ(m.reading(), "by lookups");
 
-    // Its lookup fails once it is closed.
-    b.abort();
-  }
-  m.sample();
-  EXPECT_TRUE(m.fullRead);
+  // A known connection that closed makes the next sample read in full.
+  b.reset();
+  a->move(64, 0);
+  EXPECT_EQ(m.sample(), 64u);
+  EXPECT_EQ(m.reading(), "in full");
+  EXPECT_EQ(m.sockets(), 2u);
+  EXPECT_EQ(m.settle(), "not at all");
 
-  // What is left is looked up again, and still counted.
-  EXPECT_TRUE(m.sampleUntilLookedUp(&a, 2'048));
+  // At the latest after the interval the tables are read in full, though
+  // nothing is new.
+  m.now += 60;
+  EXPECT_EQ(m.sample(), 0u);
+  EXPECT_EQ(m.reading(), "in full");
+  m.now += 59;
+  a->move(2'048, 0);
+  EXPECT_EQ(m.sample(), 2'048u);
+  EXPECT_EQ(m.reading(), "by lookups");
 }

@@ -291,11 +291,11 @@ std::optional<std::vector<std::optional<SocketEntry>>> SocketTableReader::lookUp
   return found;
 }
 
-std::optional<SocketTableReader::TcpOpenings> SocketTableReader::parseTcpOpenings(std::string_view text) {
+std::optional<SocketTableReader::TcpCounters> SocketTableReader::parseTcpCounters(std::string_view text) {
   // "Tcp: RtoAlgorithm ... ActiveOpens PassiveOpens ..." and then a line of
   // the values in the same order.
   std::string_view names;
-  std::optional<TcpOpenings> out;
+  std::optional<TcpCounters> out;
   forEachLine(text, [&](std::string_view line) {
     if (out || !line.starts_with("Tcp:")) return;
     if (names.empty()) {
@@ -303,25 +303,31 @@ std::optional<SocketTableReader::TcpOpenings> SocketTableReader::parseTcpOpening
       return;
     }
     std::string_view values = line;
-    std::optional<std::uint64_t> active, passive;
+    TcpCounters counters;
+    struct Field {
+      std::string_view name;
+      std::uint64_t* value;
+      bool found = false;
+    } fields[] = {{"ActiveOpens", &counters.activeOpens},   {"PassiveOpens", &counters.passiveOpens},
+                  {"InSegs", &counters.inSegments},         {"OutSegs", &counters.outSegments},
+                  {"RetransSegs", &counters.retransmitted}, {"CurrEstab", &counters.established}};
     for (std::string_view name = nextField(names), value = nextField(values); !name.empty();
          name = nextField(names), value = nextField(values)) {
-      std::uint64_t number;
-      if (!parseUnsigned(value, number)) continue;
-      if (name == "ActiveOpens") active = number;
-      if (name == "PassiveOpens") passive = number;
+      for (auto& field : fields) {
+        if (name == field.name) field.found = parseUnsigned(value, *field.value);
+      }
     }
-    if (active && passive) out = TcpOpenings{*active, *passive};
+    if (std::all_of(std::begin(fields), std::end(fields), [](const Field& f) { return f.found; })) out = counters;
   });
   return out;
 }
 
-std::optional<SocketTableReader::TcpOpenings> SocketTableReader::tcpOpenings() const {
+std::optional<SocketTableReader::TcpCounters> SocketTableReader::tcpCounters() const {
   std::lock_guard<std::mutex> lock(diagMutex_);
   if (!snmp_) snmp_ = std::make_unique<KeptFile>(FileReader(root_).path("proc/net/snmp"));
   auto text = snmp_->read(64 * 1024);
   if (!text) return std::nullopt;
-  return parseTcpOpenings(*text);
+  return parseTcpCounters(*text);
 }
 
 std::optional<std::size_t> SocketTableReader::count(SocketProtocol protocol, SocketFamily family,

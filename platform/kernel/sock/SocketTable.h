@@ -109,18 +109,24 @@ class SocketTableReader {
   // readTcpBytes then.
   std::optional<std::vector<std::optional<SocketEntry>>> lookUpTcpBytes(const std::vector<SocketEntry>& sockets) const;
 
-  // How many TCP connections this network namespace has opened, actively
-  // (connect) and passively (accepted), since it began: running counters
-  // from /proc/net/snmp under the root. Any new TCP connection of either
-  // family moves one of them. Absent when the file cannot be read.
-  struct TcpOpenings {
-    std::uint64_t active = 0;
-    std::uint64_t passive = 0;
-    bool operator==(const TcpOpenings&) const = default;
+  // The running TCP counters of this network namespace, both families, from
+  // /proc/net/snmp under the root: connections opened actively (connect) and
+  // passively (accepted), segments received, sent and sent again, and the
+  // connections established now. Any new connection moves an opening count;
+  // any byte a socket sends or has acknowledged, or receives, comes with a
+  // segment. Absent when the file cannot be read.
+  struct TcpCounters {
+    std::uint64_t activeOpens = 0;
+    std::uint64_t passiveOpens = 0;
+    std::uint64_t inSegments = 0;
+    std::uint64_t outSegments = 0;
+    std::uint64_t retransmitted = 0;
+    std::uint64_t established = 0;
+    bool operator==(const TcpCounters&) const = default;
   };
-  std::optional<TcpOpenings> tcpOpenings() const;
-  // Reads the counters from the text of /proc/net/snmp.
-  static std::optional<TcpOpenings> parseTcpOpenings(std::string_view text);
+  std::optional<TcpCounters> tcpCounters() const;
+  // Reads the counters from the text of /proc/net/snmp; absent when one is missing.
+  static std::optional<TcpCounters> parseTcpCounters(std::string_view text);
 
   // The text table under the root, always (tests and fallback).
   std::optional<std::vector<SocketEntry>> readProcTable(SocketProtocol protocol, SocketFamily family,

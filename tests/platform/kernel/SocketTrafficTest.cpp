@@ -273,29 +273,38 @@ TEST(SocketTraffic, LookupsGiveEachKnownSocketAsItIsNowAndNothingForOneThatIsGon
   EXPECT_FALSE(SocketTableReader(root.path().string()).lookUpTcpBytes(known).has_value());
 }
 
-TEST(SocketTraffic, CountsOfOpenedConnectionsMoveWithANewConnection) {
+TEST(SocketTraffic, TcpCountersMoveWithANewConnectionAndItsSegments) {
   SocketTableReader reader;
-  auto before = reader.tcpOpenings();
+  auto before = reader.tcpCounters();
   ASSERT_TRUE(before.has_value());
   Pair pair(false);
-  auto after = reader.tcpOpenings();
+  writeAll(pair.client, 1000);
+  readAll(pair.server, 1000);
+  auto after = reader.tcpCounters();
   ASSERT_TRUE(after.has_value());
-  EXPECT_GE(after->active, before->active + 1);
-  EXPECT_GE(after->passive, before->passive + 1);
+  EXPECT_GE(after->activeOpens, before->activeOpens + 1);
+  EXPECT_GE(after->passiveOpens, before->passiveOpens + 1);
+  // The handshake's three segments and the data, each way over loopback.
+  EXPECT_GE(after->inSegments, before->inSegments + 3);
+  EXPECT_GE(after->outSegments, before->outSegments + 3);
 
-  // The text as the kernel writes it (MaxConn is -1); a file without both
-  // counters gives nothing.
-  auto parsed = SocketTableReader::parseTcpOpenings(
-      "Ip: Forwarding DefaultTTL\nIp: 1 64\n"
-      "Tcp: RtoAlgorithm RtoMin RtoMax MaxConn ActiveOpens PassiveOpens AttemptFails\n"
-      "Tcp: 1 200 120000 -1 41237 5120 77\n"
-      "Udp: InDatagrams\nUdp: 5\n");
+  // The text as the kernel writes it (MaxConn is -1); a text without one of
+  // the counters gives nothing.
+  constexpr std::string_view names =
+      "Tcp: RtoAlgorithm RtoMin RtoMax MaxConn ActiveOpens PassiveOpens AttemptFails EstabResets CurrEstab InSegs "
+      "OutSegs RetransSegs InErrs OutRsts InCsumErrors\n";
+  auto parsed =
+      SocketTableReader::parseTcpCounters(std::string("Ip: Forwarding DefaultTTL\nIp: 1 64\n") + std::string(names) +
+                                          "Tcp: 1 200 120000 -1 41237 5120 77 12 9 900123 800456 31 0 5 0\n"
+                                          "Udp: InDatagrams\nUdp: 5\n");
   ASSERT_TRUE(parsed.has_value());
-  EXPECT_EQ(parsed->active, 41237u);
-  EXPECT_EQ(parsed->passive, 5120u);
-  EXPECT_FALSE(SocketTableReader::parseTcpOpenings("Tcp: ActiveOpens\nTcp: 12\n").has_value());
-  EXPECT_FALSE(SocketTableReader::parseTcpOpenings("Tcp: ActiveOpens PassiveOpens\nTcp: 12 x\n").has_value());
-  EXPECT_FALSE(SocketTableReader::parseTcpOpenings("").has_value());
+  EXPECT_EQ(*parsed, (SocketTableReader::TcpCounters{41237, 5120, 900123, 800456, 31, 9}));
+  for (std::string_view text :
+       {"Tcp: ActiveOpens PassiveOpens InSegs OutSegs RetransSegs\nTcp: 1 2 3 4 5\n",
+        "Tcp: ActiveOpens PassiveOpens InSegs OutSegs RetransSegs CurrEstab\nTcp: 1 2 3 4 5 x\n",
+        "Tcp: ActiveOpens PassiveOpens InSegs OutSegs RetransSegs CurrEstab\n", ""}) {
+    EXPECT_FALSE(SocketTableReader::parseTcpCounters(text).has_value()) << text;
+  }
   testing_support::TempFolder root;
-  EXPECT_FALSE(SocketTableReader(root.path().string()).tcpOpenings().has_value());
+  EXPECT_FALSE(SocketTableReader(root.path().string()).tcpCounters().has_value());
 }
