@@ -18,7 +18,6 @@ constexpr std::uint32_t kCountedStates =
                    stateBit(TcpState::newSynReceived));
 
 // A socket whose bytes are counted: in one of those states, with counters.
-
 bool counted(const SocketEntry& e) {
   return (kCountedStates & (1u << (e.state & 31))) != 0 && e.bytesSent && e.bytesReceived;
 }
