@@ -9,12 +9,15 @@
 //   - the helper's CPU at a 1 s interval: ten samples one second apart,
 //     each written to the shared store, as the helper answers the
 //     application's requests; reported as a percentage of one core;
+//   - one answer and its parts half a second after the process last ran
+//     (cold caches), as the helper answers at rest;
 //   - the exchange: writing and reading the traffic list of 50, 300 and
 //     2,000 records through the shared store's file;
 //   - one answer at rest (sample, and the store written when the list
 //     changed, as the helper answers) with about 300 and 2,000 idle TCP
-//     sockets of the user, and its parts: the socket dump alone and the
-//     encoding of the list.
+//     sockets of the user, with the known sockets looked up and with the
+//     tables read in full every answer, and its parts: the socket dump
+//     alone, the lookups alone and the encoding of the list.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -212,16 +216,23 @@ void BM_ExchangeRead(benchmark::State& state) {
 BENCHMARK(BM_ExchangeRead)->Arg(50)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // One answer as the helper gives it: a sample, written when it changed.
+// The kernel's tables are read in full only when something may be new
+// (full_reads: the share of answers that did, which other programs opening
+// connections on the machine drive up), the known sockets are looked up
+// when a TCP segment moved since the last answer (looked_up: the share of
+// answers that did; the rest took the sockets as they were); with the
+// argument 1 every answer reads them in full, as a helper that does not
+// look the known sockets up.
 void BM_HelperAnswerAtRest(benchmark::State& state) {
   Load::instance();
   idleConnections(static_cast<int>(state.range(0)));
   testing_support::TempFolder folder;
   Auxilo::HelperDataModel store(
       std::make_shared<platform::UserDefaults>(Auxilo::PylotheConstants::appGroup, folder.path() / "s.plist"));
-  Helper::TrafficMeter meter;
+  Helper::TrafficMeter meter("/", state.range(1) ? 0 : 60);
   std::vector<Auxilo::ProcessTrafficInfo> written = meter.sample();
   store.setTraffic(written);
-  std::size_t writes = 0;
+  std::size_t writes = 0, fullReads = 0, lookedUp = 0;
   for (auto _ : state) {
     auto list = meter.sample();
     if (list != written) {
@@ -229,12 +240,19 @@ void BM_HelperAnswerAtRest(benchmark::State& state) {
       written = std::move(list);
       ++writes;
     }
+    if (meter.lastStatistics().fullRead) ++fullReads;
+    if (meter.lastStatistics().lookedUp) ++lookedUp;
   }
   state.counters["sockets"] = static_cast<double>(meter.lastStatistics().sockets);
   state.counters["fd_folders_read"] = static_cast<double>(meter.lastStatistics().processesSearched);
   state.counters["writes"] = static_cast<double>(writes);
+  state.counters["full_reads"] = static_cast<double>(fullReads) / static_cast<double>(state.iterations());
+  state.counters["looked_up"] = static_cast<double>(lookedUp) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_HelperAnswerAtRest)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HelperAnswerAtRest)
+    ->ArgsProduct({{300, 2000}, {0, 1}})
+    ->ArgNames({"sockets", "always_full"})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SocketDump(benchmark::State& state) {
   Load::instance();
@@ -246,11 +264,85 @@ void BM_SocketDump(benchmark::State& state) {
 }
 BENCHMARK(BM_SocketDump)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
+std::vector<platform::kernel::SocketEntry> establishedSocketsOfTheUser(
+    const platform::kernel::SocketTableReader& reader) {
+  std::vector<platform::kernel::SocketEntry> known;
+  for (auto& e : reader.readTcpBytes(platform::kernel::stateBit(platform::kernel::TcpState::established))
+                     .value_or(std::vector<platform::kernel::SocketEntry>{})) {
+    if (e.uid == platform::kernel::ProcessSocketReader::currentUser()) known.push_back(e);
+  }
+  return known;
+}
+
+// The lookups alone: the user's established sockets looked up again.
+void BM_SocketLookups(benchmark::State& state) {
+  Load::instance();
+  idleConnections(static_cast<int>(state.range(0)));
+  platform::kernel::SocketTableReader reader;
+  auto known = establishedSocketsOfTheUser(reader);
+  for (auto _ : state) {
+    auto found = reader.lookUpTcpBytes(known);
+    if (!found) state.SkipWithError("lookups failed");
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["sockets"] = static_cast<double>(known.size());
+}
+BENCHMARK(BM_SocketLookups)->Arg(300)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
 void BM_EncodeTraffic(benchmark::State& state) {
   auto list = records(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(Auxilo::HelperDataModel::encodeTraffic(list));
 }
 BENCHMARK(BM_EncodeTraffic)->Arg(50)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// One answer, and its parts, each half a second after the last thing the
+// process did, as the helper answers at rest (its caches and the kernel's
+// gone cold): the thread's CPU time in ms. answer_ms is the helper's answer
+// as it comes (answers_looked_up and answers_read_in_full: the shares that
+// looked the sockets up and that read the tables in full; the rest found no
+// TCP segment moved), counters_ms the reading of /proc/net/snmp, lookups_ms
+// the lookups of the user's sockets, dump_ms the full reading.
+double threadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void BM_HelperAnswerAfterAPause(benchmark::State& state) {
+  Load::instance();
+  idleConnections(static_cast<int>(state.range(0)));
+  platform::kernel::SocketTableReader reader;
+  auto known = establishedSocketsOfTheUser(reader);
+  Helper::TrafficMeter meter;
+  meter.sample();
+  double answer = 0, counters = 0, lookups = 0, dump = 0, lookedUp = 0, full = 0;
+  auto timed = [](double& sum, auto&& work) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    double start = threadCpuMs();
+    work();
+    sum += threadCpuMs() - start;
+  };
+  constexpr int kRounds = 8;
+  for (auto _ : state) {
+    for (int i = 0; i < kRounds; ++i) {
+      timed(answer, [&] { benchmark::DoNotOptimize(meter.sample()); });
+      lookedUp += meter.lastStatistics().lookedUp ? 1 : 0;
+      full += meter.lastStatistics().fullRead ? 1 : 0;
+      timed(counters, [&] { benchmark::DoNotOptimize(reader.tcpCounters()); });
+      timed(lookups, [&] { benchmark::DoNotOptimize(reader.lookUpTcpBytes(known)); });
+      timed(dump, [&] { benchmark::DoNotOptimize(reader.readTcpBytes()); });
+    }
+  }
+  const double n = kRounds * static_cast<double>(state.iterations());
+  state.counters["answer_ms"] = answer / n;
+  state.counters["answers_looked_up"] = lookedUp / n;
+  state.counters["answers_read_in_full"] = full / n;
+  state.counters["counters_ms"] = counters / n;
+  state.counters["lookups_ms"] = lookups / n;
+  state.counters["dump_ms"] = dump / n;
+  state.counters["sockets"] = static_cast<double>(known.size());
+}
+BENCHMARK(BM_HelperAnswerAfterAPause)->Arg(300)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "helper/Core/TrafficMeter.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/core/Utf8.h"
 #include "platform/kernel/proc/ProcessSockets.h"
 
@@ -14,19 +17,68 @@ constexpr std::uint32_t kCountedStates =
     kAllStates & ~(stateBit(TcpState::listen) | stateBit(TcpState::timeWait) | stateBit(TcpState::synReceived) |
                    stateBit(TcpState::newSynReceived));
 
+// A socket whose bytes are counted: in one of those states, with counters.
+bool counted(const SocketEntry& e) {
+  return (kCountedStates & (1u << (e.state & 31))) != 0 && e.bytesSent && e.bytesReceived;
+}
+
 }  // namespace
 
-TrafficMeter::TrafficMeter(std::string root)
-    : root_(std::move(root)), user_(ProcessSocketReader::currentUser()), socketTable_(root_), processTable_(root_) {}
+TrafficMeter::TrafficMeter(std::string root, double fullReadInterval, Clock clock)
+    : root_(std::move(root)),
+      user_(ProcessSocketReader::currentUser()),
+      socketTable_(root_),
+      processTable_(root_),
+      fullReadInterval_(fullReadInterval),
+      clock_(clock ? std::move(clock) : [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+      }) {}
 
-std::vector<SocketSample> TrafficMeter::readSockets() const {
-  std::vector<SocketSample> out;
-  auto entries = socketTable_.readTcpBytes(kCountedStates);
-  if (!entries) return out;
-  for (const auto& e : *entries) {
-    if (e.uid != user_ || !e.bytesSent || !e.bytesReceived) continue;
-    out.push_back({e.cookie, e.inode, *e.bytesSent, *e.bytesReceived});
+std::vector<SocketSample> TrafficMeter::readSockets() {
+  const double now = clock_();
+  // Read before the sockets, so that what happens while they are read
+  // moves the counters past those kept, and the next sample looks again.
+  auto counters = socketTable_.tcpCounters();
+  auto opened = [](const auto& a, const auto& b) {
+    return a.activeOpens != b.activeOpens || a.passiveOpens != b.passiveOpens;
+  };
+  bool full = !lastFullRead_ || !counters || !fullReadCounters_ || opened(*counters, *fullReadCounters_) ||
+              now - *lastFullRead_ >= fullReadInterval_ || now < *lastFullRead_;
+  bool lookUp = !full && counters != lastCounters_;
+  std::vector<SocketEntry> entries;
+  if (lookUp) {
+    auto found = socketTable_.lookUpTcpBytes(known_);
+    full = !found || std::any_of(found->begin(), found->end(), [](const auto& e) { return !e || !counted(*e); });
+    if (!full) {
+      entries.reserve(found->size());
+      for (auto& e : *found) entries.push_back(std::move(*e));
+    }
+  } else if (!full) {
+    // No segment came or went since the sockets were last read: their
+    // counters are as they were.
+    entries = known_;
   }
+  if (full) {
+    auto dumped = socketTable_.readTcpBytes(kCountedStates);
+    entries.clear();
+    if (dumped) {
+      for (auto& e : *dumped) {
+        if (e.uid == user_ && counted(e)) entries.push_back(std::move(e));
+      }
+      fullReadCounters_ = counters;
+      lastFullRead_ = now;
+    } else {
+      lastFullRead_.reset();
+    }
+  }
+  lastCounters_ = counters;
+  statistics_.fullRead = full;
+  statistics_.lookedUp = lookUp && !full;
+
+  std::vector<SocketSample> out;
+  out.reserve(entries.size());
+  for (const auto& e : entries) out.push_back({e.cookie, e.inode, *e.bytesSent, *e.bytesReceived});
+  known_ = std::move(entries);
   return out;
 }
 

@@ -14,8 +14,24 @@
 // descriptors cannot be read (a non-dumpable one: set-user-id programs, and
 // programs that ask the kernel not to be inspected) cannot be told to hold
 // its sockets: their bytes stay unbooked.
+//
+// Reading the kernel's socket tables in full costs a walk of every bucket of
+// its table of established sockets, however few sockets there are. So a
+// sample reads them in full only when something may be new: at the first
+// sample, when the counts of TCP connections opened (/proc/net/snmp) moved
+// since the last full reading (they move with every new connection of any
+// user, either family), when one of the sockets last seen has gone (its
+// lookup fails, or it has no counters any more), and at the latest after
+// fullReadInterval seconds. Otherwise the sockets last seen are looked up
+// one by one, which costs in proportion to their number; and when no TCP
+// segment came or went since the last sample (the same counters), not even
+// that: their counters cannot have moved. A connection that opens after a
+// full reading is thus found at the next sample and counted from its first
+// byte.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +44,12 @@ namespace Helper {
 
 class TrafficMeter {
  public:
+  // Seconds since some fixed moment (a monotonic clock).
+  using Clock = std::function<double()>;
+
   // root: "/" for the live system (the socket counters exist only there).
-  explicit TrafficMeter(std::string root = "/");
+  // clock: the steady clock when not given.
+  explicit TrafficMeter(std::string root = "/", double fullReadInterval = 60, Clock clock = {});
 
   // Takes one sample and gives the totals of every process that has moved
   // TCP bytes (or holds a socket that did), by pid.
@@ -41,11 +61,13 @@ class TrafficMeter {
     std::size_t processes = 0;          // live processes, when they were listed
     std::size_t processesSearched = 0;  // fd folders read
     std::size_t unmappedSockets = 0;    // sockets with bytes and no owner found
+    bool fullRead = false;              // the socket tables were read in full
+    bool lookedUp = false;              // the known sockets were looked up
   };
   const Statistics& lastStatistics() const { return statistics_; }
 
  private:
-  std::vector<SocketSample> readSockets() const;
+  std::vector<SocketSample> readSockets();
 
   std::string root_;
   std::uint32_t user_;
@@ -55,6 +77,15 @@ class TrafficMeter {
   platform::kernel::ProcessTableReader processTable_;
   TrafficLedger ledger_;
   Statistics statistics_;
+  double fullReadInterval_;
+  Clock clock_;
+  // The user's sockets of the last sample, and the counts of connections
+  // opened and the time at the last full reading.
+  std::vector<platform::kernel::SocketEntry> known_;
+  std::optional<platform::kernel::SocketTableReader::TcpCounters> fullReadCounters_;
+  std::optional<double> lastFullRead_;
+  // The TCP counters read at the last sample.
+  std::optional<platform::kernel::SocketTableReader::TcpCounters> lastCounters_;
 };
 
 }  // namespace Helper

@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 namespace platform::kernel {
@@ -130,6 +132,78 @@ bool NetlinkSocket::dump(nlmsghdr& request, const MessageHandler& onMessage) {
   }
   error_ = EAGAIN;
   return false;
+}
+
+bool NetlinkSocket::requestEach(std::span<char> requests, std::size_t answerSize, const AnswerHandler& onAnswer) {
+  if (fd_ < 0) return false;
+  const std::uint32_t first = sequence_ + 1;
+  std::size_t count = 0;
+  for (std::size_t offset = 0; offset + NLMSG_HDRLEN <= requests.size();) {
+    auto* request = reinterpret_cast<nlmsghdr*>(requests.data() + offset);
+    if (request->nlmsg_len < NLMSG_HDRLEN || offset + request->nlmsg_len > requests.size()) break;
+    request->nlmsg_flags = NLM_F_REQUEST;
+    request->nlmsg_seq = ++sequence_;
+    request->nlmsg_pid = 0;
+    offset += NLMSG_ALIGN(request->nlmsg_len);
+    ++count;
+  }
+  if (count == 0) return true;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  ssize_t sent;
+  do {
+    sent = ::sendto(fd_, requests.data(), requests.size(), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+  } while (sent < 0 && errno == EINTR);
+  if (sent < 0) {
+    error_ = errno;
+    return false;
+  }
+
+  // Every answer is a datagram of its own: they are taken many at a time.
+  constexpr std::size_t kSlots = 64;
+  if (answers_.size() < std::min(kSlots, count) * answerSize) answers_.resize(std::min(kSlots, count) * answerSize);
+  std::array<sockaddr_nl, kSlots> from{};
+  std::array<iovec, kSlots> io{};
+  std::array<mmsghdr, kSlots> headers{};
+  std::vector<bool> answered(count, false);
+  std::size_t left = count;
+  while (left > 0) {
+    const std::size_t slots = std::min(kSlots, left);
+    for (std::size_t i = 0; i < slots; ++i) {
+      io[i] = {answers_.data() + i * answerSize, answerSize};
+      headers[i] = {};
+      headers[i].msg_hdr.msg_name = &from[i];
+      headers[i].msg_hdr.msg_namelen = sizeof from[i];
+      headers[i].msg_hdr.msg_iov = &io[i];
+      headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    int received = ::recvmmsg(fd_, headers.data(), static_cast<unsigned>(slots), MSG_DONTWAIT, nullptr);
+    if (received < 0) {
+      if (errno == EINTR) continue;
+      // Nothing more queued: the missing answers were dropped (or the
+      // socket's buffer overflowed: ENOBUFS).
+      error_ = errno == EAGAIN || errno == EWOULDBLOCK ? ENOBUFS : errno;
+      return false;
+    }
+    for (int i = 0; i < received; ++i) {
+      if (headers[i].msg_hdr.msg_flags & MSG_TRUNC) {
+        error_ = EMSGSIZE;
+        return false;
+      }
+      if (from[i].nl_pid != 0) continue;  // not from the kernel
+      int length = static_cast<int>(headers[i].msg_len);
+      for (auto* message = reinterpret_cast<const nlmsghdr*>(answers_.data() + i * answerSize);
+           NLMSG_OK(message, length); message = NLMSG_NEXT(message, length)) {
+        // An answer to an earlier batch, or a second one to a request, is not counted.
+        std::uint32_t index = message->nlmsg_seq - first;
+        if (index >= count || answered[index]) continue;
+        answered[index] = true;
+        --left;
+        onAnswer(index, *message);
+      }
+    }
+  }
+  return true;
 }
 
 NetlinkSocket::DrainResult NetlinkSocket::receiveOnce(const MessageHandler& onMessage) {

@@ -39,6 +39,18 @@ class NetlinkSocket {
   // times. False on failure, with lastError() set.
   bool dump(nlmsghdr& request, const MessageHandler& onMessage);
 
+  // Sends several requests that are not dumps, back to back in one buffer
+  // (each header's length, type and payload set; flags, sequence numbers and
+  // port are filled in), and calls onAnswer with the request's index for the
+  // one answer the kernel gives each: its reply, or an NLMSG_ERROR message.
+  // Meant for requests whose answers the kernel queues while it takes them
+  // (socket diagnostics): what has not arrived when the queue is empty is
+  // lost. False when sending failed, an answer was lost or did not fit into
+  // answerSize bytes, with lastError() set; the handler may then have seen
+  // some of the answers.
+  using AnswerHandler = std::function<void(std::size_t index, const nlmsghdr&)>;
+  bool requestEach(std::span<char> requests, std::size_t answerSize, const AnswerHandler& onAnswer);
+
   enum class DrainResult { Drained, Overflow, Failed };
   // Reads every message waiting on a non-blocking socket (multicast events)
   // and calls onMessage for each. Overflow: the kernel dropped messages
@@ -61,6 +73,7 @@ class NetlinkSocket {
   std::uint32_t sequence_ = 0;
   std::vector<char> buffer_;
   std::vector<char> answer_;
+  std::vector<char> answers_;  // requestEach's receiving slots
 };
 
 // The attributes that follow a message's fixed header, indexed by type.

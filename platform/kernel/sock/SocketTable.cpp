@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
@@ -92,26 +93,37 @@ FamilyRequest familyRequest(SocketProtocol protocol, SocketFamily family, std::u
 // kernel refused the request or the dump failed, so the caller can fall back.
 // The dump is complete when onEntry sees it: a dump the kernel marks as torn
 // is repeated (NetlinkSocket::dump).
+// The socket an answer of the socket diagnostics describes; false when the
+// message is not such an answer.
+bool entryOf(const nlmsghdr& header, std::uint16_t answerType, bool withTcpInfo, SocketEntry& entry) {
+  if (header.nlmsg_type != answerType || header.nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return false;
+  const auto* diag = static_cast<const inet_diag_msg*>(NLMSG_DATA(&header));
+  entry.family = diag->idiag_family == AF_INET6 ? SocketFamily::ipv6 : SocketFamily::ipv4;
+  size_t addressSize = entry.family == SocketFamily::ipv4 ? 4 : 16;
+  std::memcpy(entry.localAddress.data(), diag->id.idiag_src, addressSize);
+  std::memcpy(entry.remoteAddress.data(), diag->id.idiag_dst, addressSize);
+  entry.localPort = ntohs(diag->id.idiag_sport);
+  entry.remotePort = ntohs(diag->id.idiag_dport);
+  entry.state = diag->idiag_state;
+  entry.uid = diag->idiag_uid;
+  entry.inode = diag->idiag_inode;
+  entry.cookie = static_cast<std::uint64_t>(diag->id.idiag_cookie[1]) << 32 | diag->id.idiag_cookie[0];
+  entry.interface = diag->id.idiag_if;
+  if (withTcpInfo) readTcpInfo(header, entry);
+  return true;
+}
+
+// Runs one sock_diag dump and calls onEntry for every socket. False when the
+// kernel refused the request or the dump failed, so the caller can fall back.
+// The dump is complete when onEntry sees it: a dump the kernel marks as torn
+// is repeated (NetlinkSocket::dump).
 template <typename Request, typename OnEntry>
 bool netlinkDump(NetlinkSocket& socket, Request message, OnEntry&& onEntry, bool withTcpInfo) {
   if (!socket.isOpen()) return false;
   const std::uint16_t answerType = message.header.nlmsg_type;
   return socket.dump(message.header, [&](const nlmsghdr& header) {
-    if (header.nlmsg_type != answerType || header.nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return;
-    const auto* diag = static_cast<const inet_diag_msg*>(NLMSG_DATA(&header));
     SocketEntry entry;
-    entry.family = diag->idiag_family == AF_INET6 ? SocketFamily::ipv6 : SocketFamily::ipv4;
-    size_t addressSize = entry.family == SocketFamily::ipv4 ? 4 : 16;
-    std::memcpy(entry.localAddress.data(), diag->id.idiag_src, addressSize);
-    std::memcpy(entry.remoteAddress.data(), diag->id.idiag_dst, addressSize);
-    entry.localPort = ntohs(diag->id.idiag_sport);
-    entry.remotePort = ntohs(diag->id.idiag_dport);
-    entry.state = diag->idiag_state;
-    entry.uid = diag->idiag_uid;
-    entry.inode = diag->idiag_inode;
-    entry.cookie = static_cast<std::uint64_t>(diag->id.idiag_cookie[1]) << 32 | diag->id.idiag_cookie[0];
-    if (withTcpInfo) readTcpInfo(header, entry);
-    onEntry(entry);
+    if (entryOf(header, answerType, withTcpInfo, entry)) onEntry(entry);
   });
 }
 
@@ -147,6 +159,7 @@ SocketTableReader& SocketTableReader::operator=(const SocketTableReader& other) 
     live_ = other.live_;
     root_ = other.root_;
     diag_.reset();
+    snmp_.reset();
   }
   return *this;
 }
@@ -224,6 +237,97 @@ std::optional<std::vector<SocketEntry>> SocketTableReader::readTcpBytes(std::uin
       return std::nullopt;
   }
   return entries;
+}
+
+std::optional<std::vector<std::optional<SocketEntry>>> SocketTableReader::lookUpTcpBytes(
+    const std::vector<SocketEntry>& sockets) const {
+  if (!live_) return std::nullopt;
+  // The kernel queues the answers to one batch while it takes the requests,
+  // each in a buffer of its own: batches are kept well within what the
+  // socket's receive queue holds by default (about 200 KB), so that none is
+  // dropped.
+  constexpr std::size_t kBatch = 48;
+  // An answer carries the socket, its tcp_info and a few small attributes.
+  constexpr std::size_t kAnswerSize = 2048;
+  std::vector<std::optional<SocketEntry>> found(sockets.size());
+  std::lock_guard<std::mutex> lock(diagMutex_);
+  NetlinkSocket& socket = diagSocket();
+  if (!socket.isOpen()) return std::nullopt;
+  for (std::size_t start = 0; start < sockets.size(); start += kBatch) {
+    const std::size_t count = std::min(kBatch, sockets.size() - start);
+    lookups_.assign(count * sizeof(FamilyRequest), 0);
+    for (std::size_t i = 0; i < count; ++i) {
+      const SocketEntry& known = sockets[start + i];
+      FamilyRequest message = familyRequest(SocketProtocol::tcp, known.family, kAllStates, true);
+      auto& id = message.request.id;
+      size_t addressSize = known.family == SocketFamily::ipv4 ? 4 : 16;
+      std::memcpy(id.idiag_src, known.localAddress.data(), addressSize);
+      std::memcpy(id.idiag_dst, known.remoteAddress.data(), addressSize);
+      id.idiag_sport = htons(known.localPort);
+      id.idiag_dport = htons(known.remotePort);
+      id.idiag_if = known.interface;
+      id.idiag_cookie[0] = static_cast<std::uint32_t>(known.cookie);
+      id.idiag_cookie[1] = static_cast<std::uint32_t>(known.cookie >> 32);
+      std::memcpy(lookups_.data() + i * sizeof message, &message, sizeof message);
+    }
+    bool refused = false;
+    bool sent = socket.requestEach(lookups_, kAnswerSize, [&](std::size_t index, const nlmsghdr& header) {
+      if (header.nlmsg_type == NLMSG_ERROR) {
+        // No socket with these addresses and this cookie: it is gone.
+        const auto* failure = static_cast<const nlmsgerr*>(NLMSG_DATA(&header));
+        bool gone = header.nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) &&
+                    (failure->error == -ENOENT || failure->error == -ESTALE);
+        if (!gone) refused = true;
+        return;
+      }
+      SocketEntry entry;
+      if (entryOf(header, SOCK_DIAG_BY_FAMILY, true, entry) && entry.cookie == sockets[start + index].cookie)
+        found[start + index] = entry;
+      else
+        refused = true;
+    });
+    if (!sent || refused) return std::nullopt;
+  }
+  return found;
+}
+
+std::optional<SocketTableReader::TcpCounters> SocketTableReader::parseTcpCounters(std::string_view text) {
+  // "Tcp: RtoAlgorithm ... ActiveOpens PassiveOpens ..." and then a line of
+  // the values in the same order.
+  std::string_view names;
+  std::optional<TcpCounters> out;
+  forEachLine(text, [&](std::string_view line) {
+    if (out || !line.starts_with("Tcp:")) return;
+    if (names.empty()) {
+      names = line;
+      return;
+    }
+    std::string_view values = line;
+    TcpCounters counters;
+    struct Field {
+      std::string_view name;
+      std::uint64_t* value;
+      bool found = false;
+    } fields[] = {{"ActiveOpens", &counters.activeOpens},   {"PassiveOpens", &counters.passiveOpens},
+                  {"InSegs", &counters.inSegments},         {"OutSegs", &counters.outSegments},
+                  {"RetransSegs", &counters.retransmitted}, {"CurrEstab", &counters.established}};
+    for (std::string_view name = nextField(names), value = nextField(values); !name.empty();
+         name = nextField(names), value = nextField(values)) {
+      for (auto& field : fields) {
+        if (name == field.name) field.found = parseUnsigned(value, *field.value);
+      }
+    }
+    if (std::all_of(std::begin(fields), std::end(fields), [](const Field& f) { return f.found; })) out = counters;
+  });
+  return out;
+}
+
+std::optional<SocketTableReader::TcpCounters> SocketTableReader::tcpCounters() const {
+  std::lock_guard<std::mutex> lock(diagMutex_);
+  if (!snmp_) snmp_ = std::make_unique<KeptFile>(FileReader(root_).path("proc/net/snmp"));
+  auto text = snmp_->read(64 * 1024);
+  if (!text) return std::nullopt;
+  return parseTcpCounters(*text);
 }
 
 std::optional<std::size_t> SocketTableReader::count(SocketProtocol protocol, SocketFamily family,

@@ -54,6 +54,8 @@ struct SocketEntry {
   // reused (a number an inode can be after the socket closed). Netlink only;
   // 0 from the text tables.
   std::uint64_t cookie = 0;
+  // The interface the socket is bound to, 0 for none. Netlink only.
+  std::uint32_t interface = 0;
   // Payload bytes of a TCP socket from its tcp_info, when they were asked
   // for (readTcpBytes): bytes the peer acknowledged and bytes received, each
   // counting the connection's SYN and FIN as one byte. Running totals for
@@ -70,6 +72,7 @@ struct SocketEntry {
 };
 
 class NetlinkSocket;
+class KeptFile;
 
 class SocketTableReader {
  public:
@@ -96,6 +99,35 @@ class SocketTableReader {
   // counters.
   std::optional<std::vector<SocketEntry>> readTcpBytes(std::uint32_t stateMask = kAllStates) const;
 
+  // The TCP sockets looked up again one by one, by their addresses, ports,
+  // interface and cookie (as a reading gave them), with their byte counters:
+  // one result per socket, in order, the socket as it is now or nothing when
+  // it is gone (closed, or its addresses now belong to another socket). The
+  // lookups go to the kernel in a few batched requests; unlike a dump, their
+  // cost does not grow with the size of the kernel's tables. Absent below
+  // another root, or when the kernel refused a lookup or an answer was lost:
+  // readTcpBytes then.
+  std::optional<std::vector<std::optional<SocketEntry>>> lookUpTcpBytes(const std::vector<SocketEntry>& sockets) const;
+
+  // The running TCP counters of this network namespace, both families, from
+  // /proc/net/snmp under the root: connections opened actively (connect) and
+  // passively (accepted), segments received, sent and sent again, and the
+  // connections established now. Any new connection moves an opening count;
+  // any byte a socket sends or has acknowledged, or receives, comes with a
+  // segment. Absent when the file cannot be read.
+  struct TcpCounters {
+    std::uint64_t activeOpens = 0;
+    std::uint64_t passiveOpens = 0;
+    std::uint64_t inSegments = 0;
+    std::uint64_t outSegments = 0;
+    std::uint64_t retransmitted = 0;
+    std::uint64_t established = 0;
+    bool operator==(const TcpCounters&) const = default;
+  };
+  std::optional<TcpCounters> tcpCounters() const;
+  // Reads the counters from the text of /proc/net/snmp; absent when one is missing.
+  static std::optional<TcpCounters> parseTcpCounters(std::string_view text);
+
   // The text table under the root, always (tests and fallback).
   std::optional<std::vector<SocketEntry>> readProcTable(SocketProtocol protocol, SocketFamily family,
                                                         std::uint32_t stateMask = kAllStates) const;
@@ -114,6 +146,8 @@ class SocketTableReader {
   // the kept socket for its whole length.
   mutable std::mutex diagMutex_;
   mutable std::unique_ptr<NetlinkSocket> diag_;
+  mutable std::vector<char> lookups_;
+  mutable std::unique_ptr<KeptFile> snmp_;
 };
 
 }  // namespace platform::kernel

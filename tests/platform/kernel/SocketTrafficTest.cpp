@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/kernel/proc/ProcessSockets.h"
 #include "platform/kernel/sock/SocketTable.h"
@@ -181,4 +182,129 @@ TEST(ProcessSockets, ReadsOnlySocketLinksOfAFixtureTree) {
                {"anon_inode:[eventfd]", std::nullopt},
                {"socket:[5] ", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(ProcessSocketReader::socketInode(c.link), c.inode) << c.link;
+}
+
+namespace {
+
+// Closes both ends at once with a reset, so that neither lingers in
+// time-wait.
+void abortPair(Pair& pair) {
+  linger off{1, 0};
+  for (int* fd : {&pair.client, &pair.server}) {
+    ::setsockopt(*fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+    ::close(*fd);
+    *fd = -1;
+  }
+}
+
+}  // namespace
+
+TEST(SocketTraffic, LookupsGiveEachKnownSocketAsItIsNowAndNothingForOneThatIsGone) {
+  // More sockets than go to the kernel in one batch, of both families.
+  const bool ipv6 = testing_support::LoopbackSockets::ipv6LoopbackAvailable();
+  std::vector<std::unique_ptr<Pair>> pairs;
+  for (int i = 0; i < 70; ++i) pairs.push_back(std::make_unique<Pair>(ipv6 && i % 3 == 0));
+  SocketTableReader reader;
+  auto dumped = reader.readTcpBytes(stateBit(TcpState::established));
+  ASSERT_TRUE(dumped.has_value());
+  auto ours = [&](const Pair& pair, const SocketEntry& e) {
+    return (e.localPort == pair.clientPort && e.remotePort == pair.serverPort) ||
+           (e.localPort == pair.serverPort && e.remotePort == pair.clientPort);
+  };
+  std::vector<SocketEntry> known;
+  for (const auto& e : *dumped) {
+    if (std::any_of(pairs.begin(), pairs.end(), [&](const auto& pair) { return ours(*pair, e); })) known.push_back(e);
+  }
+  ASSERT_EQ(known.size(), 2 * pairs.size());
+
+  // Bytes moved after the dump show in the lookups; the first pair goes.
+  constexpr std::size_t moved = 70'000;
+  writeAll(pairs[1]->client, moved);
+  readAll(pairs[1]->server, moved);
+  abortPair(*pairs[0]);
+  const std::size_t sender = static_cast<std::size_t>(
+      std::find_if(known.begin(), known.end(), [&](const auto& e) { return e.localPort == pairs[1]->clientPort; }) -
+      known.begin());
+  std::optional<std::vector<std::optional<SocketEntry>>> found;
+  for (int i = 0; i < 200; ++i) {  // until the acknowledgement has come
+    found = reader.lookUpTcpBytes(known);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_LT(sender, found->size());
+    const auto& now = (*found)[sender];
+    if (now && now->bytesSent && *now->bytesSent >= moved) break;
+    ::usleep(5000);
+  }
+  ASSERT_EQ(found->size(), known.size());
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    const SocketEntry& was = known[i];
+    const auto& now = (*found)[i];
+    SCOPED_TRACE(std::to_string(was.localPort) + " -> " + std::to_string(was.remotePort));
+    if (ours(*pairs[0], was)) {
+      EXPECT_FALSE(now.has_value());
+      continue;
+    }
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(now->cookie, was.cookie);
+    EXPECT_EQ(now->family, was.family);
+    EXPECT_EQ(now->localPort, was.localPort);
+    EXPECT_EQ(now->inode, was.inode);
+    EXPECT_EQ(now->state, static_cast<std::uint8_t>(TcpState::established));
+    ASSERT_TRUE(now->bytesSent && now->bytesReceived);
+    std::uint64_t sent = was.localPort == pairs[1]->clientPort ? moved : 0;
+    std::uint64_t received = was.localPort == pairs[1]->serverPort ? moved : 0;
+    // The SYN counts as one byte at most.
+    EXPECT_GE(*now->bytesSent, sent);
+    EXPECT_LE(*now->bytesSent, sent + 1);
+    EXPECT_GE(*now->bytesReceived, received);
+    EXPECT_LE(*now->bytesReceived, received + 1);
+  }
+
+  // A socket with the same addresses but another cookie is not the one asked for.
+  std::vector<SocketEntry> stale{known.back()};
+  stale[0].cookie ^= 0x5a5a;
+  auto again = reader.lookUpTcpBytes(stale);
+  ASSERT_TRUE(again.has_value());
+  ASSERT_EQ(again->size(), 1u);
+  EXPECT_FALSE((*again)[0].has_value());
+  EXPECT_EQ(reader.lookUpTcpBytes({}).value_or(std::vector<std::optional<SocketEntry>>(1)).size(), 0u);
+
+  // Below another root there is nothing to look up.
+  testing_support::TempFolder root;
+  EXPECT_FALSE(SocketTableReader(root.path().string()).lookUpTcpBytes(known).has_value());
+}
+
+TEST(SocketTraffic, TcpCountersMoveWithANewConnectionAndItsSegments) {
+  SocketTableReader reader;
+  auto before = reader.tcpCounters();
+  ASSERT_TRUE(before.has_value());
+  Pair pair(false);
+  writeAll(pair.client, 1000);
+  readAll(pair.server, 1000);
+  auto after = reader.tcpCounters();
+  ASSERT_TRUE(after.has_value());
+  EXPECT_GE(after->activeOpens, before->activeOpens + 1);
+  EXPECT_GE(after->passiveOpens, before->passiveOpens + 1);
+  // The handshake's three segments and the data, each way over loopback.
+  EXPECT_GE(after->inSegments, before->inSegments + 3);
+  EXPECT_GE(after->outSegments, before->outSegments + 3);
+
+  // The text as the kernel writes it (MaxConn is -1); a text without one of
+  // the counters gives nothing.
+  constexpr std::string_view names =
+      "Tcp: RtoAlgorithm RtoMin RtoMax MaxConn ActiveOpens PassiveOpens AttemptFails EstabResets CurrEstab InSegs "
+      "OutSegs RetransSegs InErrs OutRsts InCsumErrors\n";
+  auto parsed =
+      SocketTableReader::parseTcpCounters(std::string("Ip: Forwarding DefaultTTL\nIp: 1 64\n") + std::string(names) +
+                                          "Tcp: 1 200 120000 -1 41237 5120 77 12 9 900123 800456 31 0 5 0\n"
+                                          "Udp: InDatagrams\nUdp: 5\n");
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(*parsed, (SocketTableReader::TcpCounters{41237, 5120, 900123, 800456, 31, 9}));
+  for (std::string_view text :
+       {"Tcp: ActiveOpens PassiveOpens InSegs OutSegs RetransSegs\nTcp: 1 2 3 4 5\n",
+        "Tcp: ActiveOpens PassiveOpens InSegs OutSegs RetransSegs CurrEstab\nTcp: 1 2 3 4 5 x\n",
+        "Tcp: ActiveOpens PassiveOpens InSegs OutSegs RetransSegs CurrEstab\n", ""}) {
+    EXPECT_FALSE(SocketTableReader::parseTcpCounters(text).has_value()) << text;
+  }
+  testing_support::TempFolder root;
+  EXPECT_FALSE(SocketTableReader(root.path().string()).tcpCounters().has_value());
 }
