@@ -75,13 +75,14 @@ function(ostravo_test_compile_options target)
 endfunction()
 
 # ostravo_test(<name> LIBS lib... [LABELS label...] [SOURCES files...]
-#              [ENV VAR=value...] [TIMEOUT seconds] [SERIAL])
+#              [ENV VAR=value...] [TIMEOUT seconds] [SERIAL] [LOCK name])
 # builds a GoogleTest program from every .cpp file below the calling folder
 # (or the given SOURCES) and registers its tests with CTest; SERIAL runs each
-# of them alone (tests that drive a program with the pointer on a loaded
-# machine).
+# of them alone; LOCK runs them one at a time with every other test holding
+# the same lock, beside tests that do not (tests that drive a program with the
+# pointer).
 function(ostravo_test name)
-  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "LIBS;LABELS;SOURCES;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT;LOCK" "LIBS;LABELS;SOURCES;ENV" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB_RECURSE ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   endif()
@@ -100,6 +101,9 @@ function(ostravo_test name)
   endif()
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  if(ARG_LOCK)
+    list(APPEND props RESOURCE_LOCK ${ARG_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
   # The ThreadSanitizer run builds only the programs with tests labelled tsan.
