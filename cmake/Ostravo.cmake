@@ -54,7 +54,9 @@ endfunction()
 # cheaper to compile: the test framework's headers are precompiled once for
 # the whole build (target ostravo_test_pch) and reused by every test target,
 # and the test code itself (not the libraries it tests) is built with -Og in
-# optimised builds, since its speed does not matter. The shared header is
+# optimised builds, since its speed does not matter, and without the
+# undefined-behaviour sanitizer's check of dynamic types, which makes a test
+# file a seventh dearer to compile and checks only the test's own calls. The shared header is
 # made with -fPIC and no module defines, so it fits every test target (the
 # compiler falls back to the plain headers, with a warning, where it would
 # not).
@@ -66,12 +68,12 @@ function(ostravo_test_compile_options target)
     target_link_libraries(ostravo_test_pch PRIVATE GTest::gmock GTest::gtest)
     target_precompile_headers(ostravo_test_pch PRIVATE
       <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <functional> <optional>)
-    target_compile_options(ostravo_test_pch PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+    target_compile_options(ostravo_test_pch PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og> ${OSTRAVO_TEST_ONLY_OPTIONS})
   endif()
   target_precompile_headers(${target} REUSE_FROM ostravo_test_pch)
   # Qt gives its users -fPIC; test programs that use no Qt get it here, so
   # that the shared header fits them too.
-  target_compile_options(${target} PRIVATE -fPIC $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+  target_compile_options(${target} PRIVATE -fPIC $<$<CONFIG:RelWithDebInfo,Release>:-Og> ${OSTRAVO_TEST_ONLY_OPTIONS})
 endfunction()
 
 # ostravo_test(<name> LIBS lib... [LABELS label...] [SOURCES files...]
