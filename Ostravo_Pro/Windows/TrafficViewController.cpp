@@ -57,6 +57,24 @@ platform::TextField* field(double size, platform::Font::Weight weight, const cha
   return f;
 }
 
+// Its subviews side by side, equally wide, 12 points apart, each as high as
+// it is.
+class ColumnsView : public platform::FlippedView {
+ public:
+  using FlippedView::FlippedView;
+  void layout() override {
+    FlippedView::layout();
+    const auto& columns = subviews();
+    if (columns.empty()) return;
+    constexpr double gap = 12;
+    const Rect area = bounds();
+    const double n = double(columns.size());
+    const double width = std::max(0.0, (area.size.width - gap * (n - 1)) / n);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      columns[i]->setFrame(Rect::make(double(i) * (width + gap), 0, width, area.size.height));
+  }
+};
+
 }  // namespace
 
 TrafficViewController::TrafficViewController()
@@ -68,22 +86,26 @@ TrafficViewController::~TrafficViewController() = default;
 
 void TrafficViewController::loadView() {
   auto* root = new platform::FlippedView(Rect::make(0, 0, 690, 600));
+  // The three texts share the width; lower or narrower than this the pane
+  // scrolls rather than cut the texts or squeeze the graph.
+  root->setMinimumSize(int(minimumSize.width), int(minimumSize.height));
   setView(root);
   info = field(11, platform::Font::Weight::Medium, "secondaryLabelColor");
   platform::addConstrainedSubview(*root, info, {.top = 16, .leading = 20, .trailing = -20, .height = 16});
+  auto* columns = new ColumnsView(Rect::make(0, 0, 650, 42));
+  platform::addConstrainedSubview(*root, columns, {.top = 38, .leading = 20, .trailing = -20, .height = 42});
   struct Column {
     QPointer<platform::TextField>* target;
     const char* caption;
-    const char* symbol;
-    double leading;
   };
-  for (Column c : {Column{&download, "DOWNLOAD", "arrow.down.circle.fill", 20},
-                   Column{&upload, "UPLOAD", "arrow.up.circle.fill", 200}, Column{&total, "TOTAL", nullptr, 380}}) {
+  for (Column c : {Column{&download, "DOWNLOAD"}, Column{&upload, "UPLOAD"}, Column{&total, "TOTAL"}}) {
+    auto* column = new platform::FlippedView(Rect::make(0, 0, 200, 42));
+    columns->addSubview(column);
     auto* caption = field(11, platform::Font::Weight::Regular, "secondaryLabelColor");
     caption->setStringValue(localized(c.caption));
-    platform::addConstrainedSubview(*root, caption, {.top = 38, .leading = c.leading, .width = 170, .height = 16});
+    platform::addConstrainedSubview(*column, caption, {.top = 0, .leading = 0, .trailing = 0, .height = 16});
     *c.target = field(18, platform::Font::Weight::Semibold);
-    platform::addConstrainedSubview(*root, *c.target, {.top = 56, .leading = c.leading, .width = 170, .height = 24});
+    platform::addConstrainedSubview(*column, *c.target, {.top = 18, .leading = 0, .trailing = 0, .height = 24});
   }
   download->setTextColor(Colors::download());
   upload->setTextColor(Colors::upload());
