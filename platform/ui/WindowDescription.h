@@ -10,7 +10,11 @@
 // with the widget's rectangle in screen pixels. A window's line carries its
 // title; labels, buttons and text fields their texts; check boxes their
 // state; item views their visible rows (text and screen rectangle, at most
-// 200 rows); menus their entries; a platform::View what its describe() adds.
+// 200 rows); menus their entries; a scroll area a "viewport" line (its
+// visible part, scrolled="x,y", scroll-range="x,y" in pixels); a text field
+// text-span="offset,width", where its one line lies across the field (a
+// one-line label or button: its whole width, or what its text needs where
+// it is narrower); a platform::View what its describe() adds.
 // Values escape backslash, quote and control characters (\n, \t, \xHH).
 // Main thread only.
 
