@@ -57,21 +57,23 @@ platform::TextField* field(double size, platform::Font::Weight weight, const cha
   return f;
 }
 
-// Its subviews side by side, equally wide, 12 points apart, each as high as
-// it is.
+// Columns of a caption over a value (its subviews in pairs) side by side,
+// equally wide, 12 points apart.
 class ColumnsView : public platform::FlippedView {
  public:
   using FlippedView::FlippedView;
   void layout() override {
     FlippedView::layout();
-    const auto& columns = subviews();
-    if (columns.empty()) return;
+    const auto& views = subviews();
+    const std::size_t columns = views.size() / 2;
+    if (columns == 0) return;
     constexpr double gap = 12;
-    const Rect area = bounds();
-    const double n = double(columns.size());
-    const double width = std::max(0.0, (area.size.width - gap * (n - 1)) / n);
-    for (std::size_t i = 0; i < columns.size(); ++i)
-      columns[i]->setFrame(Rect::make(double(i) * (width + gap), 0, width, area.size.height));
+    const double width = std::max(0.0, (bounds().size.width - gap * double(columns - 1)) / double(columns));
+    for (std::size_t i = 0; i < columns; ++i) {
+      const double x = double(i) * (width + gap);
+      views[2 * i]->setFrame(Rect::make(x, 0, width, 16));
+      views[2 * i + 1]->setFrame(Rect::make(x, 18, width, 24));
+    }
   }
 };
 
@@ -99,13 +101,11 @@ void TrafficViewController::loadView() {
     const char* caption;
   };
   for (Column c : {Column{&download, "DOWNLOAD"}, Column{&upload, "UPLOAD"}, Column{&total, "TOTAL"}}) {
-    auto* column = new platform::FlippedView(Rect::make(0, 0, 200, 42));
-    columns->addSubview(column);
     auto* caption = field(11, platform::Font::Weight::Regular, "secondaryLabelColor");
     caption->setStringValue(localized(c.caption));
-    platform::addConstrainedSubview(*column, caption, {.top = 0, .leading = 0, .trailing = 0, .height = 16});
+    columns->addSubview(caption);
     *c.target = field(18, platform::Font::Weight::Semibold);
-    platform::addConstrainedSubview(*column, *c.target, {.top = 18, .leading = 0, .trailing = 0, .height = 24});
+    columns->addSubview(*c.target);
   }
   download->setTextColor(Colors::download());
   upload->setTextColor(Colors::upload());
