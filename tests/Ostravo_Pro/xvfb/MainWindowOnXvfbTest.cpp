@@ -934,6 +934,11 @@ struct PagePane {
   }
 };
 
+std::string rectText(const QRect& r) {
+  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+         std::to_string(r.y());
+}
+
 QPoint pairOf(const std::string& text) {
   auto parts = split(text, ',');
   return parts.size() == 2 ? QPoint(std::stoi(parts[0]), std::stoi(parts[1])) : QPoint(-1, -1);
@@ -1005,8 +1010,9 @@ TEST_F(MainWindowOnXvfb, AtTheMinimumSizeEveryPageShowsOrScrollsToAllItsContent)
     bool hidden = false;
     for (const auto& t : pane->texts) {
       EXPECT_FALSE(t.cutByItsField) << "\"" << t.text << "\" is cut by its field";
-      EXPECT_TRUE(pane->canScrollIntoView(t)) << "\"" << t.text << "\" at " << testing::PrintToString(t.extent)
-                                              << " cannot be reached in " << testing::PrintToString(pane->page());
+      EXPECT_TRUE(pane->canScrollIntoView(t))
+          << "\"" << t.text << "\" at " << rectText(t.extent) << " cannot be reached in the page at "
+          << rectText(pane->page()) << " seen through " << rectText(pane->viewport);
       hidden = hidden || !pane->viewport.contains(t.extent);
     }
     if (hidden) {
