@@ -1,6 +1,7 @@
 #include "Ostravo_Pro/Windows/ConnectionsViewController.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -112,6 +113,8 @@ void ConnectionsViewController::loadView() {
     QFont bold = value->font();
     bold.setBold(true);
     value->setFont(bold);
+    // Room for six digits, so that a larger count does not push the row out.
+    value->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("000000")));
     header->addWidget(value);
     header->addSpacing(16);
   };
@@ -145,7 +148,11 @@ void ConnectionsViewController::loadView() {
   list->setModel(&model_);
   collectionView = list;
   layout->addWidget(list, 1);
-  setView(new platform::HostingView(panel, platform::Rect::make(0, 0, 690, 600)));
+  auto* host = new platform::HostingView(panel, platform::Rect::make(0, 0, 690, 600));
+  // Narrower than its row of counts and switches the pane scrolls, rather
+  // than cut their texts.
+  host->setMinimumSize(panel->minimumSizeHint());
+  setView(host);
 }
 
 void ConnectionsViewController::viewWillAppear() {

@@ -35,7 +35,9 @@ void setupGraph(Vistel::GraphView& graph, const platform::Color& c) {
 void TrafficOverviewViewController::loadView() {
   auto* root = new platform::FlippedView(Rect::make(0, 0, 690, 600));
   // Six rows: lower than this the pane scrolls to the last (the totals).
-  root->setMinimumSize(440, int(24 + 6 * rowHeight));
+  // Narrow enough for the smallest pane beside its vertical scroll bar, so
+  // that the pane never scrolls sideways for a few points of graph.
+  root->setMinimumSize(400, int(24 + 6 * rowHeight));
   setView(root);
   for (int r = 0; r < 6; ++r) {
     Row row;

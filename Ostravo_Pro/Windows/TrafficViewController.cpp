@@ -57,6 +57,26 @@ platform::TextField* field(double size, platform::Font::Weight weight, const cha
   return f;
 }
 
+// Columns of a caption over a value (its subviews in pairs) side by side,
+// equally wide, 12 points apart.
+class ColumnsView : public platform::FlippedView {
+ public:
+  using FlippedView::FlippedView;
+  void layout() override {
+    FlippedView::layout();
+    const auto& views = subviews();
+    const std::size_t columns = views.size() / 2;
+    if (columns == 0) return;
+    constexpr double gap = 12;
+    const double width = std::max(0.0, (bounds().size.width - gap * double(columns - 1)) / double(columns));
+    for (std::size_t i = 0; i < columns; ++i) {
+      const double x = double(i) * (width + gap);
+      views[2 * i]->setFrame(Rect::make(x, 0, width, 16));
+      views[2 * i + 1]->setFrame(Rect::make(x, 18, width, 24));
+    }
+  }
+};
+
 }  // namespace
 
 TrafficViewController::TrafficViewController()
@@ -68,22 +88,24 @@ TrafficViewController::~TrafficViewController() = default;
 
 void TrafficViewController::loadView() {
   auto* root = new platform::FlippedView(Rect::make(0, 0, 690, 600));
+  // The three texts share the width; lower or narrower than this the pane
+  // scrolls rather than cut the texts or squeeze the graph.
+  root->setMinimumSize(int(minimumSize.width), int(minimumSize.height));
   setView(root);
   info = field(11, platform::Font::Weight::Medium, "secondaryLabelColor");
   platform::addConstrainedSubview(*root, info, {.top = 16, .leading = 20, .trailing = -20, .height = 16});
+  auto* columns = new ColumnsView(Rect::make(0, 0, 650, 42));
+  platform::addConstrainedSubview(*root, columns, {.top = 38, .leading = 20, .trailing = -20, .height = 42});
   struct Column {
     QPointer<platform::TextField>* target;
     const char* caption;
-    const char* symbol;
-    double leading;
   };
-  for (Column c : {Column{&download, "DOWNLOAD", "arrow.down.circle.fill", 20},
-                   Column{&upload, "UPLOAD", "arrow.up.circle.fill", 200}, Column{&total, "TOTAL", nullptr, 380}}) {
+  for (Column c : {Column{&download, "DOWNLOAD"}, Column{&upload, "UPLOAD"}, Column{&total, "TOTAL"}}) {
     auto* caption = field(11, platform::Font::Weight::Regular, "secondaryLabelColor");
     caption->setStringValue(localized(c.caption));
-    platform::addConstrainedSubview(*root, caption, {.top = 38, .leading = c.leading, .width = 170, .height = 16});
+    columns->addSubview(caption);
     *c.target = field(18, platform::Font::Weight::Semibold);
-    platform::addConstrainedSubview(*root, *c.target, {.top = 56, .leading = c.leading, .width = 170, .height = 24});
+    columns->addSubview(*c.target);
   }
   download->setTextColor(Colors::download());
   upload->setTextColor(Colors::upload());

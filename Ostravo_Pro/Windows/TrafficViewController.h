@@ -38,6 +38,9 @@ namespace Ostravo {
 class TrafficViewController final : public ObservingPage {
  public:
   static constexpr const char* deleteDataInDatabase = "DeleteDataInDatabase";
+  // Below this size the main window's pane scrolls the page: the three
+  // texts keep room for a size each, the graph for its bars and labels.
+  static constexpr platform::Size minimumSize{420, 320};
 
   TrafficViewController();
   ~TrafficViewController() override;

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/QtConvert.h"
@@ -59,7 +61,18 @@ Size TextField::intrinsicContentSize() const {
   return fittingSize();
 }
 
-void TextField::describe(Facts& facts) const { facts.emplace_back("text", text_); }
+void TextField::describe(Facts& facts) const {
+  facts.emplace_back("text", text_);
+  if (wraps_ || text_.empty()) return;
+  // Where the one line lies across the field: offset and width in points.
+  // A width beyond the field's says the text is cut at the field's edge.
+  const int needed = int(std::ceil(fittingSize().width));
+  const int room = int(std::lround(bounds().size.width));
+  const int offset = alignment_ == TextAlignment::Right    ? room - needed
+                     : alignment_ == TextAlignment::Center ? (room - needed) / 2
+                                                           : 0;
+  facts.emplace_back("text-span", std::to_string(offset) + "," + std::to_string(needed));
+}
 
 void TextField::draw(GraphicsContext& context, const Rect&) {
   if (text_.empty() || !font_) return;

@@ -8,9 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTreeView>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -118,13 +121,24 @@ void describeRows(std::string& out, int depth, const QAbstractItemView& view, co
   }
 }
 
+// A one-line label's or button's text-span: the whole widget, or the width
+// its text needs where the widget is narrower (the text is cut there).
+void addTextSpan(const QWidget& widget, View::Facts& facts) {
+  const int needed = widget.sizeHint().width();
+  facts.emplace_back("text-span", "0," + std::to_string(std::max(needed, widget.width())));
+}
+
 void describeWidget(std::string& out, int depth, const QWidget& widget) {
   View::Facts facts;
   if (widget.isWindow()) facts.emplace_back("title", widget.windowTitle().toStdString());
-  if (auto* label = qobject_cast<const QLabel*>(&widget)) facts.emplace_back("text", label->text().toStdString());
+  if (auto* label = qobject_cast<const QLabel*>(&widget)) {
+    facts.emplace_back("text", label->text().toStdString());
+    if (!label->wordWrap() && !label->text().isEmpty()) addTextSpan(widget, facts);
+  }
   if (auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
     facts.emplace_back("text", button->text().toStdString());
     if (button->isCheckable()) facts.emplace_back("checked", button->isChecked() ? "yes" : "no");
+    if (!button->text().isEmpty()) addTextSpan(widget, facts);
   }
   if (auto* field = qobject_cast<const QLineEdit*>(&widget)) facts.emplace_back("text", field->text().toStdString());
   if (auto* combo = qobject_cast<const QComboBox*>(&widget)) {
@@ -146,6 +160,14 @@ void describeWidget(std::string& out, int depth, const QWidget& widget) {
       if (action->isCheckable()) entry.emplace_back("checked", action->isChecked() ? "yes" : "no");
       line(out, depth + 1, "entry", screenRect(&widget, menu->actionGeometry(action)), entry);
     }
+  }
+  // A scroll area's viewport, with how far it is scrolled and can be.
+  if (auto* area = qobject_cast<const QScrollArea*>(&widget)) {
+    const QScrollBar* across = area->horizontalScrollBar();
+    const QScrollBar* down = area->verticalScrollBar();
+    line(out, depth + 1, "viewport", screenRect(area->viewport(), area->viewport()->rect()),
+         {{"scrolled", std::to_string(across->value()) + "," + std::to_string(down->value())},
+          {"scroll-range", std::to_string(across->maximum()) + "," + std::to_string(down->maximum())}});
   }
   if (auto* items = qobject_cast<const QAbstractItemView*>(&widget)) {
     int rows = 0;

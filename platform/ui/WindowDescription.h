@@ -11,7 +11,12 @@
 // title; labels, buttons and text fields their texts; check boxes their
 // state; item views their visible rows (text and screen rectangle, at most
 // 200 rows; a row of several columns also the texts of its shown columns
-// after the first, tab-separated, as cells="..."); menus their entries; a platform::View what its describe() adds.
+// after the first, tab-separated, as cells="..."); menus their entries; a
+// scroll area a "viewport" line (its visible part, scrolled="x,y",
+// scroll-range="x,y" in pixels); a text field text-span="offset,width", where
+// its one line lies across the field (a one-line label or button: its whole
+// width, or what its text needs where it is narrower); a platform::View what
+// its describe() adds.
 // Values escape backslash, quote and control characters (\n, \t, \xHH).
 // Main thread only.
 

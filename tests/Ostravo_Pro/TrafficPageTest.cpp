@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRect>
+#include <QWidget>
 #include <array>
 #include <memory>
 #include <string>
@@ -114,6 +116,36 @@ TEST_F(TrafficPageTest, EachPeriodShowsItsColumnsLabelsAndTotals) {
   // A hovered month is a month, not a day.
   hover(10);
   EXPECT_EQ(year.info->stringValue(), platform::mainBundle().localizedString("SELECTED_TRAFFIC_MONTH"));
+}
+
+// From the narrowest page to a wide one the three texts stand side by side
+// in the page, each with room for a large size, and the graph keeps room
+// for its bars below them.
+TEST_F(TrafficPageTest, TheThreeTextsShareTheWidthAndStayWholeDownToTheMinimumSize) {
+  auto& page = show(TrafficDataMode::currentMonth);
+  QWidget* root = page.view();
+  EXPECT_EQ(root->minimumSize(),
+            QSize(int(TrafficViewController::minimumSize.width), int(TrafficViewController::minimumSize.height)));
+  const std::string widest = DiskUtilities::sizeString(std::uint64_t{1023} * 1024 * 1024 * 1024 + 999 * 1024 * 1024);
+  for (QSize size : {root->minimumSize(), QSize(690, 600), QSize(1400, 900)}) {
+    SCOPED_TRACE(size.width());
+    page.view()->setFrame(platform::Rect::make(0, 0, size.width(), size.height()));
+    page.view()->layoutSubtreeIfNeeded();
+    const QRect inside(QPoint(0, 0), size);
+    int right = 0;
+    for (platform::TextField* value : {page.download.data(), page.upload.data(), page.total.data()}) {
+      value->setStringValue(widest);
+      const QRect at(value->mapTo(root, QPoint(0, 0)), value->size());
+      EXPECT_TRUE(inside.contains(at)) << value->stringValue();
+      EXPECT_GE(at.left(), right) << "the texts overlap";
+      right = at.right();
+      EXPECT_LE(value->fittingSize().width, at.width()) << "a large size is cut";
+    }
+    const QRect graph(page.doubleGraph->mapTo(root, QPoint(0, 0)), page.doubleGraph->size());
+    EXPECT_TRUE(inside.contains(graph));
+    EXPECT_GE(graph.height(), 200);
+    EXPECT_GT(graph.top(), page.total->mapTo(root, QPoint(0, page.total->height())).y());
+  }
 }
 
 TEST_F(TrafficPageTest, AStillPointerKeepsItsColumnAcrossTicksAndReachesTheDeleteSymbol) {

@@ -328,11 +328,15 @@ bool showsSize(const std::string& text, double bytes) {
   return shown && std::abs(*shown - bytes) <= std::max(bytes * 0.006, 0.06 * 1024 * 1024);
 }
 
+// The fields between the separators, an empty last one too ("a|" is "a"
+// and ""); none for the empty text.
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts;
-  std::string part;
-  std::istringstream in(text);
-  while (std::getline(in, part, separator)) parts.push_back(part);
+  if (text.empty()) return parts;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(separator, from)) != std::string::npos; from = at + 1)
+    parts.push_back(text.substr(from, at - from));
+  parts.push_back(text.substr(from));
   return parts;
 }
 
@@ -907,6 +911,162 @@ TEST_F(MainWindowOnXvfb, TheKeyboardDrivesTheWindows) {
   auto status = program_->waitFor(std::chrono::seconds(20));
   ASSERT_TRUE(status) << "Ctrl+Q did not end the program";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+}
+
+// The main window's page pane as described: its visible part, how far it is
+// scrolled and can be, and the page's texts with where each lies on screen
+// (a text field's own line, not its whole frame).
+struct PagePane {
+  struct Text {
+    std::string text;
+    QRect extent;
+    // Cut at its own field's edge: a letter or more is never drawn.
+    bool cutByItsField = false;
+  };
+  QRect viewport;
+  QPoint scrolled, range;
+  std::vector<Text> texts;
+
+  // The whole page on screen, as it lies now.
+  QRect page() const { return QRect(viewport.topLeft() - scrolled, viewport.size() + QSize(range.x(), range.y())); }
+  bool canScrollIntoView(const Text& t) const {
+    return page().contains(t.extent) && t.extent.width() <= viewport.width() && t.extent.height() <= viewport.height();
+  }
+};
+
+std::string rectText(const QRect& r) {
+  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+         std::to_string(r.y());
+}
+
+QPoint pairOf(const std::string& text) {
+  auto parts = split(text, ',');
+  return parts.size() == 2 ? QPoint(std::stoi(parts[0]), std::stoi(parts[1])) : QPoint(-1, -1);
+}
+
+std::optional<PagePane> pagePaneOf(const std::vector<Described>& lines) {
+  auto at = std::find_if(lines.begin(), lines.end(), [](const Described& d) { return d.kind == "viewport"; });
+  if (at == lines.end()) return std::nullopt;
+  PagePane pane;
+  pane.viewport = at->rect;
+  pane.scrolled = pairOf(at->fact("scrolled"));
+  pane.range = pairOf(at->fact("scroll-range"));
+  // The page's lines follow, deeper than the viewport's.
+  for (auto d = std::next(at); d != lines.end() && d->depth > at->depth; ++d) {
+    if (d->fact("text").empty() || d->kind == "item") continue;
+    PagePane::Text t{d->fact("text"), d->rect};
+    if (auto span = d->fact("text-span"); !span.empty()) {
+      const QPoint s = pairOf(span);
+      t.extent = QRect(d->rect.x() + s.x(), d->rect.y(), s.y(), d->rect.height());
+      t.cutByItsField = s.x() < 0 || s.x() + s.y() > d->rect.width();
+    }
+    pane.texts.push_back(t);
+  }
+  return pane;
+}
+
+// At the main window's minimum size every page shows its texts or scrolls
+// to them, and no text is cut by its own field; the labels under the columns
+// neither run together nor are cut.
+TEST_F(MainWindowOnXvfb, AtTheMinimumSizeEveryPageShowsOrScrollsToAllItsContent) {
+  {
+    platform::ScopedDefaultsRoot root(folder_.path() / "config" / "Ostravo");
+    platform::UserDefaults::standard()->set("NSWindow Frame MainWindow", std::string("60 60 640 420"));
+  }
+  start();
+  auto lines = openMainWindow();
+  const Described* window = findLine(lines, [](const Described& d) { return isWindowTitled(d, "Overview"); });
+  ASSERT_TRUE(window) << lastText();
+  EXPECT_EQ(window->rect.size(), QSize(640, 420));
+  int groupDepth = 1000;
+  for (const auto& d : lines)
+    if (d.kind == "item") groupDepth = std::min(groupDepth, d.depth);
+  std::vector<std::string> titles;
+  for (const auto& d : lines)
+    if (d.kind == "item" && d.depth > groupDepth) titles.push_back(d.fact("text"));
+  ASSERT_EQ(titles.size(), 9u) << lastText();
+  for (const std::string& title : titles) {
+    SCOPED_TRACE(title);
+    auto titled = [&](const Described& d) { return isWindowTitled(d, title); };
+    auto entry = [&](const Described& d) { return d.kind == "item" && d.fact("text") == title; };
+    lines = waitFor([&](const auto& l) { return findLine(l, entry) != nullptr; }, "the entry");
+    ASSERT_TRUE(findLine(lines, entry));
+    click(findLine(lines, entry)->centre());
+    lines = waitFor([&](const auto& l) { return findLine(l, titled) != nullptr; }, "the page");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    lines = waitFor([](const auto&) { return true; }, "a description");
+    window = findLine(lines, titled);
+    ASSERT_TRUE(window);
+    auto pane = pagePaneOf(lines);
+    ASSERT_TRUE(pane) << lastText();
+    EXPECT_TRUE(window->rect.contains(pane->viewport)) << "the pane lies outside the window";
+    EXPECT_EQ(pane->scrolled, QPoint(0, 0));
+    ASSERT_FALSE(pane->texts.empty()) << lastText();
+    std::string slug = title;
+    std::replace(slug.begin(), slug.end(), ' ', '-');
+    std::transform(slug.begin(), slug.end(), slug.begin(), [](unsigned char c) { return std::tolower(c); });
+    screenshot("minimum-" + slug + ".png");
+    // Every text whole in its field, and in view or within scrolling reach.
+    bool hidden = false;
+    for (const auto& t : pane->texts) {
+      EXPECT_FALSE(t.cutByItsField) << "\"" << t.text << "\" is cut by its field";
+      EXPECT_TRUE(pane->canScrollIntoView(t))
+          << "\"" << t.text << "\" at " << rectText(t.extent) << " cannot be reached in the page at "
+          << rectText(pane->page()) << " seen through " << rectText(pane->viewport);
+      hidden = hidden || !pane->viewport.contains(t.extent);
+    }
+    if (hidden) {
+      EXPECT_TRUE(pane->range != QPoint(0, 0)) << "texts out of view, and the pane does not scroll";
+      // Scrolled to the end, down and right, with the pointer over the page:
+      // the pane goes all the way, and the texts of that end come into view.
+      const QPoint over = pane->viewport.center();
+      xdotool({"mousemove", std::to_string(over.x()), std::to_string(over.y())});
+      xdotool({"click", "--repeat", "25", "--delay", "20", "5"});
+      xdotool({"click", "--repeat", "25", "--delay", "20", "7"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
+      const QRect end = pane->viewport.translated(pane->range - pane->scrolled);
+      lines = waitFor(
+          [&](const auto& l) {
+            auto now = pagePaneOf(l);
+            return now && now->scrolled == pane->range;
+          },
+          "the pane scrolled to its end");
+      screenshot("minimum-" + slug + "-scrolled.png");
+      auto scrolled = pagePaneOf(lines);
+      ASSERT_TRUE(scrolled);
+      for (const auto& t : pane->texts) {
+        if (!end.contains(t.extent)) continue;
+        EXPECT_TRUE(std::any_of(
+            scrolled->texts.begin(), scrolled->texts.end(),
+            [&](const PagePane::Text& s) { return s.text == t.text && scrolled->viewport.contains(s.extent); }))
+            << "\"" << t.text << "\" does not come into view";
+      }
+      xdotool({"click", "--repeat", "25", "--delay", "20", "4"});
+      xdotool({"click", "--repeat", "25", "--delay", "20", "6"});
+    }
+    // The labels under the columns: far enough apart, whole or shortened.
+    if (const Described* chart =
+            findLine(lines, [](const Described& d) { return d.kind == "Vistel::DoubleBarGraph"; })) {
+      auto drawn = split(chart->fact("labels-drawn"), '|');
+      auto centres = split(chart->fact("column-x"), ',');
+      auto all = split(chart->fact("labels-x"), '|');
+      ASSERT_EQ(drawn.size(), centres.size()) << chart->fact("labels-drawn");
+      ASSERT_EQ(all.size(), centres.size());
+      int previous = -1000;
+      std::size_t widest = 0;
+      for (const auto& label : drawn) widest = std::max(widest, label.size());
+      for (std::size_t i = 0; i < drawn.size(); ++i) {
+        if (drawn[i].empty()) continue;
+        EXPECT_TRUE(drawn[i] == all[i] || (drawn[i].size() == 3 && all[i].rfind(drawn[i], 0) == 0))
+            << "\"" << drawn[i] << "\" for \"" << all[i] << "\"";
+        const int x = std::stoi(centres[i]);
+        // Two labels' centres at least a label's width apart (9-point text).
+        EXPECT_GE(x - previous, int(widest) * 5) << "labels run together at " << drawn[i];
+        previous = x;
+      }
+    }
+  }
+  quit();
 }
 
 }  // namespace
