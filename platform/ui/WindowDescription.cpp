@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTableView>
 #include <QTreeView>
 #include <QWidget>
 #include <cstdio>
@@ -95,6 +96,21 @@ void describeRows(std::string& out, int depth, const QAbstractItemView& view, co
     if (rect.isValid() && view.viewport()->rect().intersects(rect)) {
       ++rows;
       View::Facts facts{{"text", model->data(index, Qt::DisplayRole).toString().toStdString()}};
+      // A row of several columns: the texts of the shown columns after the
+      // first, tab-separated.
+      const int columns = model->columnCount(parent);
+      if (columns > 1) {
+        const auto* table = qobject_cast<const QTableView*>(&view);
+        std::string cells;
+        bool first = true;
+        for (int column = 1; column < columns; ++column) {
+          if ((table && table->isColumnHidden(column)) || (tree && tree->isColumnHidden(column))) continue;
+          if (!first) cells += '\t';
+          first = false;
+          cells += model->data(model->index(row, column, parent), Qt::DisplayRole).toString().toStdString();
+        }
+        facts.emplace_back("cells", cells);
+      }
       if (view.selectionModel() && view.selectionModel()->isSelected(index)) facts.emplace_back("selected", "yes");
       line(out, depth, "item", screenRect(view.viewport(), rect), facts);
     }

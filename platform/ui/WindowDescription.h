@@ -10,7 +10,8 @@
 // with the widget's rectangle in screen pixels. A window's line carries its
 // title; labels, buttons and text fields their texts; check boxes their
 // state; item views their visible rows (text and screen rectangle, at most
-// 200 rows); menus their entries; a platform::View what its describe() adds.
+// 200 rows; a row of several columns also the texts of its shown columns
+// after the first, tab-separated, as cells="..."); menus their entries; a platform::View what its describe() adds.
 // Values escape backslash, quote and control characters (\n, \t, \xHH).
 // Main thread only.
 
