@@ -63,10 +63,16 @@ void TrafficLedger::update(const std::vector<SocketSample>& sockets, const std::
   // unbooked bytes, held by some process, and no live owner.
   std::unordered_map<std::uint64_t, Socket> open;
   open.reserve(sockets.size());
+  std::size_t carried = 0;  // sockets of the last update found again
   std::vector<const SocketSample*> ownerless;
   for (const auto& sample : sockets) {
     Socket socket;
-    if (const Socket* known = find(sample.cookie)) socket = *known;
+    if (auto known = sockets_.find(sample.cookie); known != sockets_.end()) {
+      socket = known->second;
+      ++carried;
+    } else if (auto late = gone_.find(sample.cookie); late != gone_.end()) {
+      socket = late->second;
+    }
     if (socket.owner != 0 && !processes_.count(socket.owner)) socket.owner = 0;
     const bool ownerLive = socket.owner != 0 && !processes_[socket.owner].ended;
     bool unbooked = moved(sample.sent, socket.bookedSent) > 0 || moved(sample.received, socket.bookedReceived) > 0;
@@ -124,8 +130,10 @@ void TrafficLedger::update(const std::vector<SocketSample>& sockets, const std::
 
   // Sockets gone from this update whose end has not come yet wait one more.
   std::unordered_map<std::uint64_t, Socket> gone;
-  for (auto& [cookie, socket] : sockets_) {
-    if (!open.count(cookie) && !finished.count(cookie)) gone.emplace(cookie, socket);
+  if (carried < sockets_.size()) {
+    for (auto& [cookie, socket] : sockets_) {
+      if (!open.count(cookie) && !finished.count(cookie)) gone.emplace(cookie, socket);
+    }
   }
   gone_ = std::move(gone);
   sockets_ = std::move(open);
