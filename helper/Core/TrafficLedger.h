@@ -18,7 +18,14 @@
 // - A socket that outlives its process (the kernel keeps a closed
 //   connection's counters while it finishes sending) books onto the process
 //   that held it: the ended process stays in the ledger, and in records(),
-//   until the last of its sockets is gone.
+//   until the update after the one in which its last socket was gone.
+// - A socket that has gone (the kernel destroyed it) may come once more, as
+//   a closed socket with its final counters: what it moved after its last
+//   sample is booked onto the process it was attributed to, live or ended.
+//   It is known for one update after its last sample, so that its final
+//   counters may come a sample late. A closed socket the ledger does not
+//   know (opened and closed between two samples, or another user's) books
+//   nothing: it cannot be told whose it was.
 // - A process is one (pid, start time): a pid reused by a new process starts
 //   from zero.
 // - Totals saturate at the largest 64-bit value.
@@ -72,7 +79,15 @@ class TrafficLedger {
   // processes the ledger knows are described on every sample (to tell an
   // ended process and a reused pid); others only when they are found to
   // hold a socket.
+  // closed: sockets the kernel destroyed since the last update, with their
+  // final counters (their inodes are not used).
   void update(const std::vector<SocketSample>& sockets, const ProcessSource& source);
+  void update(const std::vector<SocketSample>& sockets, const std::vector<SocketSample>& closed,
+              const ProcessSource& source);
+
+  // Whether a socket's final counters would be booked: it was in the last
+  // update, or in the one before and has not been booked as closed since.
+  bool knows(std::uint64_t cookie) const { return sockets_.count(cookie) != 0 || gone_.count(cookie) != 0; }
 
   // One record per known process (one that holds or held an attributed
   // socket and still runs, or has ended but holds a socket still open), by
@@ -101,8 +116,13 @@ class TrafficLedger {
     bool ended = false;
   };
 
+  // The socket of the last update, or of the one before that has gone since.
+  const Socket* find(std::uint64_t cookie) const;
+
   std::unordered_map<std::uint64_t, Socket> sockets_;  // by cookie
-  std::map<std::int32_t, Process> processes_;          // by pid
+  // Sockets of the update before the last that were not in the last one.
+  std::unordered_map<std::uint64_t, Socket> gone_;
+  std::map<std::int32_t, Process> processes_;  // by pid
   // The live pids when last listed, and how many listings found a pid that
   // was not in the listing before.
   std::vector<std::int32_t> live_;

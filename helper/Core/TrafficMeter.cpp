@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_set>
 
 #include "platform/core/Utf8.h"
 #include "platform/kernel/proc/ProcessSockets.h"
@@ -29,6 +30,7 @@ TrafficMeter::TrafficMeter(std::string root, double fullReadInterval, Clock cloc
       user_(ProcessSocketReader::currentUser()),
       socketTable_(root_),
       processTable_(root_),
+      closeListener_(root_),
       fullReadInterval_(fullReadInterval),
       clock_(clock ? std::move(clock) : [] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -44,6 +46,22 @@ std::vector<SocketSample> TrafficMeter::readSockets() {
   };
   bool full = !lastFullRead_ || !counters || !fullReadCounters_ || opened(*counters, *fullReadCounters_) ||
               now - *lastFullRead_ >= fullReadInterval_ || now < *lastFullRead_;
+  // The known sockets destroyed since the last sample, with their final
+  // counters; one that was destroyed is gone, so the tables are read in full.
+  closed_.clear();
+  if (closeListener_.isOpen()) {
+    auto drained = closeListener_.drain([this](std::uint64_t cookie) { return ledger_.knows(cookie); },
+                                        [this](const SocketEntry& e) {
+                                          if (e.bytesSent && e.bytesReceived)
+                                            closed_.push_back({e.cookie, 0, *e.bytesSent, *e.bytesReceived});
+                                        });
+    if (drained.lost) ++closeLosses_;
+  }
+  if (!closed_.empty() && !full) {
+    std::unordered_set<std::uint64_t> cookies;
+    for (const auto& e : known_) cookies.insert(e.cookie);
+    full = std::any_of(closed_.begin(), closed_.end(), [&](const auto& c) { return cookies.count(c.cookie) != 0; });
+  }
   bool lookUp = !full && counters != lastCounters_;
   std::vector<SocketEntry> entries;
   if (lookUp) {
@@ -74,6 +92,8 @@ std::vector<SocketSample> TrafficMeter::readSockets() {
   lastCounters_ = counters;
   statistics_.fullRead = full;
   statistics_.lookedUp = lookUp && !full;
+  statistics_.closedSockets = closed_.size();
+  statistics_.closeLosses = closeLosses_;
 
   std::vector<SocketSample> out;
   out.reserve(entries.size());
@@ -123,7 +143,7 @@ std::vector<Auxilo::ProcessTrafficInfo> TrafficMeter::sample() {
     }
     return found;
   };
-  ledger_.update(sockets, source);
+  ledger_.update(sockets, closed_, source);
   statistics_.unmappedSockets = ledger_.unmappedCount();
   return ledger_.records();
 }

@@ -8,9 +8,7 @@
 // user's own processes are searched. Listening, time-wait and half-open
 // sockets carry no traffic and are left out. UDP has no per-socket byte
 // counters in the kernel, so UDP traffic is not counted; neither is traffic
-// of a socket that opened and closed between two samples, nor what a socket
-// moved between its last sample and its end (a closed connection that has
-// reached time-wait, or was reset, has no counters left). A process whose
+// of a socket that opened and closed between two samples. A process whose
 // descriptors cannot be read (a non-dumpable one: set-user-id programs, and
 // programs that ask the kernel not to be inspected) cannot be told to hold
 // its sockets: their bytes stay unbooked.
@@ -28,6 +26,15 @@
 // that: their counters cannot have moved. A connection that opens after a
 // full reading is thus found at the next sample and counted from its first
 // byte.
+//
+// A socket's last bytes, those after its last sample, come from the kernel's
+// announcements of destroyed sockets (TcpCloseListener), read at each sample
+// without waiting: the final counters of a socket the ledger knows are booked
+// onto the process that held it, also when it has ended. A known socket that
+// was destroyed makes the sample read in full, as one that has gone does.
+// An announcement names no owner, so a connection that opened and closed
+// between two samples stays uncounted; announcements the kernel dropped
+// because the listener's buffer was full are lost, and counted.
 
 #include <cstdint>
 #include <functional>
@@ -63,6 +70,10 @@ class TrafficMeter {
     std::size_t unmappedSockets = 0;    // sockets with bytes and no owner found
     bool fullRead = false;              // the socket tables were read in full
     bool lookedUp = false;              // the known sockets were looked up
+    std::size_t closedSockets = 0;      // known sockets whose final counters came
+    // Samples that found announcements of destroyed sockets dropped (the
+    // listener's buffer was full), since the meter began.
+    std::uint64_t closeLosses = 0;
   };
   const Statistics& lastStatistics() const { return statistics_; }
 
@@ -75,7 +86,11 @@ class TrafficMeter {
   // the handle on /proc.
   platform::kernel::SocketTableReader socketTable_;
   platform::kernel::ProcessTableReader processTable_;
+  platform::kernel::TcpCloseListener closeListener_;
   TrafficLedger ledger_;
+  // The final counters of known sockets destroyed since the last sample.
+  std::vector<SocketSample> closed_;
+  std::uint64_t closeLosses_ = 0;
   Statistics statistics_;
   double fullReadInterval_;
   Clock clock_;

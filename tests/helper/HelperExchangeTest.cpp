@@ -257,7 +257,7 @@ TEST_F(HelperExchange, TwoProcessesOfOneNameAndARestartedOneKeepTheirOwnTotals) 
   end(*restarted);
 }
 
-TEST_F(HelperExchange, AProcessKilledMidTransferKeepsWhatItsConnectionSendsAfterItsEnd) {
+TEST_F(HelperExchange, AProcessKilledMidTransferKeepsEverythingItsConnectionSendsAfterItsEnd) {
   auto helperProcess = startHelper();
   // The mover sends more than the connection can hold while this end does
   // not read: it blocks with a full send queue, and is killed so.
@@ -288,16 +288,28 @@ TEST_F(HelperExchange, AProcessKilledMidTransferKeepsWhatItsConnectionSendsAfter
       }
     }
   }
+  // The connection has ended: what it sent after the helper's last look
+  // comes with the announcement of its end, and is booked by a later
+  // answer, which lists the ended process once more.
+  for (int i = 0; i < 100 && booked < truth; ++i) {
+    auto list = request();
+    if (!list) continue;
+    bool listed = false;
+    for (const auto& r : *list) {
+      if (r.pid != pid) continue;
+      listed = true;
+      booked = std::max(booked, r.sent);
+    }
+    if (!listed) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+  }
   ::close(connection);
   RecordProperty("truth", std::to_string(truth));
   RecordProperty("booked", std::to_string(booked));
   RecordProperty("bookedBeforeTheKill", std::to_string(seen[0].sent));
   ASSERT_GT(truth, 1'000'000u);
-  // What the connection moved after the helper's last look is lost: at
-  // most the last chunks read.
-  EXPECT_LE(booked, truth + kHandshake);
-  EXPECT_GE(booked + 4 * buffer.size(), truth)
-      << "booked " << booked << " of " << truth << ", " << seen[0].sent << " before the kill";
+  EXPECT_TRUE(within(booked, truth)) << "booked " << booked << " of " << truth << ", " << seen[0].sent
+                                     << " before the kill";
 }
 
 TEST_F(HelperExchange, TerminateHelperEndsItAndItSaysItStopped) {

@@ -123,9 +123,55 @@ TEST(TrafficLedger, ASocketThatOutlivesItsProcessBooksOntoItUntilItIsGone) {
   ledger.update({{1, 0, 300, 11}}, finder.source());
   EXPECT_EQ(ledger.records().front(), (ProcessTrafficInfo{100, "curl", 300, 11, 1}));
   EXPECT_EQ(finder.calls, 1);
-  // Its last socket gone, the ended process leaves; the live one stays.
+  // Its last socket gone, the ended process waits one update for the
+  // socket's final counters, then leaves; the live one stays.
+  ledger.update({}, finder.source());
+  EXPECT_EQ(ledger.records().front(), (ProcessTrafficInfo{100, "curl", 300, 11, 1}));
   ledger.update({}, finder.source());
   EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{{200, "firefox", 9, 6, 1}}));
+}
+
+TEST(TrafficLedger, TheFinalCountersOfAClosedSocketBookItsLastBytesOntoTheProcessThatHeldIt) {
+  TrafficLedger ledger;
+  Finder finder{{{11, 100}, {21, 200}, {31, 300}}};
+  // cookie, inode, sent, received
+  ledger.update({{1, 11, 100, 10}, {2, 21, 5, 5}, {3, 31, 7, 7}}, finder.source());
+  EXPECT_TRUE(ledger.knows(1) && ledger.knows(2) && ledger.knows(3));
+  EXPECT_FALSE(ledger.knows(9));
+
+  // Socket 1 sends its last bytes and closes before the next sample, while
+  // its process runs on; process 200 is killed and its socket finishes
+  // after it. Both final counters come with the sample that no longer has
+  // the sockets. A closed socket the ledger never saw (opened and closed
+  // between samples, or another user's) books nothing; an announcement
+  // given twice books once.
+  finder.processes = {{100, 1, "curl"}, {300, 1, "firefox"}};
+  ledger.update({{3, 31, 7, 7}}, {{1, 0, 250, 40}, {2, 0, 90, 6}, {9, 0, 5000, 5000}, {1, 0, 250, 40}},
+                finder.source());
+  EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{
+                                  {100, "curl", 250, 40, 1}, {200, "firefox", 90, 6, 1}, {300, "firefox", 7, 7, 1}}));
+  EXPECT_FALSE(ledger.knows(1) || ledger.knows(2) || ledger.knows(9));
+  EXPECT_EQ(finder.calls, 1) << "a closed socket's owner is not looked for";
+  // The ended process is listed with its last bytes once, then leaves; a
+  // late repetition of an announcement books nothing.
+  ledger.update({{3, 31, 7, 7}}, {{1, 0, 900, 90}}, finder.source());
+  EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{{100, "curl", 250, 40, 1}, {300, "firefox", 7, 7, 1}}));
+
+  // Socket 3 has gone from a sample before its end was announced: it is
+  // known for one more update, and its final counters book then (a counter
+  // below the booked value books nothing).
+  ledger.update({}, finder.source());
+  EXPECT_TRUE(ledger.knows(3));
+  ledger.update({}, {{3, 0, 20, 5}}, finder.source());
+  EXPECT_EQ(ledger.records().back(), (ProcessTrafficInfo{300, "firefox", 20, 7, 1}));
+  EXPECT_FALSE(ledger.knows(3));
+  // Two updates after its last sample, a socket is forgotten.
+  ledger.update({{4, 11, 1, 1}}, finder.source());
+  ledger.update({}, finder.source());
+  ledger.update({}, finder.source());
+  EXPECT_FALSE(ledger.knows(4));
+  ledger.update({}, {{4, 0, 50, 50}}, finder.source());
+  EXPECT_EQ(ledger.records().front(), (ProcessTrafficInfo{100, "curl", 251, 41, 1}));
 }
 
 TEST(TrafficLedger, ProcessesAreKeptApartByPidAndStartTime) {
@@ -148,6 +194,9 @@ TEST(TrafficLedger, ProcessesAreKeptApartByPidAndStartTime) {
   // booked onto its new holder from then on.
   finder.owners[21] = 100;
   finder.processes = {{100, 1, "curl"}};
+  ledger.update({{1, 21, 15, 10}}, finder.source());
+  EXPECT_EQ(ledger.records().front(), (ProcessTrafficInfo{100, "curl", 5, 0, 1}));
+  // (After one more update: the ended process's socket may still announce its end.)
   ledger.update({{1, 21, 15, 10}}, finder.source());
   EXPECT_EQ(ledger.records(), (std::vector<ProcessTrafficInfo>{{100, "curl", 5, 0, 1}}));
   EXPECT_EQ(ledger.processCount(), 1u);

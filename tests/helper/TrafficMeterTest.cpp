@@ -2,13 +2,16 @@
 // process in a network namespace of its own: the kernel's tables are read in
 // full only when something may be new, the known sockets are looked up
 // otherwise (or not at all when no segment moved), and every byte moved is
-// counted each way.
+// counted each way, also those moved between a connection's last sample and
+// its end.
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "helper/Core/TrafficMeter.h"
@@ -161,4 +164,70 @@ TEST(TrafficMeter, ReadsTheSocketsInFullOnlyWhenSomethingMayBeNewAndCountsEveryB
   a->move(2'048, 0);
   EXPECT_EQ(m.sample(), 2'048u);
   EXPECT_EQ(m.reading(), "by lookups");
+}
+
+namespace {
+
+std::uint16_t localPort(int fd) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+}
+
+// Waits until the kernel has announced the end of the sockets with these
+// local ports (it does so a moment after they are destroyed); the meter's
+// own listener has the announcements then too.
+bool waitForEnds(platform::kernel::TcpCloseListener& ends, std::set<std::uint16_t> ports) {
+  for (int i = 0; i < 1000 && !ports.empty(); ++i) {
+    ends.drain([](std::uint64_t) { return true; },
+               [&](const platform::kernel::SocketEntry& e) { ports.erase(e.localPort); });
+    if (!ports.empty()) ::usleep(10'000);
+  }
+  return ports.empty();
+}
+
+}  // namespace
+
+TEST(TrafficMeter, BooksWhatAKnownConnectionMovedBetweenItsLastSampleAndItsEnd) {
+  OwnNetwork network;
+  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot;
+  platform::kernel::TcpCloseListener ends;
+  ASSERT_TRUE(ends.isOpen()) << std::strerror(ends.lastError());
+  auto a = std::make_unique<Connection>();
+  ASSERT_GE(a->server, 0);
+  a->move(10'000, 5'000);
+  Meter m;
+  EXPECT_GE(m.sample(), 15'000u);
+  EXPECT_EQ(m.settle(), "not at all");
+
+  // Right after that sample the connection moves its last bytes each way
+  // and the client closes at once: its socket is destroyed (time-wait)
+  // before the next sample, and only the announcement of its end still
+  // tells what the client received.
+  const std::uint16_t clientPort = localPort(a->client);
+  a->move(150'000, 40'000);
+  ::close(a->client);
+  a->client = -1;
+  ASSERT_TRUE(waitForEnds(ends, {clientPort}));
+  std::uint64_t moved = m.sample();
+  // The server's 150 000 B and the client's 40 000 B; the server also counts
+  // the client's FIN as one byte.
+  EXPECT_GE(moved, 190'000u);
+  EXPECT_LE(moved, 190'002u);
+  EXPECT_EQ(m.meter.lastStatistics().closedSockets, 1u);
+  EXPECT_EQ(m.reading(), "in full") << "a known socket has gone";
+  EXPECT_EQ(m.meter.lastStatistics().closeLosses, 0u);
+
+  // A connection that opens, moves and ends between two samples was never
+  // seen: the announcement of its end names no process, and books nothing.
+  auto b = std::make_unique<Connection>();
+  ASSERT_GE(b->server, 0);
+  const std::uint16_t bClient = localPort(b->client), bServer = localPort(b->server);
+  b->move(30'000, 30'000);
+  b->abort();
+  ASSERT_TRUE(waitForEnds(ends, {bClient, bServer}));
+  EXPECT_EQ(m.sample(), 0u);
+  EXPECT_EQ(m.meter.lastStatistics().closedSockets, 0u);
+  a->abort();
 }

@@ -343,4 +343,46 @@ std::optional<std::size_t> SocketTableReader::count(SocketProtocol protocol, Soc
   return entries->size();
 }
 
+TcpCloseListener::TcpCloseListener(const std::string& root, int receiveBuffer) {
+  if (FileReader(root).root() != "/") {
+    error_ = ENOENT;
+    return;
+  }
+  // The groups of destroyed TCP sockets of either family, as bits 1 << (group - 1).
+  constexpr std::uint32_t groups = 1u << (SKNLGRP_INET_TCP_DESTROY - 1) | 1u << (SKNLGRP_INET6_TCP_DESTROY - 1);
+  socket_ = std::make_unique<NetlinkSocket>(NETLINK_SOCK_DIAG, groups, true);
+  if (!socket_->isOpen()) {
+    error_ = socket_->lastError();
+    socket_.reset();
+    return;
+  }
+  // Beyond net.core.rmem_max only with privileges; without them the
+  // kernel's largest.
+  if (::setsockopt(socket_->fd(), SOL_SOCKET, SO_RCVBUFFORCE, &receiveBuffer, sizeof receiveBuffer) != 0)
+    ::setsockopt(socket_->fd(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+}
+
+TcpCloseListener::~TcpCloseListener() = default;
+
+bool TcpCloseListener::isOpen() const { return socket_ != nullptr; }
+
+TcpCloseListener::Drained TcpCloseListener::drain(const std::function<bool(std::uint64_t cookie)>& wanted,
+                                                  const std::function<void(const SocketEntry&)>& onClosed) {
+  Drained out;
+  if (!socket_) {
+    out.failed = true;
+    return out;
+  }
+  auto result = socket_->drain([&](const nlmsghdr& header) {
+    SocketEntry entry;
+    if (!entryOf(header, SOCK_DIAG_BY_FAMILY, true, entry)) return;
+    ++out.announced;
+    if (wanted(entry.cookie)) onClosed(entry);
+  });
+  out.lost = result == NetlinkSocket::DrainResult::Overflow;
+  out.failed = result == NetlinkSocket::DrainResult::Failed;
+  if (out.failed) error_ = socket_->lastError();
+  return out;
+}
+
 }  // namespace platform::kernel

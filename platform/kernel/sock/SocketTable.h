@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -148,6 +149,48 @@ class SocketTableReader {
   mutable std::unique_ptr<NetlinkSocket> diag_;
   mutable std::vector<char> lookups_;
   mutable std::unique_ptr<KeptFile> snmp_;
+};
+
+// The TCP sockets the kernel destroys, both families, as it announces them
+// to the members of the socket diagnostics' destroy groups, which any user
+// may join: each with its cookie, addresses and final byte counters (its
+// tcp_info at its end), but with neither inode nor owner (both 0), so only
+// its cookie tells which socket it was. A connection's socket is destroyed
+// when it reaches time-wait, is reset, or ends otherwise; an orphaned socket
+// (whose process has gone) only once it has finished. The announcements wait
+// in the listener's receive buffer until drained; when the buffer is full the
+// kernel drops new ones, and the next drain says that some were lost.
+class TcpCloseListener {
+ public:
+  // A buffer for a few thousand announcements; the kernel may allow less
+  // (net.core.rmem_max).
+  static constexpr int kReceiveBuffer = 4 << 20;
+
+  // Joins the groups in the calling thread's network namespace. Below
+  // another root than "/" there is nothing to listen to: not open.
+  explicit TcpCloseListener(const std::string& root = "/", int receiveBuffer = kReceiveBuffer);
+  ~TcpCloseListener();
+  TcpCloseListener(const TcpCloseListener&) = delete;
+  TcpCloseListener& operator=(const TcpCloseListener&) = delete;
+
+  bool isOpen() const;
+  // Why it is not open, or why the last drain failed (an errno value).
+  int lastError() const { return error_; }
+
+  struct Drained {
+    std::size_t announced = 0;  // announcements read, wanted or not
+    bool lost = false;          // the kernel dropped some since the last drain
+    bool failed = false;        // reading failed (lastError()); what was read is given
+  };
+  // Reads every announcement waiting, without blocking, and gives onClosed
+  // the sockets whose cookie `wanted` accepts, in the order they were
+  // destroyed; the others are dropped.
+  Drained drain(const std::function<bool(std::uint64_t cookie)>& wanted,
+                const std::function<void(const SocketEntry&)>& onClosed);
+
+ private:
+  std::unique_ptr<NetlinkSocket> socket_;
+  int error_ = 0;
 };
 
 }  // namespace platform::kernel

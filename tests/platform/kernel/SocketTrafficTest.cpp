@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "platform/kernel/proc/ProcessSockets.h"
 #include "platform/kernel/sock/SocketTable.h"
@@ -307,4 +309,142 @@ TEST(SocketTraffic, TcpCountersMoveWithANewConnectionAndItsSegments) {
   }
   testing_support::TempFolder root;
   EXPECT_FALSE(SocketTableReader(root.path().string()).tcpCounters().has_value());
+}
+
+namespace {
+
+// Drains the listener until it has given every wanted cookie (the kernel
+// announces a destroyed socket a moment after its end), or a long while has
+// passed; what it gave, and whether any drain said announcements were lost.
+struct Announced {
+  std::vector<SocketEntry> sockets;
+  bool lost = false;
+  std::size_t read = 0;
+};
+Announced drainUntil(TcpCloseListener& listener, const std::set<std::uint64_t>& wanted) {
+  Announced out;
+  std::set<std::uint64_t> seen;
+  for (int i = 0; i < 1000; ++i) {
+    auto drained = listener.drain([&](std::uint64_t cookie) { return wanted.count(cookie) != 0; },
+                                  [&](const SocketEntry& e) {
+                                    out.sockets.push_back(e);
+                                    seen.insert(e.cookie);
+                                  });
+    EXPECT_FALSE(drained.failed) << listener.lastError();
+    out.lost |= drained.lost;
+    out.read += drained.announced;
+    if (seen == wanted) break;
+    ::usleep(10'000);
+  }
+  return out;
+}
+
+// Both ends' entries of a pair, from a fresh dump.
+std::pair<SocketEntry, SocketEntry> endsOf(const Pair& pair, SocketFamily family) {
+  auto client = tcpSocket(pair.clientPort, family);
+  auto server = tcpSocket(pair.serverPort, family);
+  EXPECT_TRUE(client && server);
+  return {client.value_or(SocketEntry{}), server.value_or(SocketEntry{})};
+}
+
+}  // namespace
+
+TEST(TcpCloseListener, GivesTheFinalCountersOfTheDestroyedSocketsItIsAskedFor) {
+  TcpCloseListener listener;
+  ASSERT_TRUE(listener.isOpen()) << std::strerror(listener.lastError());
+  const bool ipv6 = testing_support::LoopbackSockets::ipv6LoopbackAvailable();
+  // A connection of each family closed in the ordinary way right after its
+  // last bytes (the client's end reaches time-wait), and one reset.
+  Pair four(false), reset(false);
+  std::unique_ptr<Pair> six = ipv6 ? std::make_unique<Pair>(true) : nullptr;
+  ASSERT_GE(four.server, 0);
+  auto [fourClient, fourServer] = endsOf(four, SocketFamily::ipv4);
+  auto [resetClient, resetServer] = endsOf(reset, SocketFamily::ipv4);
+  constexpr std::size_t up = 200'000, down = 30'000;
+  writeAll(four.client, up);
+  readAll(four.server, up);
+  writeAll(four.server, down);
+  readAll(four.client, down);
+  std::set<std::uint64_t> wanted{fourClient.cookie, resetServer.cookie};
+  SocketEntry sixClient;
+  if (six) {
+    sixClient = endsOf(*six, SocketFamily::ipv6).first;
+    writeAll(six->client, up);
+    readAll(six->server, up);
+    ::close(six->client);
+    six->client = -1;
+    wanted.insert(sixClient.cookie);
+  }
+  ::close(four.client);
+  four.client = -1;
+  ::shutdown(four.server, SHUT_RDWR);  // the client's end finishes
+  abortPair(reset);
+
+  auto announced = drainUntil(listener, wanted);
+  EXPECT_FALSE(announced.lost);
+  // Only the wanted sockets, each once; the others of these connections
+  // (the reset client, the servers still open or not) were read and dropped.
+  std::set<std::uint64_t> given;
+  for (const auto& e : announced.sockets) EXPECT_TRUE(given.insert(e.cookie).second) << e.cookie;
+  EXPECT_EQ(given, wanted);
+  EXPECT_GT(announced.read, wanted.size());
+  for (const auto& e : announced.sockets) {
+    SCOPED_TRACE(std::to_string(e.localPort) + " -> " + std::to_string(e.remotePort));
+    ASSERT_TRUE(e.bytesSent && e.bytesReceived);
+    if (e.cookie == fourClient.cookie) {
+      EXPECT_EQ(e.family, SocketFamily::ipv4);
+      EXPECT_EQ(e.localPort, four.clientPort);
+      EXPECT_EQ(e.remotePort, four.serverPort);
+      // Every byte each way, the SYN and the FIN counting one byte at most each.
+      EXPECT_GE(*e.bytesSent, up);
+      EXPECT_LE(*e.bytesSent, up + 2);
+      EXPECT_GE(*e.bytesReceived, down);
+      EXPECT_LE(*e.bytesReceived, down + 2);
+    } else if (e.cookie == sixClient.cookie) {
+      EXPECT_EQ(e.family, SocketFamily::ipv6);
+      EXPECT_EQ(e.localPort, six->clientPort);
+      EXPECT_GE(*e.bytesSent, up);
+      EXPECT_LE(*e.bytesSent, up + 2);
+    } else {
+      EXPECT_EQ(e.localPort, reset.serverPort);
+      EXPECT_LE(*e.bytesSent, 1u);
+    }
+  }
+
+  // Below another root there is nothing to listen to.
+  testing_support::TempFolder root;
+  TcpCloseListener elsewhere(root.path().string());
+  EXPECT_FALSE(elsewhere.isOpen());
+  EXPECT_TRUE(elsewhere.drain([](std::uint64_t) { return true; }, [](const SocketEntry&) {}).failed);
+}
+
+TEST(TcpCloseListener, SaysWhenAnnouncementsWereLostAndCarriesOn) {
+  // A listener with a buffer for a few dozen announcements, and one with a
+  // large one that tells when the kernel has announced every end.
+  TcpCloseListener small("/", 16 * 1024);
+  TcpCloseListener large;
+  ASSERT_TRUE(small.isOpen() && large.isOpen());
+  std::vector<std::unique_ptr<Pair>> pairs;
+  std::set<std::uint64_t> cookies;
+  for (int i = 0; i < 60; ++i) {
+    pairs.push_back(std::make_unique<Pair>(false));
+    auto [client, server] = endsOf(*pairs.back(), SocketFamily::ipv4);
+    cookies.insert(client.cookie);
+    cookies.insert(server.cookie);
+  }
+  for (auto& pair : pairs) abortPair(*pair);
+  auto all = drainUntil(large, cookies);
+  ASSERT_EQ(all.sockets.size(), cookies.size());
+  auto some = drainUntil(small, {});
+  EXPECT_TRUE(some.lost);
+  EXPECT_LT(some.read, cookies.size());
+
+  // The next end is announced to it again, and nothing is said lost.
+  Pair next(false);
+  auto [client, server] = endsOf(next, SocketFamily::ipv4);
+  abortPair(next);
+  drainUntil(large, {client.cookie, server.cookie});
+  auto after = drainUntil(small, {client.cookie, server.cookie});
+  EXPECT_FALSE(after.lost);
+  EXPECT_EQ(after.sockets.size(), 2u);
 }
