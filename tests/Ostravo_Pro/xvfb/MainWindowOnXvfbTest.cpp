@@ -303,6 +303,26 @@ class MainWindowOnXvfb : public testing::Test {
     return QImage(QString::fromStdString(artifact(name))).convertToFormat(QImage::Format_RGB32);
   }
 
+  // A screenshot with the description of what it shows: described before and
+  // after the shot, keeping the windows and only the lines alike in both, so
+  // that a live row (a connection that came or went meanwhile) is not judged
+  // against pixels it no longer has.
+  QImage grabDescribed(const std::string& name, std::vector<Described>& lines) {
+    auto before = waitFor([](const auto&) { return true; }, "a description");
+    QImage image = grab(name);
+    auto after = waitFor([](const auto&) { return true; }, "a description");
+    auto alike = [](const Described& a, const Described& b) {
+      return a.depth == b.depth && a.kind == b.kind && a.rect == b.rect && a.fact("text") == b.fact("text");
+    };
+    lines.clear();
+    for (const auto& d : after) {
+      const bool window = d.depth == 0;
+      if (window || std::any_of(before.begin(), before.end(), [&](const Described& b) { return alike(b, d); }))
+        lines.push_back(d);
+    }
+    return image;
+  }
+
   testing_support::TempFolder folder_;
   std::unique_ptr<VethPair> pair_;
   std::unique_ptr<testing_support::VirtualDisplay> server_;
@@ -693,11 +713,11 @@ TEST_F(MainWindowOnXvfb, EveryPageIsReadableDarkAndLightAndASchemeChangeReachesE
         [&](const auto& l) { return findLine(l, [&](const Described& d) { return isWindowTitled(d, title); }); },
         "the page's title");
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    lines = waitFor([](const auto&) { return true; }, "a description");
     std::string slug = title;
     std::replace(slug.begin(), slug.end(), ' ', '-');
     std::transform(slug.begin(), slug.end(), slug.begin(), [](unsigned char c) { return std::tolower(c); });
-    expectReadable(grab("dark-" + slug + ".png"), lines, true, "dark " + title);
+    QImage image = grabDescribed("dark-" + slug + ".png", lines);
+    expectReadable(image, lines, true, "dark " + title);
   }
 
   // The settings window from the sidebar's button, the overlay from its key.
@@ -719,7 +739,11 @@ TEST_F(MainWindowOnXvfb, EveryPageIsReadableDarkAndLightAndASchemeChangeReachesE
   lines = waitFor([&](const auto& l) { return windows(l) >= 3; }, "the overlay after Ctrl+O");
   ASSERT_EQ(windows(lines), 3) << lastText();
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  expectReadable(grab("dark-three-windows.png"), lines, true, "dark, three windows");
+  {
+    QImage image = grabDescribed("dark-three-windows.png", lines);
+    ASSERT_EQ(windows(lines), 3) << lastText();
+    expectReadable(image, lines, true, "dark, three windows");
+  }
 
   // The desktop turns light: every open window follows.
   const auto changed = std::chrono::steady_clock::now();
@@ -738,8 +762,10 @@ TEST_F(MainWindowOnXvfb, EveryPageIsReadableDarkAndLightAndASchemeChangeReachesE
   EXPECT_TRUE(allLight) << "not every window followed the desktop to light";
   std::cout << "scheme change to every open window repainted: at most " << repainted.count() << " ms\n";
   RecordProperty("schemeChangeRepaintedMs", int(repainted.count()));
-  lines = waitFor([](const auto&) { return true; }, "a description");
-  expectReadable(grab("light-three-windows.png"), lines, false, "light, three windows");
+  {
+    QImage image = grabDescribed("light-three-windows.png", lines);
+    expectReadable(image, lines, false, "light, three windows");
+  }
   quit();
 }
 
@@ -1034,11 +1060,19 @@ TEST_F(MainWindowOnXvfb, AtTheMinimumSizeEveryPageShowsOrScrollsToAllItsContent)
       screenshot("minimum-" + slug + "-scrolled.png");
       auto scrolled = pagePaneOf(lines);
       ASSERT_TRUE(scrolled);
+      // A live value (a rate) may have changed meanwhile: a text counts as
+      // come into view where its text or its place (moved by the scroll) is
+      // found in view.
+      const QPoint moved = pane->scrolled - scrolled->scrolled;
       for (const auto& t : pane->texts) {
         if (!end.contains(t.extent)) continue;
-        EXPECT_TRUE(std::any_of(
-            scrolled->texts.begin(), scrolled->texts.end(),
-            [&](const PagePane::Text& s) { return s.text == t.text && scrolled->viewport.contains(s.extent); }))
+        const QPoint at = t.extent.topLeft() + moved;
+        EXPECT_TRUE(std::any_of(scrolled->texts.begin(), scrolled->texts.end(),
+                                [&](const PagePane::Text& s) {
+                                  const bool same =
+                                      s.text == t.text || (s.extent.topLeft() - at).manhattanLength() <= 2;
+                                  return same && scrolled->viewport.contains(s.extent);
+                                }))
             << "\"" << t.text << "\" does not come into view";
       }
       xdotool({"click", "--repeat", "25", "--delay", "20", "4"});

@@ -62,6 +62,26 @@ std::vector<uint32_t> strutOf(QWidget* window) {
   return out;
 }
 
+// The top of the root window's _NET_WORKAREA (the area the window manager
+// leaves to other windows), or -1 while it has none.
+int workAreaTop() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return -1;
+  xcb_connection_t* c = x11->connection();
+  const char* name = "_NET_WORKAREA";
+  auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+  if (!atom) return -1;
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+  std::free(atom);
+  int top = -1;
+  if (reply) {
+    if (xcb_get_property_value_length(reply) >= 16) top = int(static_cast<uint32_t*>(xcb_get_property_value(reply))[1]);
+    std::free(reply);
+  }
+  return top;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +107,10 @@ int main(int argc, char** argv) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < 15000 && !(barWindow->isVisible() && item->screenRect())) pump(100);
+  // On a busy machine the window manager takes the bar's strut in later
+  // than the bar shows: wait until the work area leaves the bar free.
+  t.restart();
+  while (t.elapsed() < 15000 && workAreaTop() <= barWindow->geometry().bottom()) pump(100);
   pump(500);
 
   QWidget other;
@@ -95,7 +119,9 @@ int main(int argc, char** argv) {
   other.showMaximized();
   t.restart();
   // Until the window manager has framed and maximised it.
-  while (t.elapsed() < 15000 && !(other.isVisible() && other.frameGeometry() != other.geometry())) pump(100);
+  while (t.elapsed() < 15000 && !(other.isVisible() && other.frameGeometry() != other.geometry() &&
+                                  other.frameGeometry().top() >= workAreaTop()))
+    pump(100);
   pump(1000);
 
   QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
