@@ -595,12 +595,15 @@ TEST_F(MainWindowOnXvfb, EveryPageShowsTheHistoryAndADeletedDayIsGoneAfterSIGTER
   EXPECT_NEAR(double(morningAndLive.upload), double(today.upload), 0.01 * today.upload);
 }
 
-// The colour most pixels of the area have (the background).
-QColor commonColour(const QImage& image, const QRect& area) {
+// The colour most pixels of the area have, leaving out those for which skip
+// is true.
+template <typename Skip>
+QColor commonColour(const QImage& image, const QRect& area, Skip skip) {
   std::map<QRgb, int> counts;
   const QRect within = area.intersected(image.rect());
   for (int y = within.top(); y <= within.bottom(); ++y)
-    for (int x = within.left(); x <= within.right(); ++x) ++counts[image.pixel(x, y)];
+    for (int x = within.left(); x <= within.right(); ++x)
+      if (!skip(x, y)) ++counts[image.pixel(x, y)];
   QRgb best = 0;
   int most = -1;
   for (const auto& [colour, n] : counts) {
@@ -610,6 +613,11 @@ QColor commonColour(const QImage& image, const QRect& area) {
     }
   }
   return QColor(best);
+}
+
+// The colour most pixels of the area have (the background).
+QColor commonColour(const QImage& image, const QRect& area) {
+  return commonColour(image, area, [](int, int) { return false; });
 }
 
 // How far the lightest or darkest pixel of the area lies from its background.
@@ -630,27 +638,14 @@ QColor backgroundOf(const QImage& image, const std::vector<Described>& lines, co
   for (const Described& d : lines) {
     if (&d != &window && d.depth == 0 && d.kind == "platform::Window") above.push_back(d.rect);
   }
-  std::map<QRgb, int> counts;
   const QRect within = window.rect.intersected(image.rect());
   // A window that lies wholly on another one (the settings window on the
   // main window) is taken whole.
   const bool inside = std::any_of(above.begin(), above.end(), [&](const QRect& r) { return r.contains(within); });
   if (inside) above.clear();
-  for (int y = within.top(); y <= within.bottom(); ++y) {
-    for (int x = within.left(); x <= within.right(); ++x) {
-      if (std::any_of(above.begin(), above.end(), [&](const QRect& r) { return r.contains(x, y); })) continue;
-      ++counts[image.pixel(x, y)];
-    }
-  }
-  QRgb best = 0;
-  int most = -1;
-  for (const auto& [colour, n] : counts) {
-    if (n > most) {
-      best = colour;
-      most = n;
-    }
-  }
-  return QColor(best);
+  return commonColour(image, within, [&](int x, int y) {
+    return std::any_of(above.begin(), above.end(), [&](const QRect& r) { return r.contains(x, y); });
+  });
 }
 
 // Whether another window overlaps part of the area.
