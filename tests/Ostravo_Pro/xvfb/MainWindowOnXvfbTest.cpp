@@ -373,6 +373,19 @@ struct Period {
   std::vector<std::string> labels;
 };
 
+// The sidebar's entries in their order (the items below its group titles).
+std::vector<Described> sidebarEntries(const std::vector<Described>& lines) {
+  int groupDepth = 1000;
+  for (const auto& d : lines) {
+    if (d.kind == "item") groupDepth = std::min(groupDepth, d.depth);
+  }
+  std::vector<Described> entries;
+  for (const auto& d : lines) {
+    if (d.kind == "item" && d.depth > groupDepth) entries.push_back(d);
+  }
+  return entries;
+}
+
 std::vector<std::string> dayNumbers(int count) {
   std::vector<std::string> labels;
   for (int i = 1; i <= count; ++i) labels.push_back((i < 10 ? "0" : "") + std::to_string(i));
@@ -426,14 +439,7 @@ TEST_F(MainWindowOnXvfb, EveryPageShowsTheHistoryAndADeletedDayIsGoneAfterSIGTER
   screenshot("main-window-overview.png");
 
   // Every entry of the sidebar, in its order (below the group titles).
-  int groupDepth = 1000;
-  for (const auto& d : lines) {
-    if (d.kind == "item") groupDepth = std::min(groupDepth, d.depth);
-  }
-  std::vector<Described> entries;
-  for (const auto& d : lines) {
-    if (d.kind == "item" && d.depth > groupDepth) entries.push_back(d);
-  }
+  std::vector<Described> entries = sidebarEntries(lines);
   ASSERT_EQ(entries.size(), 9u) << lastText();
 
   const std::vector<Period> periods = {
@@ -692,14 +698,7 @@ TEST_F(MainWindowOnXvfb, EveryPageIsReadableDarkAndLightAndASchemeChangeReachesE
   start();
   auto lines = openMainWindow();
   ASSERT_TRUE(findLine(lines, [](const Described& d) { return isWindowTitled(d, "Overview"); })) << lastText();
-  int groupDepth = 1000;
-  for (const auto& d : lines) {
-    if (d.kind == "item") groupDepth = std::min(groupDepth, d.depth);
-  }
-  std::vector<Described> entries;
-  for (const auto& d : lines) {
-    if (d.kind == "item" && d.depth > groupDepth) entries.push_back(d);
-  }
+  std::vector<Described> entries = sidebarEntries(lines);
   ASSERT_EQ(entries.size(), 9u) << lastText();
   for (const Described& entry : entries) {
     const std::string title = entry.fact("text");
@@ -999,12 +998,8 @@ TEST_F(MainWindowOnXvfb, AtTheMinimumSizeEveryPageShowsOrScrollsToAllItsContent)
   const Described* window = findLine(lines, [](const Described& d) { return isWindowTitled(d, "Overview"); });
   ASSERT_TRUE(window) << lastText();
   EXPECT_EQ(window->rect.size(), QSize(640, 420));
-  int groupDepth = 1000;
-  for (const auto& d : lines)
-    if (d.kind == "item") groupDepth = std::min(groupDepth, d.depth);
   std::vector<std::string> titles;
-  for (const auto& d : lines)
-    if (d.kind == "item" && d.depth > groupDepth) titles.push_back(d.fact("text"));
+  for (const auto& d : sidebarEntries(lines)) titles.push_back(d.fact("text"));
   ASSERT_EQ(titles.size(), 9u) << lastText();
   for (const std::string& title : titles) {
     SCOPED_TRACE(title);
