@@ -73,6 +73,9 @@ for tool in Xvfb dbus-daemon xdotool cc python3; do
   command -v "$tool" >/dev/null || { echo "process-accuracy: $tool is missing" >&2; exit 1; }
 done
 
+me=process-accuracy
+# shellcheck source=../scripts/lib/session.sh
+source "$root/scripts/lib/session.sh"
 work="$(mktemp -d)"
 pids=()
 cleanup() {
@@ -184,36 +187,12 @@ int main(int argc, char** argv) {
 EOF
 cc -O2 -o "$work/mover" "$work/mover.c"
 
-taskset -c "$cpus" Xvfb -displayfd 3 -screen 0 1280x2000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 150); do
-  [[ -s "$work/display" ]] && break
-  sleep 0.1
-done
-[[ -s "$work/display" ]] || { echo "process-accuracy: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
-
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  [[ -s "$work/bus" ]] && break
-  sleep 0.1
-done
-[[ -s "$work/bus" ]] || { echo "process-accuracy: the session bus did not start" >&2; exit 1; }
+start_xvfb "$work" "$cpus" 1280x2000x24
+start_bus "$work/bus"
 
 home="$work/home"
-mkdir -p "$home/config/Ostravo" "$home/data" "$home/runtime"
-chmod 700 "$home/runtime"
-cat >"$home/config/Ostravo/com.kelvane.Ostravo.plist" <<EOF
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>
-<key>OstravoWasStarted</key><true/>
-<key>com.kelvane.Ostravo.AddressEchoURL</key><string>http://127.0.0.1:9/</string>
-<key>com.kelvane.Ostravo.GeolocationURL</key><string>http://127.0.0.1:9/</string>
-</dict></plist>
-EOF
+make_home "$home" "<key>com.kelvane.Ostravo.AddressEchoURL</key><string>http://127.0.0.1:9/</string>
+<key>com.kelvane.Ostravo.GeolocationURL</key><string>http://127.0.0.1:9/</string>"
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime"
 DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
 export DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb LANG=en_US.UTF-8 LC_ALL="" LANGUAGE=""

@@ -58,6 +58,9 @@ for program in "$app" ${compare:+"$compare"}; do
     { echo "idle-cost: no SentrelAgent beside $program" >&2; exit 1; }
 done
 
+me=idle-cost
+# shellcheck source=lib/session.sh
+source "$root/scripts/lib/session.sh"
 work="$(mktemp -d)"
 pids=()
 cleanup() {
@@ -67,29 +70,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-taskset -c "$cpus" Xvfb -displayfd 3 -screen 0 1280x240x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 150); do
-  [[ -s "$work/display" ]] && break
-  sleep 0.1
-done
-[[ -s "$work/display" ]] || { echo "idle-cost: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work" "$cpus" 1280x240x24
 export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
 
 # A home of its own with the given settings (the first start already done).
 home() {
-  local dir="$work/$1" processesOff="$2"
-  mkdir -p "$dir/config/Ostravo" "$dir/data" "$dir/runtime"
-  chmod 700 "$dir/runtime"
-  cat >"$dir/config/Ostravo/com.kelvane.Ostravo.plist" <<EOF
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>
-<key>OstravoWasStarted</key><true/>
-<key>DisableProcesses</key><$processesOff/>
-</dict></plist>
-EOF
+  local dir="$work/$1"
+  make_home "$dir" "<key>DisableProcesses</key><$2/>"
   echo "$dir"
 }
 
@@ -100,12 +87,7 @@ start_ostravo() {
   local dir bus=disabled:
   dir="$(home "$1" "$2")"
   if [[ $2 == false ]]; then
-    dbus-daemon --session --nofork --print-address=3 3>"$dir/bus" >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do
-      [[ -s "$dir/bus" ]] && break
-      sleep 0.1
-    done
+    start_bus "$dir/bus"
     bus="$(head -n1 "$dir/bus")"
     HOME="$dir" XDG_RUNTIME_DIR="$dir/runtime" DBUS_SESSION_BUS_ADDRESS="$bus" \
       taskset -c "$cpus" "$(dirname "$3")/SentrelAgent" >"$dir/helper.log" 2>&1 &
