@@ -55,8 +55,9 @@ endfunction()
 # the whole build (target ostravo_test_pch) and reused by every test target,
 # and the test code itself (not the libraries it tests) is built with -Og in
 # optimised builds, since its speed does not matter, and without the
-# undefined-behaviour sanitizer's check of dynamic types, which makes a test
-# file a seventh dearer to compile and checks only the test's own calls. The shared header is
+# undefined-behaviour sanitizer (the libraries under test keep it, and
+# AddressSanitizer stays everywhere): it makes a test file about a third
+# dearer to compile, which on two processors is five minutes of the run. The shared header is
 # made with -fPIC and no module defines, so it fits every test target (the
 # compiler falls back to the plain headers, with a warning, where it would
 # not).
