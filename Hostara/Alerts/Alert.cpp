@@ -10,6 +10,8 @@
 
 #include "Hostara/Resources.h"
 #include "platform/core/RunLoop.h"
+#include "platform/ui/Appearance.h"
+#include "platform/ui/HostingView.h"
 
 namespace Hostara {
 namespace {
@@ -20,9 +22,12 @@ QString localized(const char* key) { return QString::fromStdString(bundle().loca
 
 // A box with the texts and the buttons in the order given; the first is the
 // default, the one at `escape` the Escape answer (also of closing the box).
+// Its colours are the application's appearance, as the program's windows'
+// are, not Qt's palette (light in a dark desktop without a Qt theme).
 std::unique_ptr<QMessageBox> makeBox(QMessageBox::Icon icon, const std::string& message, const std::string& information,
                                      std::initializer_list<QString> titles, QWidget* parent = nullptr, int escape = 0) {
   auto box = std::make_unique<QMessageBox>(parent);
+  box->setPalette(platform::HostingView::paletteFor(platform::applicationAppearance()));
   QList<QObject*> buttons;
   box->setIcon(icon);
   box->setText(QString::fromStdString(message));

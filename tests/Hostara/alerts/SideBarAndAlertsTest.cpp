@@ -10,15 +10,18 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "Hostara/Alerts/Alert.h"
 #include "Hostara/SideBar/SideBar.h"
+#include "platform/ui/Appearance.h"
 #include "tests/support/VirtualRunLoop.h"
 #include "tests/support/ui/QtTestApp.h"
 
@@ -165,6 +168,30 @@ TEST(AlertTest, EscapeAndClosingCancelAndReturnTakesTheDefault) {
     act(c.way);
     EXPECT_EQ(Alert::confirm("Reset?", ""), c.question);
   }
+}
+
+// Qt's palette here is light: in a dark appearance an alert is dark with
+// light text, as the program's windows are, and light again in a light one.
+TEST(AlertTest, AnAlertTakesTheApplicationsAppearance) {
+  testing_support::qtApplication();
+  for (const char* appearance : {platform::AppearanceName::dark, platform::AppearanceName::light}) {
+    SCOPED_TRACE(appearance);
+    platform::setApplicationAppearance(appearance);
+    const bool dark = platform::isDarkAppearanceName(appearance);
+    QTimer::singleShot(0, [dark] {
+      QMessageBox* box = Alert::current();
+      ASSERT_NE(box, nullptr);
+      const QPalette palette = box->palette();
+      EXPECT_EQ(palette.color(QPalette::Window).lightness() < 128, dark);
+      EXPECT_GT(std::abs(palette.color(QPalette::WindowText).lightness() - palette.color(QPalette::Window).lightness()),
+                100);
+      EXPECT_GT(std::abs(palette.color(QPalette::ButtonText).lightness() - palette.color(QPalette::Button).lightness()),
+                100);
+      Alert::currentButton(0)->click();
+    });
+    Alert::confirm("Reset?", "");
+  }
+  platform::setApplicationAppearance("");
 }
 
 TEST(AlertTest, ASheetAnswersOnceAfterItEndsAndFalseWhenItsWindowGoes) {
