@@ -57,10 +57,10 @@ endfunction()
 # optimised builds, since its speed does not matter, and without the
 # undefined-behaviour sanitizer (the libraries under test keep it, and
 # AddressSanitizer stays everywhere): it makes a test file about a third
-# dearer to compile, which on two processors is five minutes of the run. The shared header is
-# made with -fPIC and no module defines, so it fits every test target (the
-# compiler falls back to the plain headers, with a warning, where it would
-# not).
+# dearer to compile, which on two processors is five minutes of the run.
+# The shared header is made with -fPIC and no module defines, so it fits
+# every test target (the compiler falls back to the plain headers, with a
+# warning, where it would not).
 function(ostravo_test_compile_options target)
   if(NOT TARGET ostravo_test_pch)
     file(WRITE "${PROJECT_BINARY_DIR}/ostravo_test_pch.cpp" "// Holds the shared precompiled test headers.\n")

@@ -40,13 +40,11 @@ fuzz_one() {
   local work findings="$build/findings/$1" log="$build/$1.log"
   work="$(mktemp -d)"
   mkdir -p "$findings"
-  if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -max_len=1048576 -print_final_stats=1 \
-      -artifact_prefix="$findings/" "$work" "$corpus" >"$log" 2>&1; then
-    rm -rf "$work"
-    return 0
-  fi
+  local status=0
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -max_len=1048576 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$work" "$corpus" >"$log" 2>&1 || status=1
   rm -rf "$work"
-  return 1
+  return $status
 }
 
 targets=()

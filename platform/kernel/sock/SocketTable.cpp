@@ -89,10 +89,6 @@ FamilyRequest familyRequest(SocketProtocol protocol, SocketFamily family, std::u
   return message;
 }
 
-// Runs one sock_diag dump and calls onEntry for every socket. False when the
-// kernel refused the request or the dump failed, so the caller can fall back.
-// The dump is complete when onEntry sees it: a dump the kernel marks as torn
-// is repeated (NetlinkSocket::dump).
 // The socket an answer of the socket diagnostics describes; false when the
 // message is not such an answer.
 bool entryOf(const nlmsghdr& header, std::uint16_t answerType, bool withTcpInfo, SocketEntry& entry) {
