@@ -18,8 +18,9 @@
 # history.
 #
 # It installs only what building and running need (scripts/setup.sh) and
-# configures the release build without the tests and benchmarks, which
-# scripts/test.sh switches on again in the same build folder.
+# configures the release build without the tests and benchmarks, which the
+# release preset (scripts/test.sh, scripts/bench.sh) switches on again in
+# the same build folder.
 #   scripts/run.sh --build     sets up and builds, and starts nothing
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
