@@ -61,7 +61,7 @@ done
 [[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "process-accuracy: --runs needs a whole number from 1" >&2; exit 2; }
 
 if [[ -z $build ]]; then
-  bash scripts/setup.sh
+  bash scripts/setup.sh --tests
   cmake --preset release >/dev/null
   taskset -c "$cpus" cmake --build --preset release -j3 --target application
   build="$root/build/release"

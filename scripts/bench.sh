@@ -3,7 +3,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 for b in build/release/bench/bench_*; do

@@ -46,7 +46,7 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 if [[ -z $app ]]; then
   cmake --preset release >/dev/null
   taskset -c "$cpus" cmake --build --preset release -j3 --target Ostravo SentrelAgent

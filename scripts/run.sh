@@ -16,13 +16,24 @@
 # ostravo-row.png in a folder of the user's alone: $XDG_RUNTIME_DIR, else a
 # new private folder in the temporary folder); Ctrl+C ends it, saving its
 # history.
+#
+# It installs only what building and running need (scripts/setup.sh) and
+# configures the release build without the tests and benchmarks, which the
+# release preset (scripts/test.sh, scripts/bench.sh) switches on again in
+# the same build folder.
+#   scripts/run.sh --build     sets up and builds, and starts nothing
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+build_only=0
+if [[ "${1:-}" == --build ]]; then
+  build_only=1
+  shift
+fi
 bash scripts/setup.sh
-cmake --preset release >/dev/null
-# The programs and what they link, not the tests and benchmarks.
+cmake --preset release -DOSTRAVO_BUILD_TESTS=OFF -DOSTRAVO_BUILD_BENCH=OFF >/dev/null
 cmake --build --preset release -j "$(nproc)" --target application
+[[ $build_only == 1 ]] && exit 0
 app="$root/build/release/bin/Ostravo"
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then

@@ -13,6 +13,8 @@
 //   "alertTextField"), so a test or an accessibility client can find them.
 // - Only the "YES" button answers true; closing the box any other way
 //   answers false.
+// - A box has the palette of the application's appearance, as the windows
+//   do: dark on a dark desktop also where Qt's own palette is light.
 // Main thread only.
 
 #include <QPointer>

@@ -14,7 +14,8 @@
 //   puff of smoke where it vanished (RemovalEffect); a row of one widget
 //   cannot be dragged, so the last widget stays. Whether it was released
 //   outside is the drag's outcome (CollectionView::endedOverPreview), not
-//   where the system places the pointer.
+//   where the system places the pointer, which a Wayland program does not
+//   know outside its own windows.
 // Clicking a text, history or vertical-bar widget opens its editor sheet
 // (Windows/WidgetEditorSheets.h) on the status item's own widget; closing
 // it gives the widget the width the next start would give it.

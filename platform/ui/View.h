@@ -5,7 +5,10 @@
 //   an unflipped one's upward from its bottom edge (the default);
 // - layout() and draw() hooks, needs-layout and needs-display requests;
 // - an optional backing layer (wantsLayer) whose tree is painted over the
-//   view's own drawing;
+//   view's own drawing; while an animation of the tree runs or a layer has
+//   live content (Layer::hasLiveContent), the view paints again about every
+//   16 ms, and with none it asks for no frame, so a view whose animations
+//   are removed costs nothing;
 // - appearance by name, inherited from the superview and the application,
 //   with a change call;
 // - tracking areas for pointer entry, exit and movement, and mouse buttons;
