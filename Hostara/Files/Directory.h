@@ -32,12 +32,9 @@
 // a line NAME="$HOME/sub" or NAME="/path", backslash escapes undone; any other
 // value is ignored.
 //
-// Not offered, since this system has no such folder: one library folder
-// holding all of an account's application data (its parts are the XDG
-// folders above), the caches and data of Apple's own applications (Music,
-// Safari, Mail, Maps), the developer tools' folder of the Mac, and a
-// launch-daemons folder of the user (system services belong to the
-// administrator).
+// No case stands for one folder of all of an account's application data
+// (its parts are the XDG folders above) or for the user's own system
+// services (those belong to the administrator).
 
 #include <filesystem>
 #include <optional>

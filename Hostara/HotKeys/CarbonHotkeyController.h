@@ -5,12 +5,12 @@
 //
 // Every registration gets the next id (from 1; a refused registration uses
 // its id up too) and the signature "HKQV". Key codes without a Linux key,
-// and codes, masks or ids outside 0 ... 4294967295, are refused. Unlike the
-// original platform, a refusal is visible: registerHotkey says whether the
-// desktop accepted the hot key, refused it (another program holds the
-// combination, or the desktop has no global shortcuts) or will answer later
-// (the Wayland portal); a pending registration that is then refused is
-// dropped and its settled callback told. The same hot key may be registered
+// and codes, masks or ids outside 0 ... 4294967295, are refused. A refusal
+// is visible: registerHotkey says whether the desktop accepted the hot key,
+// refused it (another program holds the combination, or the desktop has no
+// global shortcuts) or will answer later (the Wayland portal); a pending
+// registration that is then refused is dropped and its settled callback
+// told. The same hot key may be registered
 // several times; unregister removes every registration of it (the desktop
 // lets a combination go when its last registration goes).
 //

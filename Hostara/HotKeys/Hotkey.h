@@ -1,7 +1,7 @@
 #pragma once
-// One global keyboard shortcut: a key code, a Carbon modifier mask (only
-// control, option, shift and command) and an optional identifier, with the
-// two key tables that turn it into text.
+// One global keyboard shortcut: a key code, a modifier mask (Key.h: cmdKey,
+// shiftKey, optionKey and controlKey only) and an optional identifier, with
+// the two key tables that turn it into text.
 //
 // A value: copied on assignment, compared by value. Two hot keys are equal
 // when identifiers (absent or equal), key codes, modifier masks and both

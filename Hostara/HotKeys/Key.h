@@ -2,10 +2,11 @@
 // The vocabulary of the global hot keys: key codes, modifiers and the key
 // tables every hot key carries.
 //
-// Key codes are the original platform's virtual key codes (positions on an
-// ANSI keyboard: Key::a is 0, Key::s 1, ...); linuxKeyCode maps them to the
-// Linux input key codes of the same positions. The Mac command key is the
-// Super (logo) key, option is Alt.
+// A key code numbers a key by its position on an ANSI keyboard (Key::a is 0,
+// Key::s 1, ...), whatever the layout types there: stored hot keys keep these
+// codes, and linuxKeyCode maps them to the Linux input key codes of the same
+// positions when a hot key is grabbed. The command modifier is the Super
+// (logo) key, option is Alt.
 
 #include <cstdint>
 #include <functional>
@@ -52,7 +53,7 @@ using KeyTable = std::unordered_map<Key, std::string, KeyHash>;
 // sits where PC keyboards have Insert, and maps there.
 std::optional<int> linuxKeyCode(std::int64_t keyCode);
 
-// Carbon modifier bits.
+// The bits of a hot key's modifier mask, the form stored hot keys keep.
 inline constexpr std::int64_t cmdKey = 0x0100;
 inline constexpr std::int64_t shiftKey = 0x0200;
 inline constexpr std::int64_t alphaLock = 0x0400;

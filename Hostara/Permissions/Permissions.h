@@ -7,9 +7,8 @@
 // profile is enforced (platform/kernel/process/Confinement.h). A program
 // outside any sandbox has it: file permissions alone decide then.
 //
-// canReadTccDatabase always answers false: it asks for the Mac's own
-// database of privacy grants, which this system does not have; rights here
-// are file permissions and sandbox permissions.
+// canReadTccDatabase always answers false: this system keeps no database of
+// privacy grants; rights here are file permissions and sandbox permissions.
 //
 // The privacy pages open in the desktop's settings
 // (Hostara/SystemSettings/SystemSettings.h); where the desktop lacks a page

@@ -219,6 +219,21 @@ std::optional<CalendarDay> CalendarDay::of(double timestamp) {
 
 std::optional<CalendarDay> CalendarDay::today() { return of(platform::clock().now()); }
 
+std::vector<std::pair<std::int32_t, std::int32_t>> lastTwelveMonths() {
+  auto today = CalendarDay::today();
+  if (!today) return {};
+  std::vector<std::pair<std::int32_t, std::int32_t>> months;
+  std::int32_t month = today->month, year = today->year;
+  for (int i = 0; i < 12; ++i) {
+    months.emplace_back(month, year);
+    if (--month == 0) {
+      month = 12;
+      --year;
+    }
+  }
+  return months;
+}
+
 // ---- Shared instance ----
 
 std::shared_ptr<Database> Database::shared() {
@@ -792,14 +807,13 @@ TrafficTotals Database::monthTotal(const std::string& identifier) const {
 
 LastYear Database::lastYear(const std::string& identifier) const {
   LastYear result;
-  auto today = CalendarDay::today();
-  if (!today) return result;
+  const auto months = lastTwelveMonths();
+  if (months.empty()) return result;
   platform::Calendar calendar(platform::Calendar::Kind::gregorian);
   platform::DateFormatter formatter(platform::Calendar::currentLocaleIdForCalendar(), platform::currentTimeZoneId(),
                                     platform::Calendar::Kind::gregorian);
   formatter.setPattern("MMMM");
-  std::int32_t month = today->month, year = today->year;
-  for (int i = 0; i < 12; ++i) {
+  for (const auto& [month, year] : months) {
     result.values.push_back(cache_.monthTotal(identifier, month, year));
     platform::DateComponents middle;
     middle.year = year;
@@ -808,10 +822,6 @@ LastYear Database::lastYear(const std::string& identifier) const {
     middle.hour = 12;
     auto date = calendar.date(middle);
     result.labels.push_back(date ? formatter.string(*date) : std::string());
-    if (--month == 0) {
-      month = 12;
-      --year;
-    }
   }
   return result;
 }

@@ -44,6 +44,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Ostravo_Pro/Database/DatabaseCache.h"
@@ -66,6 +67,11 @@ struct CalendarDay {
   static std::optional<CalendarDay> today();
   friend bool operator==(const CalendarDay&, const CalendarDay&) = default;
 };
+
+// The twelve (month 1-12, year) pairs of the Gregorian months up to and
+// including the month of platform::clock().now(), newest first; empty when
+// the calendar cannot place now.
+std::vector<std::pair<std::int32_t, std::int32_t>> lastTwelveMonths();
 
 // Twelve monthly totals of one interface, newest month first.
 struct LastYear {

@@ -4,19 +4,19 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Animation.h"
 #include "platform/ui/ImageRendering.h"
+#include "platform/ui/Layer.h"
 
 namespace Ostravo {
 namespace {
@@ -237,6 +237,27 @@ void CollectionView::dropEvent(QDropEvent* event) {
 
 // ---- RemovalEffect ----
 
+namespace {
+
+// The smoke at a point of the puff (0: just removed, 1: gone), in the view's
+// flipped space: a cloud in the middle and five puffs around it that drift
+// out and grow. Every moment has the same elements, so the layer blends the
+// two ends point by point, and the blend is the smoke of that moment.
+platform::Path smoke(double progress) {
+  const Point centre{RemovalEffect::side / 2, RemovalEffect::side / 2};
+  const double drift = 2 + 6 * progress;
+  const double radius = 3 + 3 * progress;
+  auto circle = [](Point c, double r) { return Rect::make(c.x - r, c.y - r, 2 * r, 2 * r); };
+  platform::Path path = platform::Path::oval(circle(centre, radius + 1));
+  for (int i = 0; i < 5; ++i) {
+    const double angle = (-90 + i * 72) * M_PI / 180;
+    path.addOval(circle({centre.x + std::cos(angle) * drift, centre.y + std::sin(angle) * drift}, radius));
+  }
+  return path;
+}
+
+}  // namespace
+
 RemovalEffect::RemovalEffect()
     : QWidget(nullptr,
               Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus) {
@@ -246,56 +267,40 @@ RemovalEffect::RemovalEffect()
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_DeleteOnClose);
   setFixedSize(int(side), int(side));
+  view_ = new platform::FlippedView(Rect::make(0, 0, side, side));
+  view_->setParent(this);
+  view_->move(0, 0);
+  view_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  view_->setWantsLayer(true);
 }
 
 RemovalEffect* RemovalEffect::show(Point screenPoint) {
   auto* effect = new RemovalEffect;
   effect->move(int(std::lround(screenPoint.x - side / 2)), int(std::lround(screenPoint.y - side / 2)));
   effect->QWidget::show();
-  // Frames follow the clock, so a busy machine shortens the puff rather
-  // than stretching it.
-  effect->clock_.start();
-  QObject::connect(&effect->ticks_, &QTimer::timeout, effect, [effect] {
-    effect->progress_ = std::min(1.0, double(effect->clock_.elapsed()) / 1000 / duration);
-    if (effect->progress_ >= 1) {
-      effect->ticks_.stop();
-      effect->close();
-      return;
-    }
-    effect->update();
+
+  // The model is the end (gone); the animations run from the start to it.
+  auto puff = platform::ShapeLayer::make();
+  puff->setFrame(Rect::make(0, 0, side, side));
+  puff->setFillColor(platform::Color::rgb255(200, 200, 204));
+  puff->setPath(smoke(1));
+  puff->setOpacity(0);
+  QPointer<RemovalEffect> alive(effect);
+  platform::Transaction::begin();
+  platform::Transaction::setCompletionBlock([alive] {
+    if (alive) alive->close();
   });
-  effect->ticks_.start(16);
+  auto drift = platform::BasicAnimation::make("path");
+  drift->fromValue = smoke(0);
+  drift->duration = duration;
+  puff->addAnimation(*drift, "drift");
+  auto fade = platform::BasicAnimation::make("opacity");
+  fade->fromValue = 0.9;
+  fade->duration = duration;
+  puff->addAnimation(*fade, "fade");
+  effect->view_->layer()->addSublayer(puff);
+  platform::Transaction::commit();
   return effect;
-}
-
-QImage RemovalEffect::frame(double progress, double scale) {
-  progress = std::clamp(progress, 0.0, 1.0);
-  const int pixels = std::max(1, int(std::ceil(side * scale)));
-  QImage picture(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-  picture.setDevicePixelRatio(scale);
-  picture.fill(Qt::transparent);
-  QPainter p(&picture);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  // Five puffs drift out from the centre, grow and fade.
-  const QPointF centre(side / 2, side / 2);
-  const double drift = 2 + 6 * progress;
-  const double radius = 3 + 3 * progress;
-  QColor smoke(200, 200, 204);
-  smoke.setAlphaF(float(0.9 * (1 - progress)));
-  p.setBrush(smoke);
-  p.drawEllipse(centre, radius + 1, radius + 1);
-  for (int i = 0; i < 5; ++i) {
-    const double angle = (-90 + i * 72) * M_PI / 180;
-    p.drawEllipse(centre + QPointF(std::cos(angle), std::sin(angle)) * drift, radius, radius);
-  }
-  return picture;
-}
-
-void RemovalEffect::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(QPointF(0, 0), frame(progress_, devicePixelRatioF()));
 }
 
 // ---- The palette ----

@@ -17,10 +17,8 @@
 //
 // Main thread only.
 
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPointer>
-#include <QTimer>
 #include <optional>
 #include <set>
 #include <string>
@@ -151,7 +149,10 @@ class CollectionView final : public platform::FlippedView {
 
 // The puff of smoke where a widget dragged out of the preview vanished: a
 // small frameless window, centred on the point, that lets the pointer
-// through and closes itself when the puff has faded (duration seconds).
+// through. Its view's layer animates the smoke (puffs drifting out from the
+// centre, growing and fading) for `duration` seconds on the platform clock,
+// as every layer animation does; when the animation has ended, the window
+// closes itself on the main run loop.
 class RemovalEffect final : public QWidget {
  public:
   static constexpr double side = 24;
@@ -159,18 +160,12 @@ class RemovalEffect final : public QWidget {
 
   // Shows a new effect centred on the screen point; it deletes itself.
   static RemovalEffect* show(platform::Point screenPoint);
-  // The picture at a point of the animation (0: just removed, 1: gone),
-  // side x side points at the scale.
-  static QImage frame(double progress, double scale = 1);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
+  // The view that draws the puff (side x side points).
+  platform::View& view() const { return *view_; }
 
  private:
   RemovalEffect();
-  double progress_ = 0;
-  QElapsedTimer clock_;
-  QTimer ticks_;
+  platform::View* view_ = nullptr;
 };
 
 // One palette row: the kind's icon, name and one-line description.

@@ -1,8 +1,10 @@
 #include "Ostravo_Pro/Windows/TrafficPeriods.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "Baselith/Foundation/DiskUtilities.h"
+#include "Ostravo_Pro/Database/Database.h"
 #include "Vistel/Graphs/DoubleBarGraph.h"
 #include "platform/core/Calendar.h"
 #include "platform/core/Clock.h"
@@ -101,21 +103,9 @@ std::vector<double> Helper::currentMonthDates() { return monthDates(0); }
 std::vector<double> Helper::previousMonthDates() { return monthDates(-1); }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> Helper::lastYearMonths() {
-  const Calendar calendar = gregorian();
-  const double now = platform::clock().now();
-  auto month = calendar.component(CalendarField::month, now);
-  auto year = calendar.component(CalendarField::year, now);
-  if (!month || !year) return {};
-  std::vector<std::pair<std::int32_t, std::int32_t>> out(12);
-  std::int32_t m = static_cast<std::int32_t>(*month), y = static_cast<std::int32_t>(*year);
-  for (int i = 11; i >= 0; --i) {
-    out[static_cast<std::size_t>(i)] = {m, y};
-    if (--m == 0) {
-      m = 12;
-      --y;
-    }
-  }
-  return out;
+  auto months = lastTwelveMonths();
+  std::reverse(months.begin(), months.end());
+  return months;
 }
 
 std::vector<std::string> Helper::weekdayLabels() { return labels(currentWeekDates(), "EEEE"); }

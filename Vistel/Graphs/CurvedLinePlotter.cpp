@@ -57,7 +57,7 @@ void LinePlotterBase::clearDrawing() {
 }
 
 void LinePlotterBase::beginDrawing(const platform::LayerRef& layer) {
-  mData_ = data();
+  takeDrawnData(data(), layer->frame().width());
   strokeLayer_ = std::make_shared<GradientLayer>(layer, colors, layer->bounds());
   if (fillArea) fillLayer_ = std::make_shared<GradientLayer>(layer, fillColors, layer->bounds());
 }
@@ -67,16 +67,6 @@ void LinePlotterBase::remove() {
   state().detach();
   mData_.clear();
   points_.clear();
-}
-
-void LinePlotterBase::applyTruncation(double width) {
-  if (truncated_) return;
-  mData_ = thinnedSeries(data(), width, minimumDistance);
-}
-
-void LinePlotterBase::thinDrawnData(double width) {
-  if (truncated_) return;
-  mData_ = thinnedSeries(mData_, width, minimumDistance);
 }
 
 void LinePlotterBase::drawMarkers(const platform::LayerRef& layer, double x, double y) {
@@ -153,7 +143,6 @@ void CurvedLinePlotter::paintArea(const Path& path) {
 void CurvedLinePlotter::drawDataLine(const platform::LayerRef& layer, double minValue, double maxValue,
                                      double bottomOffset) {
   if (!layer || !strokeLayer_) return;
-  if (truncateData) thinDrawnData(layer->frame().width());
   if (mData_.size() < 2) return;
   paintLine(dataPath(layer, minValue, maxValue, bottomOffset, 0));
 }

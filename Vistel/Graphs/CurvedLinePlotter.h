@@ -30,7 +30,7 @@ enum class LineJoinMarker { none, circle };
 // What the curved and the straight line plotter share: the line and area
 // gradients of the last draw, the join markers, thinning, explicit points and
 // the settings of line and area.
-class LinePlotterBase : public PlotterBase {
+class LinePlotterBase : public ThinningPlotterBase {
  public:
   // Takes the gradients and markers away, clears the delegate, the data, the
   // points and what the last draw computed.
@@ -40,14 +40,9 @@ class LinePlotterBase : public PlotterBase {
   const std::shared_ptr<GradientLayer>& strokeLayer() const { return strokeLayer_; }
   const std::shared_ptr<GradientLayer>& fillLayer() const { return fillLayer_; }
   const std::vector<std::shared_ptr<platform::ShapeLayer>>& markerLayers() const { return markerLayers_; }
-  // The values drawn: the data itself or its thinned copy.
-  const Series& drawnData() const { return mData_; }
   const std::vector<platform::Point>& calculatedPoints() const { return calculatedPoints_; }
-  bool truncated() const { return truncated_; }
-  void resetTruncation() { truncated_ = false; }
 
   // Settings: stored only, they show at the next draw (points notify).
-  bool truncateData = false;
   std::vector<platform::Color> colors;
   std::vector<platform::Color> fillColors;
   bool fillArea = true;
@@ -59,7 +54,6 @@ class LinePlotterBase : public PlotterBase {
   platform::ShapeLayer::LineJoin lineJoin = platform::ShapeLayer::LineJoin::Miter;
   platform::Point strokeStartPoint{0.5, 0.0};
   platform::Point strokeEndPoint{0.5, 1.0};
-  double minimumDistance = 5.0;
   std::optional<std::string> unit;  // for the caller
   double labelFactor = 1.0;         // for the caller
   platform::Point fillStartPoint{0.5, 0.0};
@@ -72,11 +66,6 @@ class LinePlotterBase : public PlotterBase {
   const std::vector<platform::Point>& points() const { return points_; }
   void setPoints(std::vector<platform::Point> points);
 
-  // Rebuilds the drawn values from the data for the width (thinnedSeries).
-  void applyTruncation(double width);
-  // Thins the values being drawn (the draw's snapshot of the data, never the
-  // live data, which another thread may have changed since) to the width.
-  void thinDrawnData(double width);
   // A circle marker at a join, in the colour of the line's gradient there.
   void drawMarkers(const platform::LayerRef& layer, double x, double y);
 
@@ -84,8 +73,8 @@ class LinePlotterBase : public PlotterBase {
   LinePlotterBase();
   // Takes the last draw's gradients and markers away and forgets its points.
   void clearDrawing();
-  // This draw's gradients for the host (nothing is added to it yet) and a
-  // snapshot of the data.
+  // This draw's gradients for the host (nothing is added to it yet) and the
+  // values drawn (takeDrawnData).
   void beginDrawing(const platform::LayerRef& layer);
   // Strokes the path through the line's gradient, with this plotter's look.
   void paintLine(const platform::Path& path);
@@ -93,9 +82,7 @@ class LinePlotterBase : public PlotterBase {
   std::shared_ptr<GradientLayer> strokeLayer_;
   std::shared_ptr<GradientLayer> fillLayer_;
   std::vector<std::shared_ptr<platform::ShapeLayer>> markerLayers_;
-  Series mData_;
   std::vector<platform::Point> calculatedPoints_;
-  bool truncated_ = false;
   std::vector<platform::Point> points_;
 };
 

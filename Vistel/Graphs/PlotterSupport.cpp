@@ -20,6 +20,10 @@ Series thinnedSeries(const Series& all, double width, double minimumDistance) {
   return kept;
 }
 
+void ThinningPlotterBase::takeDrawnData(Series snapshot, double width) {
+  mData_ = truncateData && !truncated_ ? thinnedSeries(snapshot, width, minimumDistance) : std::move(snapshot);
+}
+
 std::shared_ptr<platform::ShapeLayer> makeFilledLayer(const platform::LayerRef& host, const platform::Color& color,
                                                       const platform::Path& path) {
   auto shape = platform::ShapeLayer::make();

@@ -79,6 +79,32 @@ class PlotterBase : public IDataPlotter {
   PlotterState state_;
 };
 
+// A plotter that draws a line through its values and thins them to the
+// width when asked. Each draw takes one snapshot of the data (setData may
+// run on another thread meanwhile) and draws that, thinned (thinnedSeries)
+// to the host layer's frame width when truncateData is set and truncated is
+// not; the live data is never thinned.
+class ThinningPlotterBase : public PlotterBase {
+ public:
+  // The values of the last draw: the snapshot or its thinned copy.
+  const Series& drawnData() const { return mData_; }
+  // Set, thinning is skipped; nothing here sets it.
+  bool truncated() const { return truncated_; }
+  void resetTruncation() { truncated_ = false; }
+
+  // Settings: stored only, they show at the next draw.
+  bool truncateData = false;
+  double minimumDistance = 5.0;  // points of width per value kept
+
+ protected:
+  // Keeps the draw's snapshot of the data as the values drawn, thinned to
+  // the width as above.
+  void takeDrawnData(Series snapshot, double width);
+
+  Series mData_;
+  bool truncated_ = false;
+};
+
 // The values kept when a series is thinned to one value per
 // minimumDistance points of the width: with n values and m = width /
 // minimumDistance (whole) places, every (n / m)-th value from the first, m of

@@ -40,15 +40,9 @@ double PositiveNegativePlotter::yPosition(std::optional<double> value, double mi
   return plot - boundedFraction(*value - minValue, maxValue - minValue) * plot;
 }
 
-void PositiveNegativePlotter::applyTruncation(double width) {
-  if (truncated_) return;
-  mData_ = thinnedSeries(data(), width, minimumDistance);
-}
-
 void PositiveNegativePlotter::drawLine(const platform::LayerRef& layer, double minValue, double maxValue,
                                        double bottomOffset) {
   if (!layer) return;
-  if (truncateData && !truncated_) mData_ = thinnedSeries(mData_, layer->frame().width(), minimumDistance);
   const std::size_t count = mData_.size();
   if (count < 2) return;
   if (!mData_.front() && drawNilMode_ != DrawNilMode::drawMinValue) return;
@@ -97,7 +91,7 @@ void PositiveNegativePlotter::draw(const platform::LayerRef& layer, double minVa
   if (!(maxValue > 0) || !(minValue <= maxValue)) return;
 
   const Series all = data();
-  mData_ = all;
+  takeDrawnData(all, layer->frame().width());
   Color colour = Color::system("blackColor");
   if (!all.empty() && all.back()) {
     if (*all.back() > initial) colour = positive;

@@ -26,7 +26,7 @@
 
 namespace Vistel {
 
-class PositiveNegativePlotter : public PlotterBase {
+class PositiveNegativePlotter : public ThinningPlotterBase {
  public:
   PositiveNegativePlotter(platform::Color positive, platform::Color negative);
 
@@ -38,10 +38,7 @@ class PositiveNegativePlotter : public PlotterBase {
   // State of the last draw.
   const std::shared_ptr<GradientLayer>& strokeLayer() const { return strokeLayer_; }
   const std::shared_ptr<GradientLayer>& initialLayer() const { return initialLayer_; }
-  const Series& drawnData() const { return mData_; }
   const std::vector<platform::Point>& calculatedPoints() const { return calculatedPoints_; }
-  bool truncated() const { return truncated_; }
-  void resetTruncation() { truncated_ = false; }
 
   // Settings: stored only, they show at the next draw (drawNilMode asks for
   // a redraw).
@@ -50,8 +47,6 @@ class PositiveNegativePlotter : public PlotterBase {
   double lineDashPhase = 0;
   std::optional<std::vector<double>> lineDashPattern;
   double lineWidth;  // four device pixels at first
-  bool truncateData = false;
-  double minimumDistance = 5.0;
   platform::ShapeLayer::LineJoin lineJoin = platform::ShapeLayer::LineJoin::Miter;
   platform::Point strokeStartPoint{0.5, 0.0};
   platform::Point strokeEndPoint{0.5, 1.0};
@@ -70,18 +65,15 @@ class PositiveNegativePlotter : public PlotterBase {
 
   double yPosition(std::optional<double> value, double minValue, double maxValue, double height,
                    double bottomOffset) const;
-  void applyTruncation(double width);
-  // Draws the line through the values drawn (a draw's snapshot of the data;
-  // with truncateData, thinned from that snapshot to the layer's width).
+  // Draws the line through the values drawn (the draw's snapshot of the
+  // data, thinned as ThinningPlotterBase says).
   void drawLine(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset);
   void drawBaseline(const platform::LayerRef& layer, double minValue, double maxValue, double bottomOffset);
 
  private:
   std::shared_ptr<GradientLayer> strokeLayer_;
   std::shared_ptr<GradientLayer> initialLayer_;
-  Series mData_;
   std::vector<platform::Point> calculatedPoints_;
-  bool truncated_ = false;
   DrawNilMode drawNilMode_ = DrawNilMode::drawMinValue;
 };
 

@@ -80,7 +80,6 @@ std::optional<Path> StraightLinePlotter::dataPath(const platform::LayerRef& laye
 void StraightLinePlotter::drawDataLine(const platform::LayerRef& layer, double minValue, double maxValue,
                                        double bottomOffset) {
   if (!layer || !strokeLayer_) return;
-  if (truncateData) thinDrawnData(layer->frame().width());
   auto path = dataPath(layer, minValue, maxValue, bottomOffset, true);
   if (!path) return;
   paintLine(*path);

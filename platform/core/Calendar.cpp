@@ -13,13 +13,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <utility>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Locale.h"
 #include "platform/core/Log.h"
+#include "platform/core/SmallFile.h"
 
 namespace platform {
 
@@ -168,9 +168,8 @@ std::string systemTimeZoneId(const char* tzValue, const std::string& localtimePa
       return *name;
     }
   }
-  std::ifstream file(timezoneFilePath);
-  std::string line;
-  if (file && std::getline(file, line)) {
+  if (auto text = readSmallFile(timezoneFilePath, 4096)) {
+    std::string line = text->substr(0, text->find('\n'));
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.pop_back();
     if (isKnownTimeZone(line)) return line;
   }

@@ -1,7 +1,7 @@
 #pragma once
-// The modifier keys of a keyboard event as one flag word, with the bit
-// values the desktop toolkit of the original platform used (so stored
-// values and tables stay valid): caps lock 1 << 16 up to function 1 << 23.
+// The modifier keys of a keyboard event as one flag word: caps lock 1 << 16
+// up to function 1 << 23. Stored settings and the key tables hold these
+// values, so they never change.
 
 #include <cstdint>
 

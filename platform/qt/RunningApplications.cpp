@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <string_view>
 
+#include "platform/core/SmallFile.h"
 #include "platform/qt/ApplicationEntries.h"
 
 namespace platform {
@@ -36,10 +36,8 @@ std::optional<pid_t> pidOf(const char* name) {
 }
 
 std::string readName(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string name;
-  std::getline(in, name);  // the kernel ends the name with a newline
-  if (name.size() > 64) name.resize(64);
+  std::string name = readSmallFile(file, 4096).value_or(std::string());
+  name.resize(std::min(name.find('\n'), std::size_t{64}));  // the kernel ends the name with a newline
   return name;
 }
 

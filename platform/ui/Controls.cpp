@@ -178,8 +178,8 @@ void Button::draw(GraphicsContext& context, const Rect&) {
     context.drawImage(*image_, at, image_->isTemplate() ? std::optional<Color>(text) : std::nullopt);
   }
   if (textSize.width <= 0) return;
-  Rect line = Rect::make(x + imageWidth, (bounds().height() - textSize.height) / 2, textSize.width, textSize.height);
-  context.drawText(title_, line, *font_, text, TextAlignment::Center);
+  drawVerticallyCentered(title_, context, Rect::make(x + imageWidth, 0, textSize.width, bounds().height()),
+                         TextAttributes{*font_, text, {TextAlignment::Center}});
 }
 
 // ---- ImageView ----

@@ -94,4 +94,13 @@ void GraphicsContext::save() { painter_.save(); }
 void GraphicsContext::restore() { painter_.restore(); }
 void GraphicsContext::translate(double dx, double dy) { painter_.translate(dx, dy); }
 
+void drawVerticallyCentered(const std::string& utf8, GraphicsContext& context, const Rect& rect,
+                            const std::optional<TextAttributes>& attributes) {
+  const TextAttributes look =
+      attributes.value_or(TextAttributes{Font::system(12), Color::system("textColor"), {TextAlignment::Left}});
+  const double h = textMeasurer().lineSize(utf8, look.font).height;
+  const Rect line = Rect::make(rect.origin.x, rect.origin.y + (rect.size.height - h) * 0.5, rect.size.width, h);
+  context.drawText(utf8, line, look.font, look.foregroundColor, look.paragraphStyle.alignment);
+}
+
 }  // namespace platform

@@ -52,4 +52,13 @@ class GraphicsContext {
   QPainter& painter_;
 };
 
+// Draws one line of text with the attributes (absent: the system font at 12
+// points in "textColor", left-aligned), vertically centred in the rectangle:
+// the text's measured line height h (textMeasurer().lineSize) makes the
+// rectangle (x, y + (height - h) x 0.5, width, h), which drawText fills. The
+// centre stays where it was whichever way the y axis runs, and a text taller
+// than the rectangle overflows it equally above and below.
+void drawVerticallyCentered(const std::string& utf8, GraphicsContext& context, const Rect& rect,
+                            const std::optional<TextAttributes>& attributes = std::nullopt);
+
 }  // namespace platform

@@ -237,8 +237,8 @@ void StatusBarButton::draw(GraphicsContext& context, const Rect&) {
     x += image_->width() + (showTitle ? kImageTitleGap : 0);
   };
   auto drawTitle = [&] {
-    double lh = textMeasurer().metrics(font_).lineHeight();
-    context.drawText(title_, Rect::make(x, b.midY() - lh / 2, titleWidth + 1, lh), font_, text);
+    drawVerticallyCentered(title_, context, Rect::make(x, b.minY(), titleWidth + 1, b.height()),
+                           TextAttributes{font_, text, {TextAlignment::Left}});
     x += titleWidth + (showImage ? kImageTitleGap : 0);
   };
   if (imageFirst) {

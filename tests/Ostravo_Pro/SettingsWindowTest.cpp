@@ -7,12 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/qtestsupport_core.h>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolBar>
 #include <cmath>
@@ -419,7 +420,9 @@ TEST_F(SettingsWindowTest, ADragEndingOutsideThePreviewRemovesTheWidgetAndOneIns
   EXPECT_EQ(page.removalEffect->geometry(),
             QRect(int(std::lround(onScreen.midX() - 12)), int(std::lround(onScreen.midY() - 12)), 24, 24));
   EXPECT_TRUE(page.removalEffect->testAttribute(Qt::WA_TransparentForMouseEvents));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return page.removalEffect.isNull(); }, 20000));
+  time_.advance(RemovalEffect::duration);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(page.removalEffect.isNull());
 
   // A row of one widget cannot be dragged, so the last widget stays.
   MenuBarSettingsViewController& single = editor("1,N_S_UL,N_S_DL");
@@ -449,24 +452,30 @@ TEST_F(SettingsWindowTest, ADragEndsOverThePreviewByItsOutcomeNotByThePointersPl
   }
 }
 
-TEST_F(SettingsWindowTest, TheRemovalPuffGrowsAndFadesAway) {
+TEST_F(SettingsWindowTest, TheRemovalPuffGrowsAndFadesAwayOnThePlatformClock) {
   auto alphaAt = [](const QImage& picture, double x, double y) {
     return qAlpha(picture.pixel(int(x * picture.devicePixelRatio()), int(y * picture.devicePixelRatio())));
   };
   const double middle = RemovalEffect::side / 2;
-  const QImage start = RemovalEffect::frame(0, 2);
-  const QImage half = RemovalEffect::frame(0.5, 2);
-  const QImage end = RemovalEffect::frame(1, 2);
+  QPointer<RemovalEffect> effect = RemovalEffect::show({300, 200});
+  const QImage start = effect->view().renderToImage(2);
+  time_.advance(RemovalEffect::duration / 2);
+  const QImage half = effect->view().renderToImage(2);
+  time_.advance(RemovalEffect::duration / 2 - 0.01);
+  const QImage nearlyGone = effect->view().renderToImage(2);
   EXPECT_EQ(start.size(), QSize(48, 48));
   EXPECT_GT(alphaAt(start, middle, middle), 200);
   EXPECT_EQ(alphaAt(start, 1, 1), 0);  // the corners stay clear
   EXPECT_GT(alphaAt(half, middle, middle), 0);
   EXPECT_LT(alphaAt(half, middle, middle), alphaAt(start, middle, middle));
-  // The puffs drift outward: 7 points above the centre is smoke only later.
+  // The puffs drift outward: 9 points above the centre is smoke only later.
   EXPECT_GT(alphaAt(half, middle, middle - 9), alphaAt(start, middle, middle - 9));
-  for (int y = 0; y < end.height(); ++y) {
-    for (int x = 0; x < end.width(); ++x) ASSERT_EQ(qAlpha(end.pixel(x, y)), 0);
-  }
+  EXPECT_LT(alphaAt(nearlyGone, middle, middle), 10);
+  // Still shown until the animation has ended; then the window goes.
+  EXPECT_TRUE(effect->isVisible());
+  time_.advance(0.01);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(effect.isNull());
 }
 
 TEST_F(SettingsWindowTest, PaletteEntriesLandWhereTheyAreDropped) {

@@ -160,37 +160,45 @@ TEST_F(CurvedLinePlotterTest, MarkersSitAtTheInnerJoinsInTheLinesColour) {
   EXPECT_LT(at(p->markerLayers()[7].get()), at(p->fillLayer()->gradientLayer().get()));
 }
 
-TEST_F(CurvedLinePlotterTest, ThinningKeepsOneValuePerMinimumDistance) {
+TEST_F(CurvedLinePlotterTest, ThinningDrawsOneValuePerMinimumDistance) {
+  // Values 0, 1, 2, ... on a host of the width: the line's joins lie at the
+  // heights of the values kept.
   struct Case {
     std::size_t count;
     double width;
     double distance;
+    bool truncate;
     std::size_t drawn;
     std::size_t every;
   };
   const Case cases[] = {
-      {300, 400, 5, 80, 3},  // indices 0, 3, ..., 237
-      {50, 400, 5, 50, 1},  {81, 400, 5, 80, 1},
-      {10, 4, 5, 0, 1},     {10, 400, 0, 10, 1},  // no distance to thin by: every value
-      {10, 400, -1, 10, 1}, {0, 400, 5, 0, 1},
+      {300, 400, 5, true, 80, 3},  // indices 0, 3, ..., 237
+      {300, 400, 5, false, 300, 1}, {50, 400, 5, true, 50, 1},
+      {81, 400, 5, true, 80, 1},    {10, 4, 5, true, 0, 1},  // narrower than the distance: nothing
+      {10, 400, 0, true, 10, 1},                             // no distance to thin by: every value
+      {10, 400, -1, true, 10, 1},   {0, 400, 5, true, 0, 1},
   };
   for (const Case& c : cases) {
+    host_->setBounds(Rect::make(0, 0, c.width, 100));
     Series values;
     for (std::size_t i = 0; i < c.count; ++i) values.push_back(double(i));
     auto p = plotter(values);
     p->minimumDistance = c.distance;
-    p->applyTruncation(c.width);
-    ASSERT_EQ(p->drawnData().size(), c.drawn) << c.count << " in " << c.width;
-    for (std::size_t i = 0; i < c.drawn; ++i) EXPECT_EQ(p->drawnData()[i], double(i * c.every));
+    p->truncateData = c.truncate;
+    const double max = double(c.count) + 1;
+    p->draw(host_, 0, max, 0);
+    if (c.drawn < 2) {
+      EXPECT_EQ(p->strokeLayer()->gradientLayer()->superlayer(), nullptr) << c.count << " in " << c.width;
+      continue;
+    }
+    const Path& path = *p->strokeLayer()->path();
+    ASSERT_EQ(path.elementCount(), int(1 + 2 * (c.drawn - 1))) << c.count << " in " << c.width;
+    auto yOf = [&](std::size_t value) { return p->yPosition(double(value), 0, max, {c.width, 100}, 0) + 1; };
+    EXPECT_DOUBLE_EQ(path.element(0).points[0].y, yOf(0));
+    for (std::size_t j = 1; j < c.drawn; ++j) {
+      EXPECT_DOUBLE_EQ(path.element(int(2 * j)).points[2].y, yOf(j * c.every)) << c.count << " join " << j;
+    }
   }
-  // Drawn through the thinned values only.
-  Series many(300, 1.0);
-  host_->setBounds(Rect::make(0, 0, 400, 100));
-  auto p = plotter(many);
-  p->truncateData = true;
-  p->draw(host_, 0, 2, 0);
-  EXPECT_EQ(p->drawnData().size(), 80u);
-  EXPECT_EQ(p->strokeLayer()->path()->elementCount(), 1 + 2 * 79);
 }
 
 TEST_F(CurvedLinePlotterTest, ExplicitPointsAreDrawnInsteadOfTheValues) {

@@ -194,8 +194,8 @@ TEST_F(LinePlottersTest, ThePositiveNegativeGeometryKeepsItsLineWidthAndBaseline
   p.setData(sixty);
   p.truncateData = true;
   p.draw(host_, 0, 10, 0);
-  ASSERT_EQ(p.drawnData().size(), 20u);
-  EXPECT_EQ(p.drawnData()[1], 3);
+  ASSERT_EQ(p.calculatedPoints().size(), 20u);
+  EXPECT_DOUBLE_EQ(p.calculatedPoints()[1].y, p.yPosition(3.0, 0, 10, 100, 0) + 1);
 }
 
 // A plotter whose data changes after every read, as when another thread sets

@@ -12,6 +12,7 @@
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/View.h"
+#include "tests/support/ui/FakeTextMeasurer.h"
 #include "tests/support/ui/Printers.h"
 #include "tests/support/ui/QtTestApp.h"
 
@@ -343,6 +344,54 @@ TEST(GraphicsContextTest, TallShapesPaintTheSamePixelsAsAPlainFill) {
       p.strokePath(q, pen);
     }
     EXPECT_LE(largestChannelDifference(ours, plain), 3);
+  }
+}
+
+// A text centred in a rectangle lands where the same text drawn plainly at
+// the expected top lands. The fake measurer makes a line as high as its font
+// size; pictures are 60 pixels high, and a y-up context counts y from the
+// bottom row.
+TEST(GraphicsContextTest, TextIsCentredVerticallyInEitherDirectionOfTheYAxis) {
+  testing_support::qtApplication();
+  testing_support::ScopedAppearance appearance(AppearanceName::light);
+  testing_support::ScopedFakeTextMeasurer fake;
+  const TextAttributes ten{Font::system(10), Color::rgba(0, 0, 0), {TextAlignment::Left}};
+  struct Case {
+    const char* name;
+    Rect rect;
+    bool yUp;
+    std::optional<TextAttributes> attributes;
+    double expectedTop;  // the text's top row in the picture
+  };
+  const Case cases[] = {
+      {"room to spare, y down", Rect::make(5, 10, 80, 30), false, ten, 20},
+      {"room to spare, y up", Rect::make(5, 10, 80, 30), true, ten, 30},
+      {"exactly the text's height", Rect::make(5, 10, 80, 10), false, ten, 10},
+      {"text taller: overflows by 3 above and below, y down", Rect::make(5, 10, 80, 4), false, ten, 7},
+      {"text taller: overflows by 3 above and below, y up", Rect::make(5, 10, 80, 4), true, ten, 43},
+      {"without attributes: the system font at 12 points", Rect::make(5, 10, 80, 30), false, std::nullopt, 19},
+  };
+  for (const Case& c : cases) {
+    QImage centred(100, 60, QImage::Format_ARGB32_Premultiplied), plain(centred.size(), centred.format());
+    centred.fill(Qt::white);
+    plain.fill(Qt::white);
+    {
+      QPainter p(&centred);
+      if (c.yUp) {
+        p.translate(0, 60);
+        p.scale(1, -1);
+      }
+      GraphicsContext context(p);
+      drawVerticallyCentered("Hxg", context, c.rect, c.attributes);
+    }
+    const TextAttributes look = c.attributes.value_or(TextAttributes{Font::system(12), Color::system("textColor"), {}});
+    {
+      QPainter p(&plain);
+      GraphicsContext context(p);
+      context.drawText("Hxg", Rect::make(5, c.expectedTop, 80, look.font.pointSize), look.font, look.foregroundColor);
+    }
+    EXPECT_GT(countWhere(plain, plain.rect(), dark), 0) << c.name;
+    EXPECT_EQ(centred, plain) << c.name;
   }
 }
 
