@@ -107,6 +107,30 @@ std::vector<fs::path> IconTheme::searchPaths() {
   return paths;
 }
 
+bool IconTheme::setApplicationIcon(const std::string& name, const Image& fallback) {
+  if (!haveGuiApplication()) return false;
+  QIcon icon;
+  {
+    std::lock_guard lock(lookupMutex());
+    configure();
+    QString qname = QString::fromStdString(name);
+    if (QIcon::hasThemeIcon(qname)) icon = QIcon::fromTheme(qname);
+  }
+  if (icon.isNull()) {
+    // The sizes X11 window managers and task lists ask for.
+    for (int pixels : {16, 24, 32, 48, 64, 128}) {
+      QImage picture = renderImage(fallback, Size{double(pixels), double(pixels)});
+      if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
+    }
+  }
+  if (icon.isNull()) {
+    logWarning("platform/icons", "no picture for the application's icon \"{}\"", name);
+    return false;
+  }
+  QGuiApplication::setWindowIcon(icon);
+  return true;
+}
+
 std::string IconTheme::configuration() {
   std::string text;
   for (const auto& p : searchPaths()) text += p.string() + ':';

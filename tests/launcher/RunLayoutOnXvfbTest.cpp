@@ -16,6 +16,7 @@
 // installed into a temporary prefix. Pictures stay in the build folder
 // (run-layout-*.png).
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -35,6 +36,7 @@
 #include "platform/qt/DesktopEntry.h"
 #include "platform/qt/RunningApplications.h"
 #include "tests/support/DescribedWindows.h"
+#include "tests/support/InstalledIcons.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TrafficMoving.h"
@@ -376,6 +378,7 @@ TEST_F(RunLayoutOnXvfb, AnInstalledCopyAndItsLauncherFindEachOther) {
   auto helperEntry = platform::DesktopEntry::load(prefix / "share" / "applications" / "com.kelvane.helper.desktop");
   ASSERT_TRUE(helperEntry);
   EXPECT_EQ(helperEntry->execArguments(), std::vector<std::string>{(bin / "SentrelAgent").string()});
+  EXPECT_THAT(testing_support::entriesWithoutTheirIcon(prefix), testing::IsEmpty());
 
   start(bin);
   // Installed beside it, the helper can be started from the menu.
