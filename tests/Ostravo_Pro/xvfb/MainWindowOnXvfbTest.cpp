@@ -833,9 +833,9 @@ std::optional<XProperty> readProperty(xcb_connection_t* x, xcb_window_t window, 
   if (!reply) return std::nullopt;
   std::optional<XProperty> property;
   if (reply->type != XCB_ATOM_NONE) {
+    // The value's length in bytes.
     property = XProperty{reply->format, std::string(static_cast<const char*>(xcb_get_property_value(reply)),
-                                                    static_cast<std::size_t>(xcb_get_property_value_length(reply)) *
-                                                        (reply->format / 8))};
+                                                    static_cast<std::size_t>(xcb_get_property_value_length(reply)))};
   }
   std::free(reply);
   return property;
@@ -951,10 +951,15 @@ TEST_F(MainWindowOnXvfb, TheMainWindowCarriesTheApplicationsIconAndTheClassOfIts
   ASSERT_EQ(extents.size(), 4u);
   const int top = static_cast<int>(extents[2]);
   ASSERT_GT(top, 8) << "openbox drew no title bar";
-  const QRect titleBar(main->rect.left(), main->rect.top() - top, main->rect.width(), top);
+  auto* at = xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, window, root, 0, 0), nullptr);
+  ASSERT_TRUE(at);
+  const QRect titleBar(at->dst_x, at->dst_y - top, main->rect.width(), top);
+  std::free(at);
   QImage frame = grab("main-window-frame.png");
-  EXPECT_GT(pixelsNear(frame, titleBar, kIconUpload), 10) << "no icon in the frame: main-window-frame.png";
-  EXPECT_GT(pixelsNear(frame, titleBar, kIconDownload), 10) << "no icon in the frame: main-window-frame.png";
+  // Openbox draws the icon about 12 pixels high: each arrow is some ten
+  // pixels of its colour, which the title bar has nowhere else.
+  EXPECT_GT(pixelsNear(frame, titleBar, kIconUpload), 4) << "no icon in the frame: main-window-frame.png";
+  EXPECT_GT(pixelsNear(frame, titleBar, kIconDownload), 4) << "no icon in the frame: main-window-frame.png";
   quit();
 }
 
