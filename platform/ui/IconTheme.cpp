@@ -109,16 +109,23 @@ std::vector<fs::path> IconTheme::searchPaths() {
 
 bool IconTheme::setApplicationIcon(const std::string& name, const Image& fallback) {
   if (!haveGuiApplication()) return false;
+  // A picture of each size the window managers and task lists ask for, so
+  // that none of them scales one picture: a theme's scalable icon alone
+  // would be sent once, at its nominal 128 pixels.
+  constexpr int kSizes[] = {16, 24, 32, 48, 64, 128};
   QIcon icon;
-  {
-    std::lock_guard lock(lookupMutex());
-    configure();
-    QString qname = QString::fromStdString(name);
-    if (QIcon::hasThemeIcon(qname)) icon = QIcon::fromTheme(qname);
+  std::lock_guard lock(lookupMutex());
+  configure();
+  QString qname = QString::fromStdString(name);
+  if (QIcon::hasThemeIcon(qname)) {
+    QIcon themed = QIcon::fromTheme(qname);
+    for (int pixels : kSizes) {
+      QPixmap pixmap = themed.pixmap(QSize(pixels, pixels), 1.0);
+      if (!pixmap.isNull()) icon.addPixmap(pixmap);
+    }
   }
   if (icon.isNull()) {
-    // The sizes X11 window managers and task lists ask for.
-    for (int pixels : {16, 24, 32, 48, 64, 128}) {
+    for (int pixels : kSizes) {
       QImage picture = renderImage(fallback, Size{double(pixels), double(pixels)});
       if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
     }

@@ -13,7 +13,8 @@
 // Login" writes its autostart entry; the launcher started as that entry says
 // finds the running Ostravo and leaves at once; with Ostravo not running it
 // starts it, hears "killme" and ends. The same launcher cases for a copy
-// installed into a temporary prefix. Pictures stay in the build folder
+// installed into a temporary prefix, whose desktop entries each name the
+// icon installed with them. Pictures stay in the build folder
 // (run-layout-*.png).
 
 #include <gmock/gmock.h>

@@ -74,7 +74,7 @@ TEST(ApplicationIcon, TheThemesPictureComesFirstThenTheOneBuiltIn) {
       EXPECT_EQ(centre(icon, pixels), c.shown) << pixels << " pixels";
     }
     EXPECT_EQ(log.contains("no picture for the application's icon"), !c.set);
-    if (!c.themeHasIt && c.set) {
+    if (c.set) {
       EXPECT_THAT(icon.availableSizes(),
                   testing::IsSupersetOf({QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(128, 128)}));
     }
