@@ -161,9 +161,9 @@ endfunction()
 
 # ostravo_install_icon(<file.svg>) puts an application icon into the hicolor
 # icon theme under the file's name (without ".svg", the name the desktop
-# entries give as Icon=), as share/icons/hicolor/scalable/apps/<file> beside
-# share/applications twice, as ostravo_install_desktop_entry() does: in the
-# build folder (copied when the build system is generated) and at install.
+# entries give as Icon=): share/icons/hicolor/scalable/apps/<file>, twice,
+# as ostravo_install_desktop_entry() writes the entries: in the build folder
+# (copied when the build system is generated) and at install.
 function(ostravo_install_icon file)
   include(GNUInstallDirs)
   get_filename_component(name "${file}" NAME)
