@@ -158,3 +158,16 @@ function(ostravo_install_desktop_entry identifier program)
     file(INSTALL \"\${entry}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
   ")
 endfunction()
+
+# ostravo_install_icon(<file.svg>) puts an application icon into the hicolor
+# icon theme under the file's name (without ".svg", the name the desktop
+# entries give as Icon=): share/icons/hicolor/scalable/apps/<file>, twice,
+# as ostravo_install_desktop_entry() writes the entries: in the build folder
+# (copied when the build system is generated) and at install.
+function(ostravo_install_icon file)
+  include(GNUInstallDirs)
+  get_filename_component(name "${file}" NAME)
+  set(folder "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+  configure_file("${file}" "${PROJECT_BINARY_DIR}/${folder}/${name}" COPYONLY)
+  install(FILES "${file}" DESTINATION "${folder}")
+endfunction()

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Ostravo_Pro/App/AppDelegate.h"
+#include "Ostravo_Pro/Core/Controller.h"
 #include "Ostravo_Pro/Core/Resources.h"
 #include "Ostravo_Pro/Core/SingleInstance.h"
 #include "Ostravo_Pro/main/RowScreenshots.h"
@@ -32,6 +33,7 @@
 #include "platform/qt/DBusNotificationCenter.h"
 #include "platform/qt/QtRunLoop.h"
 #include "platform/ui/DesktopAppearance.h"
+#include "platform/ui/IconTheme.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/WindowDescription.h"
 
@@ -184,8 +186,17 @@ int main(int argc, char** argv) {
   }
   QApplication::setApplicationName("Ostravo");
   QApplication::setQuitOnLastWindowClosed(false);
+  // The desktop entry the windows belong to: the application's identifier on
+  // Wayland; on X11 the entry's StartupWMClass names the windows' class,
+  // which is the application's name. The windows' icon is the entry's.
+  QGuiApplication::setDesktopFileName(Ostravo::Controller::bundleIdentifier);
 
   platform::setMainBundle(Ostravo::bundle());
+  if (auto svg = Ostravo::bundle().data(Ostravo::kApplicationIconResource)) {
+    platform::IconTheme::setApplicationIcon(
+        Ostravo::kApplicationIconName,
+        *platform::Image::fromSvg(Ostravo::kApplicationIconName, std::string(*svg), false));
+  }
   platform::installQtMainRunLoop();
   platform::followDesktopAppearance();
   platform::setUserNotificationCenter(std::make_shared<platform::DBusNotificationCenter>());

@@ -107,6 +107,37 @@ std::vector<fs::path> IconTheme::searchPaths() {
   return paths;
 }
 
+bool IconTheme::setApplicationIcon(const std::string& name, const Image& fallback) {
+  if (!haveGuiApplication()) return false;
+  // A picture of each size the window managers and task lists ask for, so
+  // that none of them scales one picture: a theme's scalable icon alone
+  // would be sent once, at its nominal 128 pixels.
+  constexpr int kSizes[] = {16, 24, 32, 48, 64, 128};
+  QIcon icon;
+  std::lock_guard lock(lookupMutex());
+  configure();
+  QString qname = QString::fromStdString(name);
+  if (QIcon::hasThemeIcon(qname)) {
+    QIcon themed = QIcon::fromTheme(qname);
+    for (int pixels : kSizes) {
+      QPixmap pixmap = themed.pixmap(QSize(pixels, pixels), 1.0);
+      if (!pixmap.isNull()) icon.addPixmap(pixmap);
+    }
+  }
+  if (icon.isNull()) {
+    for (int pixels : kSizes) {
+      QImage picture = renderImage(fallback, Size{double(pixels), double(pixels)});
+      if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
+    }
+  }
+  if (icon.isNull()) {
+    logWarning("platform/icons", "no picture for the application's icon \"{}\"", name);
+    return false;
+  }
+  QGuiApplication::setWindowIcon(icon);
+  return true;
+}
+
 std::string IconTheme::configuration() {
   std::string text;
   for (const auto& p : searchPaths()) text += p.string() + ':';

@@ -33,6 +33,16 @@ class IconTheme {
   // The first of the names that the theme has; null when it has none.
   static ImageRef firstIcon(const std::vector<std::string>& names);
 
+  // Gives every window of the program its icon (what the window manager
+  // shows in the frame, the task list and the window switcher: the windows'
+  // _NET_WM_ICON on X11): the theme's icon of that name when the theme has
+  // one, so that a theme may draw it its own way, else the picture given
+  // (the copy built into the program, for a program run from its build
+  // folder or installed where the desktop does not look); either drawn at
+  // the usual sizes from 16 to 128 pixels. Needs the program's
+  // QGuiApplication; false when neither gives a picture.
+  static bool setApplicationIcon(const std::string& name, const Image& fallback);
+
   // The folders searched for themes, in order.
   static std::vector<std::filesystem::path> searchPaths();
   // Changes whenever the search paths or the theme change; cached icons

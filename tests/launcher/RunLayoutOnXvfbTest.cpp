@@ -13,9 +13,11 @@
 // Login" writes its autostart entry; the launcher started as that entry says
 // finds the running Ostravo and leaves at once; with Ostravo not running it
 // starts it, hears "killme" and ends. The same launcher cases for a copy
-// installed into a temporary prefix. Pictures stay in the build folder
+// installed into a temporary prefix, whose desktop entries each name the
+// icon installed with them. Pictures stay in the build folder
 // (run-layout-*.png).
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -35,6 +37,7 @@
 #include "platform/qt/DesktopEntry.h"
 #include "platform/qt/RunningApplications.h"
 #include "tests/support/DescribedWindows.h"
+#include "tests/support/InstalledIcons.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TrafficMoving.h"
@@ -376,6 +379,7 @@ TEST_F(RunLayoutOnXvfb, AnInstalledCopyAndItsLauncherFindEachOther) {
   auto helperEntry = platform::DesktopEntry::load(prefix / "share" / "applications" / "com.kelvane.helper.desktop");
   ASSERT_TRUE(helperEntry);
   EXPECT_EQ(helperEntry->execArguments(), std::vector<std::string>{(bin / "SentrelAgent").string()});
+  EXPECT_THAT(testing_support::entriesWithoutTheirIcon(prefix), testing::IsEmpty());
 
   start(bin);
   // Installed beside it, the helper can be started from the menu.

@@ -16,20 +16,24 @@
 // Needs Xvfb, xdotool, libfaketime and root (for the namespaces); skips with
 // the reason otherwise.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <xcb/xcb.h>
 
 #include <QImage>
 #include <QRect>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -39,6 +43,7 @@
 #include "Ostravo_Pro/Database/Database.h"
 #include "Sondex/Network/Ip.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/qt/DesktopEntry.h"
 #include "tests/Ostravo_Pro/ChildProcess.h"
 #include "tests/Ostravo_Pro/xvfb/VethPair.h"
 #include "tests/support/DescribedWindows.h"
@@ -807,6 +812,155 @@ TEST_F(MainWindowOnXvfb, TheWindowsKeepTheirFramesOverRestartsAndTheMainWindowOp
     }
     quit();
   }
+}
+
+// A window's property as the server holds it: its type's format (8, 16 or
+// 32) and bytes; absent when the window has none.
+struct XProperty {
+  int format = 0;
+  std::string bytes;
+};
+std::optional<XProperty> readProperty(xcb_connection_t* x, xcb_window_t window, const std::string& name) {
+  auto* atom =
+      xcb_intern_atom_reply(x, xcb_intern_atom(x, 1, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+  if (!atom) return std::nullopt;
+  xcb_atom_t id = atom->atom;
+  std::free(atom);
+  if (id == XCB_ATOM_NONE) return std::nullopt;
+  // At most 4 MB: far more than the largest icon a program sends.
+  auto* reply =
+      xcb_get_property_reply(x, xcb_get_property(x, 0, window, id, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 20), nullptr);
+  if (!reply) return std::nullopt;
+  std::optional<XProperty> property;
+  if (reply->type != XCB_ATOM_NONE) {
+    // The value's length in bytes.
+    property = XProperty{reply->format, std::string(static_cast<const char*>(xcb_get_property_value(reply)),
+                                                    static_cast<std::size_t>(xcb_get_property_value_length(reply)))};
+  }
+  std::free(reply);
+  return property;
+}
+
+std::vector<std::uint32_t> cardinals(const std::optional<XProperty>& property) {
+  std::vector<std::uint32_t> values;
+  if (!property || property->format != 32) return values;
+  values.resize(property->bytes.size() / 4);
+  std::memcpy(values.data(), property->bytes.data(), values.size() * 4);
+  return values;
+}
+
+// The pictures of a _NET_WM_ICON property (width, height, then that many
+// ARGB pixels, again and again); a malformed rest is left out.
+std::vector<QImage> iconPictures(const std::vector<std::uint32_t>& values) {
+  std::vector<QImage> pictures;
+  for (std::size_t at = 0; at + 2 <= values.size();) {
+    std::uint32_t w = values[at], h = values[at + 1];
+    if (w == 0 || h == 0 || w > 1024 || h > 1024 || values.size() - at - 2 < std::size_t(w) * h) break;
+    QImage picture(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
+    for (std::uint32_t y = 0; y < h; ++y) {
+      for (std::uint32_t x = 0; x < w; ++x) picture.setPixel(int(x), int(y), values[at + 2 + y * w + x]);
+    }
+    pictures.push_back(picture);
+    at += 2 + std::size_t(w) * h;
+  }
+  return pictures;
+}
+
+// How many pixels of the picture's area are near the colour.
+int pixelsNear(const QImage& picture, const QRect& area, QColor colour) {
+  int n = 0;
+  QRect within = area.intersected(picture.rect());
+  for (int y = within.top(); y <= within.bottom(); ++y) {
+    for (int x = within.left(); x <= within.right(); ++x) {
+      QColor c = picture.pixelColor(x, y);
+      n += c.alpha() > 200 && std::abs(c.red() - colour.red()) <= 30 && std::abs(c.green() - colour.green()) <= 30 &&
+           std::abs(c.blue() - colour.blue()) <= 30;
+    }
+  }
+  return n;
+}
+
+// The application icon's arrows: upload red and download teal.
+const QColor kIconUpload(0xe6, 0x4b, 0x3c), kIconDownload(0x1e, 0xbe, 0x9b);
+
+// The main window as the window manager sees it: it carries the
+// application's icon in every size a task list or window switcher asks for
+// (the program's own picture: it is not installed where the desktop looks),
+// openbox draws that icon in the frame's title bar, and its window class is
+// the one the application's desktop entry names, so that docks and task
+// lists join the window to the entry. The icon stays in the build folder as
+// main-window-icon.png, the frame in main-window-frame.png.
+TEST_F(MainWindowOnXvfb, TheMainWindowCarriesTheApplicationsIconAndTheClassOfItsDesktopEntry) {
+  startWindowManager();
+  start();
+  auto lines = openMainWindow();
+  const Described* main = findLine(lines, [](const Described& d) { return isWindowTitled(d, "Overview"); });
+  ASSERT_TRUE(main) << lastText();
+
+  xcb_connection_t* x = xcb_connect(server_->display().c_str(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(x));
+  std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> closer(x, xcb_disconnect);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+  // The managed window named like the main window's first page.
+  auto named = [&](xcb_window_t window) {
+    auto title = readProperty(x, window, "_NET_WM_NAME");
+    return title && title->bytes == "Overview";
+  };
+  xcb_window_t window = XCB_WINDOW_NONE;
+  for (int i = 0; i < 80 && window == XCB_WINDOW_NONE; ++i) {
+    for (std::uint32_t client : cardinals(readProperty(x, root, "_NET_CLIENT_LIST"))) {
+      if (named(client)) window = client;
+    }
+    if (window == XCB_WINDOW_NONE) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  ASSERT_NE(window, XCB_WINDOW_NONE) << "openbox manages no window named Overview";
+
+  // WM_CLASS: the instance and the class name, each ending in a zero byte.
+  auto wmClass = readProperty(x, window, "WM_CLASS");
+  ASSERT_TRUE(wmClass);
+  std::vector<std::string> names;
+  for (std::size_t from = 0, end; (end = wmClass->bytes.find('\0', from)) != std::string::npos; from = end + 1)
+    names.push_back(wmClass->bytes.substr(from, end - from));
+  ASSERT_EQ(names.size(), 2u) << wmClass->bytes;
+  const fs::path prefix = fs::path(OSTRAVO_PROGRAM).parent_path().parent_path();
+  auto entry = platform::DesktopEntry::load(prefix / "share" / "applications" / "com.kelvane.Mac.Ostravo.desktop");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->value("StartupWMClass").value_or(""), names[1]) << "WM_CLASS " << names[0] << ", " << names[1];
+
+  auto pictures = iconPictures(cardinals(readProperty(x, window, "_NET_WM_ICON")));
+  ASSERT_FALSE(pictures.empty()) << "the main window has no _NET_WM_ICON";
+  std::vector<int> sizes;
+  for (const auto& p : pictures) {
+    EXPECT_EQ(p.width(), p.height());
+    sizes.push_back(p.width());
+  }
+  EXPECT_THAT(sizes, testing::IsSupersetOf({16, 32, 48})) << testing::PrintToString(sizes);
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(std::to_string(p.width()) + " pixels");
+    // Each arrow covers about a tenth of the picture.
+    const int tenth = p.width() * p.height() / 10;
+    EXPECT_GT(pixelsNear(p, p.rect(), kIconUpload), tenth / 2);
+    EXPECT_GT(pixelsNear(p, p.rect(), kIconDownload), tenth / 2);
+  }
+  auto largest = std::max_element(pictures.begin(), pictures.end(),
+                                  [](const QImage& a, const QImage& b) { return a.width() < b.width(); });
+  largest->save(QString::fromStdString(artifact("main-window-icon.png")));
+
+  // The title bar openbox draws above the window: the frame's top extent.
+  auto extents = cardinals(readProperty(x, window, "_NET_FRAME_EXTENTS"));
+  ASSERT_EQ(extents.size(), 4u);
+  const int top = static_cast<int>(extents[2]);
+  ASSERT_GT(top, 8) << "openbox drew no title bar";
+  auto* at = xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, window, root, 0, 0), nullptr);
+  ASSERT_TRUE(at);
+  const QRect titleBar(at->dst_x, at->dst_y - top, main->rect.width(), top);
+  std::free(at);
+  QImage frame = grab("main-window-frame.png");
+  // Openbox draws the icon about 12 pixels high: each arrow is some ten
+  // pixels of its colour, which the title bar has nowhere else.
+  EXPECT_GT(pixelsNear(frame, titleBar, kIconUpload), 4) << "no icon in the frame: main-window-frame.png";
+  EXPECT_GT(pixelsNear(frame, titleBar, kIconDownload), 4) << "no icon in the frame: main-window-frame.png";
+  quit();
 }
 
 int windowCount(const std::vector<Described>& lines) {
