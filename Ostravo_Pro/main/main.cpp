@@ -7,7 +7,8 @@
 // Qt application with its run loop, the desktop's light or dark appearance
 // and the desktop's notification service, then the application delegate.
 // SIGTERM, SIGINT and SIGHUP end the program as the menu's quit does, which
-// saves the traffic history.
+// saves the traffic history; web requests still open are cancelled then, so
+// quitting never waits for them.
 
 #include <QApplication>
 #include <QTimer>
@@ -28,6 +29,8 @@
 #include "Ostravo_Pro/main/RowScreenshots.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/UrlSession.h"
 #include "platform/core/UserNotifications.h"
 #include "platform/kernel/proc/TerminationSignals.h"
 #include "platform/qt/DBusNotificationCenter.h"
@@ -223,7 +226,10 @@ int main(int argc, char** argv) {
     // launching is destroyed.
     liveDelegate = delegate.get();
     std::atexit([] {
-      if (liveDelegate) liveDelegate->applicationWillTerminate();
+      if (!liveDelegate) return;
+      platform::UrlSession::cancelAllTasks();
+      liveDelegate->applicationWillTerminate();
+      platform::endMainRunLoop();
     });
     if (options.screenshot) {
       screenshots = std::make_unique<Ostravo::RowScreenshots>(*options.screenshot, options.screenshotInterval,
@@ -247,6 +253,13 @@ int main(int argc, char** argv) {
   });
   QApplication::exec();
 
+  // The orderly end: first the work that would answer later is stopped (web
+  // requests in flight are cancelled, their answers dropped), then the
+  // history is saved, what was posted runs, everything the delegate owns
+  // goes (its timers, monitors and watches stop with it), and the loop ends:
+  // whatever a thread still posts is dropped instead of reaching the
+  // application object, which goes last.
+  platform::UrlSession::cancelAllTasks();
   delegate->applicationWillTerminate();
   // What was posted for the loop's next turn still runs, while everything it
   // may release is alive: a window closed on the way out is released there,
@@ -259,5 +272,6 @@ int main(int argc, char** argv) {
   screenshots.reset();
   liveDelegate = nullptr;
   delegate.reset();
+  platform::endMainRunLoop();
   return 0;
 }

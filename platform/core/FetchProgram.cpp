@@ -66,6 +66,17 @@ void killAndReap(pid_t pid, ChildRun& run) {
   recordEnd(run, status);
 }
 
+// Whether the cancel descriptor has been signalled, waiting at most `ms`.
+bool cancelledWithin(int cancelFd, int ms) {
+  if (cancelFd < 0) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return false;
+  }
+  pollfd fd{cancelFd, POLLIN, 0};
+  int ready = ::poll(&fd, 1, ms);
+  return ready > 0 && fd.revents != 0;
+}
+
 }  // namespace
 
 std::vector<std::string> fetchCommand(std::string* lookedIn) {
@@ -96,10 +107,14 @@ void setFetchCommandForTesting(std::vector<std::string> command) {
 }
 
 ChildRun runChild(const std::vector<std::string>& command, std::string_view input, std::chrono::milliseconds limit,
-                  std::size_t outputCap) {
+                  std::size_t outputCap, int cancelFd) {
   ChildRun run;
   if (command.empty()) {
     run.detail = "no program";
+    return run;
+  }
+  if (cancelledWithin(cancelFd, 0)) {
+    run.outcome = ChildRun::Outcome::cancelled;
     return run;
   }
   Pipe in, out, err;
@@ -129,13 +144,19 @@ ChildRun runChild(const std::vector<std::string>& command, std::string_view inpu
   if (input.empty()) in.closeWrite();
   char buffer[65536];
   while (out.read() >= 0 || err.read() >= 0) {
-    pollfd fds[3] = {{in.write(), POLLOUT, 0}, {out.read(), POLLIN, 0}, {err.read(), POLLIN, 0}};
+    // A descriptor of -1 is left out by poll.
+    pollfd fds[4] = {{in.write(), POLLOUT, 0}, {out.read(), POLLIN, 0}, {err.read(), POLLIN, 0}, {cancelFd, POLLIN, 0}};
     int timeout = remaining();
-    int ready = timeout > 0 ? ::poll(fds, 3, timeout) : 0;
+    int ready = timeout > 0 ? ::poll(fds, 4, timeout) : 0;
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
       killAndReap(pid, run);
       run.outcome = ChildRun::Outcome::timedOut;
+      return run;
+    }
+    if (fds[3].revents) {
+      killAndReap(pid, run);
+      run.outcome = ChildRun::Outcome::cancelled;
       return run;
     }
     if (fds[0].revents) {
@@ -176,7 +197,11 @@ ChildRun runChild(const std::vector<std::string>& command, std::string_view inpu
       killAndReap(pid, run);
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (cancelledWithin(cancelFd, 1)) {
+      killAndReap(pid, run);
+      run.outcome = ChildRun::Outcome::cancelled;
+      return run;
+    }
   }
   run.outcome = ChildRun::Outcome::finished;
   return run;

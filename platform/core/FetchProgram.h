@@ -31,6 +31,7 @@ struct ChildRun {
     couldNotStart,  // `detail` says why
     timedOut,       // no end of output within the limit: the program was killed
     outputTooLong,  // more output than the cap: the program was killed
+    cancelled,      // the cancel descriptor was signalled: the program was killed
   };
   Outcome outcome = Outcome::couldNotStart;
   std::string output;
@@ -47,7 +48,10 @@ struct ChildRun {
 // bytes of its standard output. Only the three standard descriptors are
 // passed on, every signal is at its default and none is blocked. After
 // `limit` without the end of its output, the child is killed (SIGKILL).
+// When `cancelFd` (if not -1) becomes readable or hangs up, the child is
+// killed and reaped at once and the run ends as cancelled; one signalled
+// before the call starts nothing.
 ChildRun runChild(const std::vector<std::string>& command, std::string_view input, std::chrono::milliseconds limit,
-                  std::size_t outputCap);
+                  std::size_t outputCap, int cancelFd = -1);
 
 }  // namespace platform

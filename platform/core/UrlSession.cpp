@@ -1,6 +1,8 @@
 #include "platform/core/UrlSession.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/core/FetchProgram.h"
 #include "platform/core/FetchWire.h"
@@ -112,7 +115,7 @@ DataTaskResult failed(UrlErrorCode code, std::string message) {
 
 // Runs one request through the fetch program and turns its answer into the
 // task's result; the jar (of the shared session) takes the cookies back.
-DataTaskResult perform(const fetchwire::Request& request, std::size_t cap, UrlSessionCookies* jar) {
+DataTaskResult perform(const fetchwire::Request& request, std::size_t cap, UrlSessionCookies* jar, int cancelFd) {
   std::string lookedIn;
   auto command = fetchCommand(&lookedIn);
   if (command.empty()) {
@@ -122,7 +125,7 @@ DataTaskResult perform(const fetchwire::Request& request, std::size_t cap, UrlSe
   }
   auto limit = std::chrono::milliseconds(request.timeoutMilliseconds) + kGuardGrace;
   std::size_t answerCap = cap > SIZE_MAX - kAnswerRoom ? SIZE_MAX : cap + kAnswerRoom;
-  ChildRun run = runChild(command, fetchwire::encode(request), limit, answerCap);
+  ChildRun run = runChild(command, fetchwire::encode(request), limit, answerCap, cancelFd);
   switch (run.outcome) {
     case ChildRun::Outcome::couldNotStart: {
       std::string message = fmt::format("the fetch program {} could not be started: {}", command[0], run.detail);
@@ -133,6 +136,8 @@ DataTaskResult perform(const fetchwire::Request& request, std::size_t cap, UrlSe
       return failed(UrlErrorCode::timedOut, "the fetch program did not answer in time and was stopped");
     case ChildRun::Outcome::outputTooLong:
       return failed(UrlErrorCode::badServerResponse, "the fetch program's answer is too long");
+    case ChildRun::Outcome::cancelled:
+      return failed(UrlErrorCode::cancelled, "cancelled");
     case ChildRun::Outcome::finished:
       break;
   }
@@ -160,42 +165,102 @@ DataTaskResult perform(const fetchwire::Request& request, std::size_t cap, UrlSe
   return DataTaskResult{std::move(answer->body), std::move(response), std::nullopt};
 }
 
-// Tasks whose threads still run. When the process exits while one is in
-// flight, its completion would run while the program's statics (the log, the
-// callers' shared objects) are destroyed: exit waits a little for them first.
+// What cancels the tasks started since the last cancellation: a pipe whose
+// write end is closed to cancel them, so that every one of their fetch
+// programs, which watch its read end, is killed at once.
+class CancelSignal {
+ public:
+  CancelSignal() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) == 0) {
+      read_ = fds[0];
+      write_ = fds[1];
+    }
+  }
+  ~CancelSignal() {
+    if (read_ >= 0) ::close(read_);
+    if (write_ >= 0) ::close(write_);
+  }
+  CancelSignal(const CancelSignal&) = delete;
+  CancelSignal& operator=(const CancelSignal&) = delete;
+
+  // Called once, under the tasks' lock.
+  void fire() {
+    cancelled_ = true;
+    if (write_ >= 0) ::close(std::exchange(write_, -1));
+  }
+  bool cancelled() const { return cancelled_; }
+  // -1 without a pipe: the task then runs to its end, and its completion is still dropped.
+  int descriptor() const { return read_; }
+
+ private:
+  int read_ = -1;
+  int write_ = -1;
+  std::atomic<bool> cancelled_{false};
+};
+
+// How long a cancellation waits for the completions that had begun before it.
+constexpr std::chrono::milliseconds kCancelWait{500};
+
+// Tasks whose threads still run. Never destroyed: a thread may end while the
+// process's statics go.
 struct TasksInFlight {
   std::mutex mutex;
   std::condition_variable ended;
   int count = 0;
+  bool closed = false;                   // the process is ending: no task starts
+  std::shared_ptr<CancelSignal> signal;  // of the tasks started since the last cancellation
 };
+
+// Cancels the tasks in flight and waits a little for their threads to end;
+// at exit, also refuses every later task.
+void cancelTasks(TasksInFlight& tasks, bool close) {
+  int left = 0;
+  {
+    std::unique_lock lock(tasks.mutex);
+    if (close) tasks.closed = true;
+    if (auto signal = std::exchange(tasks.signal, nullptr)) signal->fire();
+    tasks.ended.wait_for(lock, kCancelWait, [&] { return tasks.count == 0; });
+    left = tasks.count;
+  }
+  if (left > 0) logWarning(kCategory, "{} web request(s) still finishing after being cancelled", left);
+}
+
 TasksInFlight& tasksInFlight() {
-  static TasksInFlight tasks;
-  static const bool waitsAtExit = [] {
-    // Registered after the statics made so far, so it runs before they go.
-    std::atexit([] {
-      auto& t = tasksInFlight();
-      std::unique_lock<std::mutex> lock(t.mutex);
-      t.ended.wait_for(lock, std::chrono::seconds(2), [&] { return t.count == 0; });
-    });
+  static auto* tasks = new TasksInFlight;
+  static const bool cancelsAtExit = [] {
+    // A completion must not run while the program's statics (the log, the
+    // callers' shared objects) are destroyed. Registered after the statics
+    // made so far, so it runs before they go.
+    std::atexit([] { cancelTasks(*tasks, true); });
     return true;
   }();
-  (void)waitsAtExit;
-  return tasks;
+  (void)cancelsAtExit;
+  return *tasks;
 }
 
 // Each task runs on a thread of its own, which ends with it: nothing runs
-// while no task is in flight.
-void onTaskThread(std::function<void()> work) {
+// while no task is in flight. `work` gets the descriptor that cancels it; the
+// completion of a cancelled task is dropped on that thread.
+void onTaskThread(std::function<DataTaskResult(int cancelFd)> work, std::function<void(DataTaskResult)> done) {
   auto& tasks = tasksInFlight();
+  std::shared_ptr<CancelSignal> signal;
   {
     std::lock_guard<std::mutex> lock(tasks.mutex);
+    if (tasks.closed) return;  // `work` and `done` go unused
+    if (!tasks.signal) tasks.signal = std::make_shared<CancelSignal>();
+    signal = tasks.signal;
     ++tasks.count;
   }
-  std::thread([work = std::move(work), &tasks]() mutable {
-    work();
-    work = nullptr;  // the completion's captures go before the task counts as ended
+  std::thread([work = std::move(work), done = std::move(done), signal = std::move(signal), &tasks]() mutable {
+    DataTaskResult result = work(signal->descriptor());
+    work = nullptr;
+    if (signal->cancelled()) done = nullptr;
+    if (done) done(std::move(result));
+    done = nullptr;  // the completion's captures go before the task counts as ended
+    signal.reset();
     std::lock_guard<std::mutex> lock(tasks.mutex);
-    --tasks.count;
+    if (--tasks.count == 0) tasks.signal.reset();  // no pipe is kept while idle
     tasks.ended.notify_all();
   }).detach();
 }
@@ -240,9 +305,7 @@ std::shared_ptr<UrlSession> UrlSession::makeEphemeral() { return std::make_share
 void UrlSession::dataTask(UrlRequest request, std::function<void(DataTaskResult)> done) {
   auto refuse = [&](UrlErrorCode code, std::string message) {
     // Refused before starting: still answered on a thread of its own.
-    onTaskThread([done = std::move(done), error = failed(code, std::move(message))]() mutable {
-      if (done) done(std::move(error));
-    });
+    onTaskThread([error = failed(code, std::move(message))](int) { return error; }, std::move(done));
   };
   if (!isHttpUrl(request.url)) return refuse(UrlErrorCode::unsupportedURL, "not an http or https URL");
   fetchwire::Request wire;
@@ -258,12 +321,13 @@ void UrlSession::dataTask(UrlRequest request, std::function<void(DataTaskResult)
   if (cookies_) wire.cookies = cookies_->snapshot();
   if (auto fault = fetchwire::requestFault(wire)) return refuse(UrlErrorCode::badURL, std::move(*fault));
   // An ephemeral session lives as long as its tasks; the shared one forever.
-  onTaskThread([wire = std::move(wire), cap = maximumBodyBytes, jar = cookies_, keepAlive = weak_from_this().lock(),
-                done = std::move(done)]() mutable {
-    DataTaskResult result = perform(wire, cap, jar.get());
-    if (done) done(std::move(result));
-  });
+  onTaskThread([wire = std::move(wire), cap = maximumBodyBytes, jar = cookies_,
+                keepAlive = weak_from_this().lock()](int cancelFd) { return perform(wire, cap, jar.get(), cancelFd); },
+               std::move(done));
 }
+
+void UrlSession::cancelAllTasks() { cancelTasks(tasksInFlight(), false); }
+
 std::string percentEncodeForQuery(std::string_view text) {
   static constexpr std::string_view allowed = "-._~!$&'()*+,;=:@/?";
   std::string out;

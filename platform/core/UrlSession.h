@@ -10,7 +10,12 @@
 // gives a malformed answer fails the task (badServerResponse for an answer
 // cut short or malformed); one that hangs is killed a few seconds after the
 // time-out, and the task fails with timedOut.
-
+//
+// At quit, cancelAllTasks() ends every task in flight: its fetch program is
+// killed and its completion is dropped, never called. When the process
+// exits, the same happens to the tasks still in flight, and tasks started
+// from then on never run; so no completion runs while the program's objects
+// are being destroyed.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -102,8 +107,14 @@ class UrlSession : public std::enable_shared_from_this<UrlSession> {
   // A session of its own: no cookies, no reused connections.
   static std::shared_ptr<UrlSession> makeEphemeral();
 
-  // Starts the request; `done` is called once, on the task's thread.
+  // Starts the request; `done` is called once, on the task's thread, unless
+  // the task is cancelled (then `done` is destroyed on that thread uncalled).
   void dataTask(UrlRequest request, std::function<void(DataTaskResult)> done);
+
+  // Cancels every task of every session in flight now (see above) and
+  // returns once their threads have ended, or after half a second when a
+  // completion that had begun before still runs. Later tasks run as usual.
+  static void cancelAllTasks();
 
   bool isEphemeral() const { return ephemeral_; }
   std::size_t maximumBodyBytes = kDefaultMaximumBodyBytes;

@@ -30,21 +30,48 @@ VirtualRunLoop::VirtualRunLoop(std::shared_ptr<platform::ManualClock> clock)
     : clock_(std::move(clock)), thread_(std::this_thread::get_id()) {}
 
 void VirtualRunLoop::post(std::function<void()> fn) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  if (ended_) {
+    lock.unlock();
+    fn = nullptr;
+    return;
+  }
   queue_.emplace(std::pair{virtualNow_, sequence_++}, Entry{std::move(fn), {}});
 }
 
 void VirtualRunLoop::postDelayed(double seconds, std::function<void()> fn) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  if (ended_) {
+    lock.unlock();
+    fn = nullptr;
+    return;
+  }
   queue_.emplace(std::pair{virtualNow_ + std::max(0.0, seconds), sequence_++}, Entry{std::move(fn), {}});
 }
 
 std::shared_ptr<platform::Timer> VirtualRunLoop::scheduleRepeating(double seconds, std::function<void()> fn) {
   auto timer = std::make_shared<VirtualTimer>(this, seconds, std::move(fn));
   std::lock_guard lock(mutex_);
+  if (ended_) {
+    timer->valid_ = false;
+    return timer;
+  }
   timers_[timer.get()] = timer;
   queue_.emplace(std::pair{virtualNow_ + seconds, sequence_++}, Entry{{}, timer});
   return timer;
+}
+
+void VirtualRunLoop::end() {
+  // What is dropped is destroyed outside the lock: it may post in turn.
+  decltype(queue_) queue;
+  decltype(timers_) timers;
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    queue.swap(queue_);
+    timers.swap(timers_);
+  }
+  for (auto& [raw, timer] : timers) timer->valid_ = false;
 }
 
 bool VirtualRunLoop::runNextDue(double until) {

@@ -21,6 +21,7 @@ class VirtualRunLoop final : public platform::RunLoop, public std::enable_shared
   void postDelayed(double seconds, std::function<void()> fn) override;
   std::shared_ptr<platform::Timer> scheduleRepeating(double seconds, std::function<void()> fn) override;
   bool isLoopThread() const override { return std::this_thread::get_id() == thread_; }
+  void end() override;
 
   // Runs everything that is due now (including work posted meanwhile).
   void runPending();
@@ -45,6 +46,7 @@ class VirtualRunLoop final : public platform::RunLoop, public std::enable_shared
   unsigned long long sequence_ = 0;
   std::multimap<std::pair<double, unsigned long long>, Entry> queue_;
   std::map<VirtualTimer*, std::shared_ptr<VirtualTimer>> timers_;
+  bool ended_ = false;
 };
 
 // Installs a VirtualRunLoop as the main run loop and its clock as the

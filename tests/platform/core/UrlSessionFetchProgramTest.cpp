@@ -1,6 +1,7 @@
 // UrlSession against fetch programs that misbehave (small shell scripts in
 // its place: missing, killed halfway, hanging, saying too much or the wrong
-// thing), and the fetch program itself: how it ends on bad input, that it
+// thing), the cancellation of the tasks in flight at quit, and the fetch
+// program itself: how it ends on bad input, that it
 // dies with the thread that started it, and that it inherits no descriptor
 // beyond the standard three.
 
@@ -21,6 +22,7 @@
 #include "platform/core/FetchWire.h"
 #include "platform/core/UrlSession.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;
@@ -155,6 +157,59 @@ TEST(UrlSessionFetchProgram, AHangingProgramIsKilledAfterTheTimeOut) {
   pid_t pid = std::atoi(readFile(pidFile).c_str());
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(processGone(pid));  // killed and reaped
+}
+
+// At quit every task in flight is cancelled: the fetch programs waiting on a
+// server that holds their requests are ended, and no completion is called,
+// neither then nor later (the server lets the requests go afterwards).
+TEST(UrlSessionFetchProgram, CancellingEndsTheFetchProgramsAndDropsTheCompletions) {
+  auto letGo = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = letGo->get_future().share();
+  testing_support::LoopbackHttpServer server([released](const testing_support::RecordedRequest& r) {
+    testing_support::HttpReply reply;
+    if (r.target == "/held") released.wait();
+    reply.body = "192.0.2.7";
+    return reply;
+  });
+  // Whatever happens below, the held requests go before the server stops.
+  std::shared_ptr<void> holding(nullptr, [letGo](void*) { letGo->set_value(); });
+  // The real fetch program, each one's process number noted first.
+  testing_support::TempFolder folder;
+  const auto pidFile = folder.path() / "pids";
+  auto real = fetchCommand();
+  ASSERT_FALSE(real.empty());
+  FakeFetchProgram fake(shell("echo $$ >> \"$0\"; exec \"$@\"", [&] {
+    std::vector<std::string> arguments{pidFile.string()};
+    arguments.insert(arguments.end(), real.begin(), real.end());
+    return arguments;
+  }()));
+
+  auto called = std::make_shared<std::atomic<int>>(0);
+  std::weak_ptr<std::atomic<int>> completions = called;
+  const int tasks = 3;
+  for (int i = 0; i < tasks; ++i) {
+    auto session = i == 0 ? UrlSession::shared() : UrlSession::makeEphemeral();
+    session->dataTask(requestFor(server.url("/held"), 60), [called](DataTaskResult) { ++*called; });
+  }
+  ASSERT_TRUE(server.waitForRequests(tasks, 30)) << "the requests did not reach the server";
+  std::vector<pid_t> pids;
+  std::istringstream lines(readFile(pidFile));
+  for (pid_t pid; lines >> pid;) pids.push_back(pid);
+  ASSERT_EQ(pids.size(), std::size_t(tasks));
+  for (pid_t pid : pids) EXPECT_FALSE(processGone(pid)) << "fetch program " << pid << " ended early";
+
+  UrlSession::cancelAllTasks();
+  for (pid_t pid : pids) EXPECT_TRUE(processGone(pid)) << "fetch program " << pid << " still runs";
+  EXPECT_EQ(*called, 0);
+  // The tasks' threads have let their completions go.
+  called.reset();
+  EXPECT_TRUE(completions.expired());
+  holding.reset();
+
+  // Later tasks run as usual.
+  auto after = run(*UrlSession::makeEphemeral(), requestFor(server.url("/after")));
+  ASSERT_FALSE(after.error) << after.error->message;
+  EXPECT_EQ(after.data, "192.0.2.7");
 }
 
 TEST(UrlSessionFetchProgram, TheRequestAndTheCookieJarTravelWhole) {
