@@ -31,6 +31,7 @@ VirtualRunLoop::VirtualRunLoop(std::shared_ptr<platform::ManualClock> clock)
 
 void VirtualRunLoop::post(std::function<void()> fn) {
   std::lock_guard lock(mutex_);
+  if (!isLoopThread()) ++postedFromOtherThreads_;
   queue_.emplace(std::pair{virtualNow_, sequence_++}, Entry{std::move(fn), {}});
 }
 
@@ -96,6 +97,11 @@ void VirtualRunLoop::advance(double seconds) {
 size_t VirtualRunLoop::timerCount() const {
   std::lock_guard lock(mutex_);
   return timers_.size();
+}
+
+size_t VirtualRunLoop::postedFromOtherThreads() const {
+  std::lock_guard lock(mutex_);
+  return postedFromOtherThreads_;
 }
 
 VirtualTimeEnvironment::VirtualTimeEnvironment()
