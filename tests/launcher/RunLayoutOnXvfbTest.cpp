@@ -148,7 +148,8 @@ class RunLayoutOnXvfb : public testing::Test {
     EXPECT_EQ(tool.waitFor(20s), std::optional<int>(0)) << "xdotool " << testing::PrintToString(arguments);
   }
   void click(QPoint at) {
-    xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y())});
+    xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
+    std::this_thread::sleep_for(150ms);
     xdotool({"click", "1"});
   }
   void screenshot(const std::string& name) {

@@ -220,7 +220,8 @@ class MainWindowOnXvfb : public testing::Test {
     EXPECT_EQ(tool.wait(), 0) << "xdotool " << testing::PrintToString(arguments);
   }
   void click(QPoint at) {
-    xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y())});
+    xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     xdotool({"click", "1"});
   }
 

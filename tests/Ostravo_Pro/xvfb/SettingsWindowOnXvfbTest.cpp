@@ -151,7 +151,8 @@ class SettingsWindowOnXvfb : public testing::Test {
     return std::nullopt;
   }
   void click(int x, int y) {
-    xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+    std::this_thread::sleep_for(100ms);
     xdotool({"click", "1"});
     std::this_thread::sleep_for(400ms);
   }
