@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -15,6 +14,7 @@
 #include "Vistel/Dialogs/GradientDialog.h"
 #include "Vistel/Look/Constants.h"
 #include "tests/Ostravo_Pro/AppFixture.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/ui/QtTestApp.h"
 
 using namespace Ostravo;
@@ -61,10 +61,10 @@ class WindowsTest : public testing_support::AppFixture {
   }
   // Runs what the tick handed to the main run loop.
   void settle() { time_.advance(0.01); }
-  static void pump(int milliseconds) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  // Handles events until the condition holds (at most 10 s); whether it holds.
+  static bool pumpUntil(const std::function<bool()>& condition) {
+    return testing_support::eventually(condition, std::chrono::seconds(10),
+                                       [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
   }
 
   std::unique_ptr<OverlayWindow> overlay_;
@@ -168,7 +168,9 @@ TEST_F(WindowsTest, TheOverlayFloatsAboveEverythingMovesByItsBackgroundAndObserv
 
   // Closed, it observes no more; reopened, it does again, at its saved place.
   w->move(333, 222);
-  pump(350);
+  EXPECT_TRUE(pumpUntil([] {
+    return platform::UserDefaults::standard()->stringValue("NSWindow Frame OSTOverlayPosition") == "333 222 230 84";
+  })) << "the moved window's place was not saved";
   w->close();
   EXPECT_EQ(counting->removed, 1);
   page->download->setStringValue("closed");

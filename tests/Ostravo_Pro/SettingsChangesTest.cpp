@@ -173,11 +173,18 @@ TEST_F(SettingsChanges, ProcessSamplingFollowsTheSettingFromTheNextTick) {
 }
 
 TEST_F(SettingsChanges, AGoneOverlayOrControllerNoLongerObservesTheSettings) {
+  auto& center = platform::NotificationCenter::defaultCenter();
+  const std::size_t before = center.observerCount();
   launched();
+  const std::size_t withApplication = center.observerCount();
+  EXPECT_GT(withApplication, before);
   overlay();
+  EXPECT_GT(center.observerCount(), withApplication) << "the overlay observes the settings";
   overlay_.reset();
+  EXPECT_EQ(center.observerCount(), withApplication) << "the gone overlay still observes";
   Settings::bitMode.set(true);  // nothing calls into the overlay that is gone
   app_.reset();
+  EXPECT_EQ(center.observerCount(), before) << "the gone application still observes";
   Settings::bitMode.set(false);
   Settings::disableProcesses.set(true);  // nor into the controller that is gone
 }

@@ -15,6 +15,7 @@
 
 #include <QImage>
 
+#include "tests/support/Eventually.h"
 #include "tests/support/Subprocess.h"
 
 namespace control_testing {
@@ -55,14 +56,15 @@ inline bool readFixtureUntil(testing_support::Subprocess& fixture, std::map<std:
   return false;
 }
 
-// Takes pictures until the check holds (at most 10 s); the last one.
+// Takes pictures until the check holds (at most 20 s); the last one.
 inline QImage waitForPicture(const std::function<QImage()>& shot, const std::function<bool(const QImage&)>& check) {
   QImage picture;
-  for (int i = 0; i < 50; ++i) {
-    picture = shot();
-    if (!picture.isNull() && check(picture)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+  testing_support::eventually(
+      [&] {
+        picture = shot();
+        return !picture.isNull() && check(picture);
+      },
+      std::chrono::seconds(20), [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
   return picture;
 }
 

@@ -12,9 +12,12 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/View.h"
 
@@ -30,6 +33,21 @@ inline void sayAt(const std::string& name, const platform::View& view) {
   platform::Rect r = view.screenRect();
   say("at " + name + " " + std::to_string(int(r.minX())) + " " + std::to_string(int(r.minY())) + " " +
       std::to_string(int(r.width())) + " " + std::to_string(int(r.height())));
+}
+
+// Calls fn once every one of the windows is on the screen (mapped, and so
+// drawn, as the X server exposed it).
+inline void whenShown(std::vector<QWidget*> windows, std::function<void()> fn) {
+  auto* timer = new QTimer(QCoreApplication::instance());
+  QObject::connect(timer, &QTimer::timeout, [timer, windows = std::move(windows), fn = std::move(fn)] {
+    for (QWidget* window : windows) {
+      if (!window->windowHandle() || !window->windowHandle()->isExposed()) return;
+    }
+    timer->deleteLater();
+    timer->stop();
+    fn();
+  });
+  timer->start(20);
 }
 
 // Runs the application, handing every command line but "shot" and "quit" to

@@ -1,7 +1,9 @@
 // The real helper program on a private session bus, installed in a
 // temporary XDG tree with its own runtime folder: child processes move known
 // numbers of TCP bytes over loopback, and the helper's answers must show
-// them per process.
+// them per process. The tests that measure run the helper and the movers in
+// a network namespace of their own (as root), so that the helper hears of no
+// other program's connections.
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -21,7 +23,9 @@
 #include "Hostara/Apps/Apps.h"
 #include "platform/qt/DistributedNotificationCenter.h"
 #include "tests/support/DBusTestApplication.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/LoopbackSockets.h"
+#include "tests/support/NetworkNamespace.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Subprocess.h"
 
@@ -37,6 +41,9 @@ namespace {
 OSTRAVO_DBUS_TEST_APPLICATION("test_helper");
 
 constexpr const char* kMoverName = "ostravo-mover";
+// The helper takes a new sample at most every 0.1 s: a request this long
+// after the last one is answered with a fresh one.
+constexpr auto kFreshSample = std::chrono::milliseconds(110);
 // The connection's SYN and FIN each count as one byte.
 constexpr std::uint64_t kHandshake = 2;
 
@@ -76,7 +83,9 @@ class HelperExchange : public testing::Test {
   }
   void TearDown() override {
     center().removeObserver(this, std::nullopt);
-    for (int i = 0; i < 50 && Hostara::Apps::terminate(SentrelAgent::bundleIdentifier); ++i) ::usleep(20000);
+    testing_support::eventually([] { return !Hostara::Apps::terminate(SentrelAgent::bundleIdentifier); },
+                                std::chrono::seconds(10),
+                                [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
   }
 
   static platform::DistributedNotificationCenter& center() {
@@ -111,17 +120,17 @@ class HelperExchange : public testing::Test {
   std::vector<ProcessTrafficInfo> requestUntil(
       const std::function<bool(const std::vector<ProcessTrafficInfo>&)>& done) {
     std::vector<ProcessTrafficInfo> movers;
-    for (int i = 0; i < 100; ++i) {
-      auto list = request();
-      movers.clear();
-      if (list) {
-        for (auto& r : *list) {
-          if (r.name == kMoverName && ours_.count(r.pid)) movers.push_back(r);
-        }
-        if (done(movers)) break;
-      }
-      ::usleep(50000);
-    }
+    testing_support::eventually(
+        [&] {
+          auto list = request();
+          movers.clear();
+          if (!list) return false;
+          for (auto& r : *list) {
+            if (r.name == kMoverName && ours_.count(r.pid)) movers.push_back(r);
+          }
+          return done(movers);
+        },
+        std::chrono::seconds(30), [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
     return movers;
   }
 
@@ -193,6 +202,8 @@ class HelperExchange : public testing::Test {
 }  // namespace
 
 TEST_F(HelperExchange, AnswersWithTheBytesAChildProcessMovedOverLoopback) {
+  testing_support::OwnNetwork network;
+  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot();
   EXPECT_FALSE(SentrelAgent::busOwner());
   auto helperProcess = startHelper();
   EXPECT_TRUE(SentrelAgent::isInstalled());
@@ -220,6 +231,8 @@ TEST_F(HelperExchange, AnswersWithTheBytesAChildProcessMovedOverLoopback) {
 }
 
 TEST_F(HelperExchange, TwoProcessesOfOneNameAndARestartedOneKeepTheirOwnTotals) {
+  testing_support::OwnNetwork network;
+  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot();
   auto helperProcess = startHelper();
   auto first = move(50'000, 1'000);
   auto second = move(120'000, 7'000);
@@ -258,6 +271,8 @@ TEST_F(HelperExchange, TwoProcessesOfOneNameAndARestartedOneKeepTheirOwnTotals) 
 }
 
 TEST_F(HelperExchange, AProcessKilledMidTransferKeepsEverythingItsConnectionSendsAfterItsEnd) {
+  testing_support::OwnNetwork network;
+  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot();
   auto helperProcess = startHelper();
   // The mover sends more than the connection can hold while this end does
   // not read: it blocks with a full send queue, and is killed so.
@@ -281,7 +296,7 @@ TEST_F(HelperExchange, AProcessKilledMidTransferKeepsEverythingItsConnectionSend
     ssize_t n = ::read(connection, buffer.data(), buffer.size());
     if (n <= 0) break;
     truth += static_cast<std::uint64_t>(n);
-    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    std::this_thread::sleep_for(kFreshSample);
     if (auto list = request()) {
       for (const auto& r : *list) {
         if (r.pid == pid) booked = std::max(booked, r.sent);
@@ -301,7 +316,7 @@ TEST_F(HelperExchange, AProcessKilledMidTransferKeepsEverythingItsConnectionSend
       booked = std::max(booked, r.sent);
     }
     if (!listed) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    std::this_thread::sleep_for(kFreshSample);
   }
   ::close(connection);
   RecordProperty("truth", std::to_string(truth));

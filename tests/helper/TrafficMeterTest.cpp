@@ -15,6 +15,7 @@
 #include <string>
 
 #include "helper/Core/TrafficMeter.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/NetworkNamespace.h"
 #include "tests/support/TrafficMoving.h"
 
@@ -61,23 +62,6 @@ std::uint64_t receivedByThisProcess(const std::vector<Auxilo::ProcessTrafficInfo
   return 0;
 }
 
-// A network namespace of the test's own, entered by the test's thread for
-// its whole length, with its loopback interface up: no other program's
-// connection or segment moves its counters.
-struct OwnNetwork {
-  std::unique_ptr<testing_support::NetworkNamespace> space;
-  std::unique_ptr<testing_support::NetworkNamespace::Entry> entry;
-  std::string whyNot;
-  bool enter() {
-    space = testing_support::NetworkNamespace::create(&whyNot);
-    if (!space) return false;
-    if (!space->ip({"link", "set", "lo", "up"}, &whyNot)) return false;
-    entry = std::make_unique<testing_support::NetworkNamespace::Entry>(*space);
-    whyNot = "the namespace could not be entered";
-    return entry->active();
-  }
-};
-
 struct Meter {
   double now = 0;
   Helper::TrafficMeter meter{"/", 60, [this] { return now; }};
@@ -99,11 +83,10 @@ struct Meter {
   // Samples until no segment moves any more (a delayed acknowledgement may
   // still come after bytes were read); how the last sample read.
   std::string settle() {
-    for (int i = 0; i < 100; ++i) {
+    testing_support::eventually([&] {
       EXPECT_EQ(sample(), 0u);
-      if (reading() == "not at all") break;
-      ::usleep(20'000);
-    }
+      return reading() == "not at all";
+    });
     return reading();
   }
 };
@@ -111,8 +94,8 @@ struct Meter {
 }  // namespace
 
 TEST(TrafficMeter, ReadsTheSocketsInFullOnlyWhenSomethingMayBeNewAndCountsEveryByte) {
-  OwnNetwork network;
-  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot;
+  testing_support::OwnNetwork network;
+  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot();
   auto a = std::make_unique<Connection>();
   ASSERT_GE(a->server, 0);
   a->move(10'000, 5'000);
@@ -179,19 +162,18 @@ std::uint16_t localPort(int fd) {
 // local ports (it does so a moment after they are destroyed); the meter's
 // own listener has the announcements then too.
 bool waitForEnds(platform::kernel::TcpCloseListener& ends, std::set<std::uint16_t> ports) {
-  for (int i = 0; i < 1000 && !ports.empty(); ++i) {
+  return testing_support::eventually([&] {
     ends.drain([](std::uint64_t) { return true; },
                [&](const platform::kernel::SocketEntry& e) { ports.erase(e.localPort); });
-    if (!ports.empty()) ::usleep(10'000);
-  }
-  return ports.empty();
+    return ports.empty();
+  });
 }
 
 }  // namespace
 
 TEST(TrafficMeter, BooksWhatAKnownConnectionMovedBetweenItsLastSampleAndItsEnd) {
-  OwnNetwork network;
-  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot;
+  testing_support::OwnNetwork network;
+  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot();
   platform::kernel::TcpCloseListener ends;
   ASSERT_TRUE(ends.isOpen()) << std::strerror(ends.lastError());
   auto a = std::make_unique<Connection>();

@@ -8,10 +8,10 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QElapsedTimer>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "Hostara/Apps/Apps.h"
 #include "Hostara/LoginItems/AutoStartController.h"
@@ -20,11 +20,13 @@
 #include "launcher/Delegate/AppDelegate.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/support/DBusTestApplication.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Subprocess.h"
 
 namespace fs = std::filesystem;
 using Hostara::Apps;
+using testing_support::pumpUntil;
 using testing_support::Subprocess;
 
 namespace {
@@ -59,7 +61,8 @@ class Launcher : public testing::Test {
   }
   void TearDown() override {
     // The launcher starts the application detached: end every one left.
-    for (int i = 0; i < 50 && Apps::terminate(kApp); ++i) ::usleep(20000);
+    testing_support::eventually([] { return !Apps::terminate(kApp); }, std::chrono::seconds(10),
+                                [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
   }
 
   fs::path launcher() const { return bin_ / "OstravoLauncher"; }
@@ -75,21 +78,23 @@ class Launcher : public testing::Test {
     while (std::getline(in, line)) n += line.rfind("started", 0) == 0;
     return n;
   }
-  static bool eventually(const std::function<bool()>& check, int milliseconds = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!check() && t.elapsed() < milliseconds) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      ::usleep(10000);
-    }
-    return check();
-  }
   // Reads the launcher's output until a line holds the fragment.
   static bool saw(Subprocess& p, const std::string& fragment) {
     while (auto line = p.readLine(std::chrono::seconds(10))) {
       if (line->find(fragment) != std::string::npos) return true;
     }
     return false;
+  }
+  // Whether the output of a launcher that has ended says it found the
+  // application running and never says it starts one (it says so before it
+  // starts anything).
+  static bool leftAlone(Subprocess& p) {
+    bool running = false, starting = false;
+    while (auto line = p.readLine(std::chrono::seconds(10))) {
+      running = running || line->find("already runs") != std::string::npos;
+      starting = starting || line->find("starting ") != std::string::npos;
+    }
+    return running && !starting;
   }
 
   testing_support::ScopedXdgFolders xdg_;
@@ -107,7 +112,7 @@ TEST_F(Launcher, StartsTheApplicationBesideItselfAndQuitsWhenTheApplicationSaysK
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   EXPECT_EQ(starts(), 1);
   // The application goes on running.
-  EXPECT_TRUE(eventually([] { return Apps::isRunning(kApp); }));
+  EXPECT_TRUE(pumpUntil([] { return Apps::isRunning(kApp); }));
 }
 
 TEST_F(Launcher, StartsTheApplicationNamedOnItsCommandLine) {
@@ -123,14 +128,13 @@ TEST_F(Launcher, StartsTheApplicationNamedOnItsCommandLine) {
 
 TEST_F(Launcher, QuitsAtOnceWithoutStartingAnythingWhenTheApplicationAlreadyRuns) {
   Subprocess running(application().string(), {});
-  ASSERT_TRUE(eventually([] { return Apps::isRunning(kApp); }));
-  ASSERT_TRUE(eventually([&] { return starts() == 1; }));
+  ASSERT_TRUE(pumpUntil([] { return Apps::isRunning(kApp); }));
+  ASSERT_TRUE(pumpUntil([&] { return starts() == 1; }));
   Subprocess launcherProcess(launcher().string(), {}, {}, true);
   auto status = launcherProcess.waitFor(std::chrono::seconds(10));
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-  EXPECT_TRUE(saw(launcherProcess, "already runs"));
-  ::usleep(300000);
+  EXPECT_TRUE(leftAlone(launcherProcess));
   EXPECT_EQ(starts(), 1);
 }
 
@@ -158,17 +162,16 @@ TEST_F(Launcher, WithoutDesktopEntriesTheLauncherRecognisesTheRunningApplication
   fs::remove(xdg_.applications() / (std::string(kApp) + ".desktop"));
   fs::remove(xdg_.applications() / "com.kelvane.OstravoLauncher.desktop");
   Subprocess running(application().string(), {});
-  ASSERT_TRUE(eventually([&] { return Apps::isRunning(kApp, {application()}); }));
-  ASSERT_TRUE(eventually([&] { return starts() == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return Apps::isRunning(kApp, {application()}); }));
+  ASSERT_TRUE(pumpUntil([&] { return starts() == 1; }));
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"--application", application().string()}}) {
     Subprocess launcherProcess(launcher().string(), arguments, {}, true);
     auto status = launcherProcess.waitFor(std::chrono::seconds(10));
     ASSERT_TRUE(status) << "the launcher did not see the running application";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    EXPECT_TRUE(saw(launcherProcess, "already runs"));
+    EXPECT_TRUE(leftAlone(launcherProcess));
   }
-  ::usleep(300000);
   EXPECT_EQ(starts(), 1);
   running.signal(SIGTERM);
 }
@@ -189,7 +192,7 @@ TEST_F(Launcher, AWaitingLauncherOwnsItsNameOnTheBusAndTheApplicationFindsItTher
   auto status = launcherProcess.waitFor(std::chrono::seconds(10));
   ASSERT_TRUE(status) << "the launcher did not hear killme";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-  EXPECT_TRUE(eventually([] { return !Apps::isRunning("com.kelvane.OstravoLauncher"); }));
+  EXPECT_TRUE(pumpUntil([] { return !Apps::isRunning("com.kelvane.OstravoLauncher"); }));
 }
 
 // The real Ostravo (without a display of its own: the offscreen platform),
@@ -219,10 +222,10 @@ TEST_F(LauncherWithOstravo, StartsOstravoWhichTellsTheLauncherToQuitAtItsLaunch)
   auto status = launcherProcess.waitFor(std::chrono::seconds(60));
   ASSERT_TRUE(status) << "the launcher still waits: Ostravo did not say killme";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-  ASSERT_TRUE(eventually([] { return Apps::isRunning(kApp); }));
+  ASSERT_TRUE(pumpUntil([] { return Apps::isRunning(kApp); }));
   // Ostravo ends on SIGTERM as on the menu's quit.
   EXPECT_TRUE(Apps::terminate(kApp));
-  EXPECT_TRUE(eventually([] { return !Apps::isRunning(kApp); }, 20000));
+  EXPECT_TRUE(pumpUntil([] { return !Apps::isRunning(kApp); }, 20000));
 }
 
 TEST(LauncherApplicationPath, TheApplicationIsBesideTheLauncherUnlessTheCommandLineNamesOne) {

@@ -37,6 +37,7 @@
 #include "platform/qt/DesktopEntry.h"
 #include "platform/qt/RunningApplications.h"
 #include "tests/support/DescribedWindows.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/InstalledIcons.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
@@ -62,14 +63,7 @@ bool isWindowTitled(const Described& d, const std::string& title) {
   return d.depth == 0 && d.kind == "platform::Window" && d.fact("title") == title;
 }
 
-bool eventually(const std::function<bool()>& check, std::chrono::seconds limit = 30s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!check()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
+bool eventually(const std::function<bool()>& check) { return testing_support::eventually(check, 30s); }
 
 // The processes of this user that run the program.
 std::size_t running(const fs::path& program) {
@@ -198,10 +192,14 @@ class RunLayoutOnXvfb : public testing::Test {
     auto status = launcher.waitFor(20s);
     ASSERT_TRUE(status) << "the launcher did not leave although Ostravo runs";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-    bool said = false;
-    while (auto line = launcher.readLine(2s)) said = said || line->find("already runs") != std::string::npos;
+    // It says so before it starts anything: its whole output shows it started nothing.
+    bool said = false, starting = false;
+    while (auto line = launcher.readLine(2s)) {
+      said = said || line->find("already runs") != std::string::npos;
+      starting = starting || line->find("starting ") != std::string::npos;
+    }
     EXPECT_TRUE(said);
-    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(starting) << "a second Ostravo was started";
     EXPECT_EQ(running(bin / "Ostravo"), 1u) << "a second Ostravo was started";
   }
 

@@ -6,10 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "tests/support/Eventually.h"
 
 namespace testing_support {
 
@@ -34,12 +36,13 @@ class DBusTestApplication : public ::testing::Environment {
   std::unique_ptr<QCoreApplication> app_;
 };
 
-// Runs the event loop until the condition holds or the time is up.
+// Runs the event loop until the condition holds or the time is up: between
+// two checks it sleeps until an event comes (at most 10 ms).
 inline bool pumpUntil(const std::function<bool()>& done, int milliseconds = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
+  QTimer tick;
+  tick.start(10);
+  return eventually(done, std::chrono::milliseconds(milliseconds),
+                    [] { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); });
 }
 
 // Gives notifications that are on their way time to arrive.

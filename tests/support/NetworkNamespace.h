@@ -60,4 +60,26 @@ class NetworkNamespace {
   int fd_;
 };
 
+// A namespace of the test's own, entered by the calling thread until this
+// goes. Every socket the thread opens belongs to it, netlink sockets too,
+// which hear only their own namespace: no other program's connection,
+// segment or socket's end reaches the test. Programs the thread starts run
+// in it as well. Needs root (enter() says why not).
+class OwnNetwork {
+ public:
+  bool enter() {
+    space_ = NetworkNamespace::create(&whyNot_);
+    if (!space_) return false;
+    entry_ = std::make_unique<NetworkNamespace::Entry>(*space_);
+    if (!entry_->active()) whyNot_ = "the namespace could not be entered";
+    return entry_->active();
+  }
+  const std::string& whyNot() const { return whyNot_; }
+
+ private:
+  std::unique_ptr<NetworkNamespace> space_;
+  std::unique_ptr<NetworkNamespace::Entry> entry_;
+  std::string whyNot_;
+};
+
 }  // namespace testing_support

@@ -36,6 +36,7 @@ void VirtualRunLoop::post(std::function<void()> fn) {
     fn = nullptr;
     return;
   }
+  if (!isLoopThread()) ++postedFromOtherThreads_;
   queue_.emplace(std::pair{virtualNow_, sequence_++}, Entry{std::move(fn), {}});
 }
 
@@ -123,6 +124,11 @@ void VirtualRunLoop::advance(double seconds) {
 size_t VirtualRunLoop::timerCount() const {
   std::lock_guard lock(mutex_);
   return timers_.size();
+}
+
+size_t VirtualRunLoop::postedFromOtherThreads() const {
+  std::lock_guard lock(mutex_);
+  return postedFromOtherThreads_;
 }
 
 VirtualTimeEnvironment::VirtualTimeEnvironment()

@@ -29,6 +29,9 @@ class VirtualRunLoop final : public platform::RunLoop, public std::enable_shared
   void advance(double seconds);
   // Number of valid repeating timers.
   size_t timerCount() const;
+  // How many call-backs other threads have posted so far (the answers of
+  // workers): a test waits for the answers it expects by this count.
+  size_t postedFromOtherThreads() const;
   platform::ManualClock& clock() { return *clock_; }
 
  private:
@@ -44,6 +47,7 @@ class VirtualRunLoop final : public platform::RunLoop, public std::enable_shared
   mutable std::mutex mutex_;
   double virtualNow_ = 0;  // seconds since the loop was made
   unsigned long long sequence_ = 0;
+  size_t postedFromOtherThreads_ = 0;
   std::multimap<std::pair<double, unsigned long long>, Entry> queue_;
   std::map<VirtualTimer*, std::shared_ptr<VirtualTimer>> timers_;
   bool ended_ = false;

@@ -5,6 +5,7 @@
 // bridge. Child processes move known numbers of TCP bytes over loopback
 // when told to, after the bridge has seen them (their first answer is their
 // baseline), and the bridge's item and the processes page must show them.
+// Each test runs in a network namespace of its own (as root).
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <QTableView>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Auxilo/Agent/SentrelAgent.h"
 #include "Auxilo/Shared/HelperNotifications.h"
@@ -36,6 +38,8 @@
 #include "platform/qt/QtRunLoop.h"
 #include "tests/Ostravo_Pro/AppFixture.h"
 #include "tests/support/DBusTestApplication.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/NetworkNamespace.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/ui/QtTestApp.h"
@@ -89,6 +93,9 @@ struct Mover {
 class HelperInTheApp : public testing::Test {
  protected:
   void SetUp() override {
+    // The helper reads every socket of its network namespace and hears of
+    // every socket's end there: its own namespace holds only the movers'.
+    if (!network_.enter()) GTEST_SKIP() << "no network namespace for this test: " << network_.whyNot();
     bin_ = xdg_.root() / "bin";
     fs::create_directories(bin_);
     fs::path runtime = xdg_.root() / "runtime";
@@ -117,8 +124,10 @@ class HelperInTheApp : public testing::Test {
     page_.reset();
     if (app_) app_->applicationWillTerminate();
     app_.reset();
-    for (int i = 0; i < 50 && Hostara::Apps::terminate(SentrelAgent::bundleIdentifier); ++i) ::usleep(20000);
-    ::close(listener_);
+    testing_support::eventually([] { return !Hostara::Apps::terminate(SentrelAgent::bundleIdentifier); },
+                                std::chrono::seconds(10),
+                                [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    if (listener_ >= 0) ::close(listener_);
     Ostravo::Settings::resetCache();
   }
 
@@ -218,6 +227,7 @@ class HelperInTheApp : public testing::Test {
     mover.process->wait();
   }
 
+  testing_support::OwnNetwork network_;
   testing_support::ScopedXdgFolders xdg_;
   testing_support::ScopedEnvironment env_;
   fs::path bin_;

@@ -27,6 +27,7 @@
 #include "Ostravo_Pro/Core/Settings.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/Ostravo_Pro/ChildProcess.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/NetworkNamespace.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualDisplay.h"
@@ -200,19 +201,16 @@ class SettingsWindowOnXvfb : public testing::Test {
   }
   int rowWidth() {
     // The picture is rewritten twice a second: read a whole one.
-    for (int i = 0; i < 10; ++i) {
+    int width = 0;
+    testing_support::eventually([&] {
       QImage picture(QString::fromStdString(row_));
-      if (!picture.isNull()) return picture.width();
-      std::this_thread::sleep_for(100ms);
-    }
-    return 0;
+      width = picture.width();
+      return !picture.isNull();
+    });
+    return width;
   }
   bool waitForLayout(const std::function<bool(const std::string&)>& test) {
-    for (int i = 0; i < 40; ++i) {
-      if (test(storedLayout())) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
+    return testing_support::eventually([&] { return test(storedLayout()); });
   }
 
   testing_support::TempFolder folder_;
@@ -247,7 +245,7 @@ TEST_F(SettingsWindowOnXvfb, TheSettingsChangeTheRunningProgramAsTheUserWorksThe
       << "the row kept its unit after bit mode was switched on";
   // The interval's third segment: 0.5 s.
   click(sx + 500, sy + kPageTop + 158);
-  for (int i = 0; i < 20 && storedInterval() != 0.5; ++i) std::this_thread::sleep_for(100ms);
+  testing_support::eventually([&] { return storedInterval() == 0.5; });
   EXPECT_EQ(storedInterval(), 0.5);
   grab("settings-general.png", *settings);
 
@@ -260,8 +258,8 @@ TEST_F(SettingsWindowOnXvfb, TheSettingsChangeTheRunningProgramAsTheUserWorksThe
   drag(sx + kPaletteLeft + 80, sy + kPaletteTop + 5 * 48 + 24, sx + kPreviewLeft + 74 + 8 + 74 + 40,
        sy + kPreviewTop + 11);
   EXPECT_TRUE(waitForLayout([](const std::string& s) { return s == "1,N_S_UL,N_S_DL;0,N_S_DL;4"; })) << storedLayout();
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_GT(rowWidth(), before) << "the row's picture did not widen";
+  EXPECT_TRUE(testing_support::eventually([&] { return rowWidth() > before; }, 20s))
+      << "the row's picture did not widen";
 
   // The first widget over its neighbour: they swap.
   drag(sx + kPreviewLeft + 30, sy + kPreviewTop + 11, sx + kPreviewLeft + 74 + 8 + 50, sy + kPreviewTop + 11);
@@ -292,8 +290,13 @@ TEST_F(SettingsWindowOnXvfb, TheSettingsChangeTheRunningProgramAsTheUserWorksThe
   xdotool({"key", "Escape"});
   EXPECT_TRUE(waitForLayout([](const std::string& s) { return s == "0,N_TD_DL;1,N_S_UL,N_S_DL"; })) << storedLayout();
   // The row shows today's download instead of the rate.
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_NE(QImage(QString::fromStdString(row_)), rowBefore) << "the row's picture did not change";
+  EXPECT_TRUE(testing_support::eventually(
+      [&] {
+        QImage now(QString::fromStdString(row_));
+        return !now.isNull() && now != rowBefore;
+      },
+      20s))
+      << "the row's picture did not change";
 }
 
 }  // namespace

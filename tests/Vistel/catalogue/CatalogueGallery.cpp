@@ -22,7 +22,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <cstdio>
 #include <string>
 
@@ -123,7 +122,8 @@ struct Fixture {
     catalogueWindow.makeKeyAndOrderFront();
     controlsWindow.makeKeyAndOrderFront();
     tour->viewWillAppear();
-    QTimer::singleShot(600, [this] {
+    // Placed once the X server has mapped both windows.
+    control_testing::whenShown({&catalogueWindow, &controlsWindow}, [this] {
       sayAt("tour-previous", *tour->previous());
       sayAt("tour-next", *tour->next());
       sayAt("tour-dots", *tour->dotsView());

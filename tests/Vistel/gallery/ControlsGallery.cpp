@@ -207,7 +207,7 @@ struct Gallery {
   void show() {
     window.makeKeyAndOrderFront();
     // Placed once the X server has mapped the window.
-    QTimer::singleShot(600, [this] {
+    control_testing::whenShown({&window}, [this] {
       for (auto& [name, view] : controls) sayAt(name, *view);
       say("ready");
     });

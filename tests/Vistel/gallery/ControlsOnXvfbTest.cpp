@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "tests/Vistel/FixtureLines.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualDisplay.h"
@@ -125,18 +126,15 @@ class ControlsOnXvfb : public testing::Test {
     ask("shot " + file, "shot ");
     return QImage(QString::fromStdString(file));
   }
-  // Takes pictures until the check holds (at most 10 s); the last one.
+  // Takes pictures until the check holds (at most 20 s); the last one.
   QImage waitForPicture(const std::string& name, const std::function<bool(const QImage&)>& check) {
     return control_testing::waitForPicture([&] { return shot(name); }, check);
   }
   // Asks until the answer is the expected one (at most 10 s); the last answer.
   std::string waitForAnswer(const std::string& command, const std::string& prefix, const std::string& expected) {
     std::string answer;
-    for (int i = 0; i < 50; ++i) {
-      answer = ask(command, prefix);
-      if (answer == expected) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    testing_support::eventually([&] { return (answer = ask(command, prefix)) == expected; }, std::chrono::seconds(10),
+                                [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
     return answer;
   }
   struct HoverCase {
@@ -261,11 +259,10 @@ TEST_F(ControlsOnXvfb, AClickOnTheAboutPagesLinkReachesTheUrlOpener) {
   shot("about");
   xdotool({"click", "1"});
   std::string opened;
-  for (int i = 0; i < 50 && opened.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  testing_support::eventually([&] {
     std::ifstream file(opened_);
-    std::getline(file, opened);
-  }
+    return std::getline(file, opened) && !opened.empty();
+  });
   EXPECT_EQ(opened, "https://ostravo.example/");
 }
 
@@ -283,14 +280,14 @@ int differing(const QImage& a, const QImage& b, const QRect& area) {
 }
 
 TEST_F(ControlsOnXvfb, TheSpinnerAndStripesMoveOnScreenAndTheSpinnerStandsStillOnceStopped) {
-  ASSERT_TRUE(at_.count("spinner") && at_.count("gauge-view") && at_.count("progress"));
-  const QRect spinner = at_["spinner"];
+  ASSERT_TRUE(at_.count("spinner") && at_.count("gauge-view") && at_.count("progress") && at_.count("stripes"));
+  const QRect spinner = at_["spinner"], stripes = at_["stripes"];
   QImage first = shot("spinner-a");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  QImage second = shot("spinner-b");
-  EXPECT_GT(differing(first, second, spinner), 20) << "the arc did not move in 0.3 s";
-  ASSERT_TRUE(at_.count("stripes"));
-  EXPECT_GT(differing(first, second, at_["stripes"]), 20) << "the stripes did not move in 0.3 s";
+  QImage second = waitForPicture("spinner-b", [&](const QImage& p) {
+    return differing(first, p, spinner) > 20 && differing(first, p, stripes) > 20;
+  });
+  EXPECT_GT(differing(first, second, spinner), 20) << "the arc did not move";
+  EXPECT_GT(differing(first, second, stripes), 20) << "the stripes did not move";
   int lit = 0;
   for (int y = spinner.top(); y <= spinner.bottom(); ++y)
     for (int x = spinner.left(); x <= spinner.right(); ++x) lit += near(first.pixelColor(x, y), kAccent, 30);
@@ -301,9 +298,13 @@ TEST_F(ControlsOnXvfb, TheSpinnerAndStripesMoveOnScreenAndTheSpinnerStandsStillO
       << describe(first.pixelColor(at_["progress"].left() + 20, at_["progress"].center().y()));
 
   ask("stop-spinner", "state spinner-active");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  QImage stopped = shot("spinner-stopped");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto hidden = [&](const QImage& p) {
+    for (int y = spinner.top(); y <= spinner.bottom(); ++y)
+      for (int x = spinner.left(); x <= spinner.right(); ++x)
+        if (!near(p.pixelColor(x, y), kWindow)) return false;
+    return true;
+  };
+  QImage stopped = waitForPicture("spinner-stopped", hidden);
   QImage still = shot("spinner-still");
   EXPECT_EQ(differing(stopped, still, spinner), 0);
   for (int y = spinner.top(); y <= spinner.bottom(); ++y)
@@ -334,9 +335,10 @@ std::pair<int, int> confettiIn(const QImage& picture, const QRect& area) {
 TEST_F(ControlsOnXvfb, ConfettiRainsInItsColoursOverAButtonThatStillTakesClicks) {
   ASSERT_TRUE(at_.count("confetti") && at_.count("beneath"));
   const QRect area = at_["confetti"];
-  // Two seconds after the start (the places come 0.6 s after the window).
-  std::this_thread::sleep_for(std::chrono::milliseconds(1400));
-  QImage rain = waitForPicture("confetti", [&](const QImage& p) { return confettiIn(p, area).first >= 4; });
+  QImage rain = waitForPicture("confetti", [&](const QImage& p) {
+    const auto [colours, pixels] = confettiIn(p, area);
+    return colours >= 4 && pixels > 100;
+  });
   const auto [colours, pixels] = confettiIn(rain, area);
   EXPECT_GE(colours, 4) << "confetti colours on screen";
   EXPECT_GT(pixels, 100);
@@ -349,7 +351,6 @@ TEST_F(ControlsOnXvfb, ConfettiRainsInItsColoursOverAButtonThatStillTakesClicks)
 
   // Stopped: no new pieces; those in flight fall out of the view.
   ask("stop-confetti", "state confetti-active");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   QImage after = waitForPicture("confetti-stopped", [&](const QImage& p) { return confettiIn(p, area).second == 0; });
   EXPECT_EQ(confettiIn(after, area).second, 0) << "pieces still on screen after the stop";
 }

@@ -20,6 +20,7 @@
 #include "platform/ui/ImageRendering.h"
 #include "tests/Vistel/ControlTestSupport.h"
 #include "tests/Vistel/SolidPng.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 namespace {
@@ -119,13 +120,17 @@ class OtherAppsWindowTest : public testing::Test {
   }
   // Runs the main loop's posted work until the condition holds (at most 20 s).
   bool pumpUntil(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      time_.loop().runPending();
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return testing_support::eventually(
+        [&] {
+          time_.loop().runPending();
+          return condition();
+        },
+        std::chrono::seconds(20));
+  }
+  // Runs the main loop's posted work until the answers to as many requests
+  // as the test made since it began have come to the main loop.
+  bool pumpUntilAnswered(std::size_t requests) {
+    return pumpUntil([&] { return time_.loop().postedFromOtherThreads() >= requests; });
   }
   void refreshAndWait(OtherAppsViewController& controller) {
     bool done = false;
@@ -257,9 +262,9 @@ TEST_F(OtherAppsWindowTest, AReusedTileClearsItsIconAndDropsTheIconOfItsEarlierE
   server_.catalogue({app("b", "B", server_.url("/blue.png"))});
   refreshAndWait(*controller);
   ASSERT_TRUE(pumpUntil([&] { return iconColour(cell).has_value(); }));
+  // Three catalogues and three icons: the slow red one is the last answer.
   ASSERT_TRUE(server_.raw().waitForRequests(6));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-  time_.loop().runPending();
+  ASSERT_TRUE(pumpUntilAnswered(6));
   EXPECT_EQ(iconColour(cell)->blue(), 255) << "the slow red icon was meant for the earlier entry";
   EXPECT_EQ(iconColour(cell)->red(), 0);
 }
@@ -271,10 +276,11 @@ TEST_F(OtherAppsWindowTest, AnswersAfterTheWindowIsGoneDoNothing) {
   HttpReply slowIcon{200, {}, solidPng(Qt::red)};
   slowIcon.delaySeconds = 0.5;
   server_.set("/slow.png", slowIcon);
+  bool calledBack = false;
   {
     auto controller = Marketing::makeOtherAppsViewController();
     controller->view();
-    controller->refresh();
+    controller->refresh([&] { calledBack = true; });
     ASSERT_TRUE(server_.raw().waitForRequests(1));
   }
   {
@@ -284,10 +290,13 @@ TEST_F(OtherAppsWindowTest, AnswersAfterTheWindowIsGoneDoNothing) {
     refreshAndWait(*controller);
     ASSERT_TRUE(server_.raw().waitForRequests(3));
   }
-  // Both late answers land on the main loop after their window went.
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // Both late answers (the first catalogue and the icon) land on the main
+  // loop after their window went, and are dropped there: the refresh of the
+  // gone window does not call back, and nothing touches its freed tile (the
+  // address sanitizer build would stop here).
+  ASSERT_TRUE(pumpUntilAnswered(3));
   time_.loop().runPending();
-  SUCCEED();
+  EXPECT_FALSE(calledBack);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The readers the helper program measures with: TCP byte counters from the
-// socket diagnostics, and the socket inodes a process holds.
+// socket diagnostics, and the socket inodes a process holds. The tests on the
+// live kernel run in a network namespace of their own (as root), so the
+// tables and the announcements of sockets' ends hold only their sockets.
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -14,7 +16,9 @@
 
 #include "platform/kernel/proc/ProcessSockets.h"
 #include "platform/kernel/sock/SocketTable.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/LoopbackSockets.h"
+#include "tests/support/NetworkNamespace.h"
 #include "tests/support/TempFolder.h"
 
 using namespace platform::kernel;
@@ -92,17 +96,19 @@ struct Pair {
 // Waits until the client's counters show at least the bytes (acknowledgements
 // arrive a moment after the data).
 std::optional<SocketEntry> waitForBytes(std::uint16_t port, SocketFamily family, std::uint64_t sent) {
-  for (int i = 0; i < 200; ++i) {
-    auto e = tcpSocket(port, family);
-    if (e && e->bytesSent && *e->bytesSent >= sent) return e;
-    ::usleep(5000);
-  }
-  return tcpSocket(port, family);
+  std::optional<SocketEntry> e;
+  testing_support::eventually([&] {
+    e = tcpSocket(port, family);
+    return e && e->bytesSent && *e->bytesSent >= sent;
+  });
+  return e;
 }
 
 }  // namespace
 
 TEST(SocketTraffic, TcpCountersShowThePayloadEachWayWithinTheHandshake) {
+  testing_support::OwnNetwork network;
+  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot();
   for (bool ipv6 : {false, true}) {
     if (ipv6 && !testing_support::LoopbackSockets::ipv6LoopbackAvailable()) continue;
     SCOPED_TRACE(ipv6 ? "IPv6" : "IPv4");
@@ -134,6 +140,8 @@ TEST(SocketTraffic, TcpCountersShowThePayloadEachWayWithinTheHandshake) {
 }
 
 TEST(SocketTraffic, ByteCountersComeOnlyFromTheLiveKernel) {
+  testing_support::OwnNetwork network;
+  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot();
   testing_support::TempFolder root;
   EXPECT_FALSE(SocketTableReader(root.path().string()).readTcpBytes().has_value());
   // The plain reading carries no counters.
@@ -144,6 +152,8 @@ TEST(SocketTraffic, ByteCountersComeOnlyFromTheLiveKernel) {
 }
 
 TEST(ProcessSockets, ThisProcessHoldsTheInodesTheSocketTableShows) {
+  testing_support::OwnNetwork network;
+  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot();
   Pair pair(false);
   auto client = tcpSocket(pair.clientPort);
   auto server = tcpSocket(pair.serverPort);
@@ -202,6 +212,8 @@ void abortPair(Pair& pair) {
 }  // namespace
 
 TEST(SocketTraffic, LookupsGiveEachKnownSocketAsItIsNowAndNothingForOneThatIsGone) {
+  testing_support::OwnNetwork network;
+  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot();
   // More sockets than go to the kernel in one batch, of both families.
   const bool ipv6 = testing_support::LoopbackSockets::ipv6LoopbackAvailable();
   std::vector<std::unique_ptr<Pair>> pairs;
@@ -227,15 +239,15 @@ TEST(SocketTraffic, LookupsGiveEachKnownSocketAsItIsNowAndNothingForOneThatIsGon
   const std::size_t sender = static_cast<std::size_t>(
       std::find_if(known.begin(), known.end(), [&](const auto& e) { return e.localPort == pairs[1]->clientPort; }) -
       known.begin());
+  ASSERT_LT(sender, known.size());
   std::optional<std::vector<std::optional<SocketEntry>>> found;
-  for (int i = 0; i < 200; ++i) {  // until the acknowledgement has come
+  testing_support::eventually([&] {  // until the acknowledgement has come
     found = reader.lookUpTcpBytes(known);
-    ASSERT_TRUE(found.has_value());
-    ASSERT_LT(sender, found->size());
+    if (!found || found->size() != known.size()) return true;
     const auto& now = (*found)[sender];
-    if (now && now->bytesSent && *now->bytesSent >= moved) break;
-    ::usleep(5000);
-  }
+    return now && now->bytesSent && *now->bytesSent >= moved;
+  });
+  ASSERT_TRUE(found.has_value());
   ASSERT_EQ(found->size(), known.size());
   for (std::size_t i = 0; i < known.size(); ++i) {
     const SocketEntry& was = known[i];
@@ -276,6 +288,8 @@ TEST(SocketTraffic, LookupsGiveEachKnownSocketAsItIsNowAndNothingForOneThatIsGon
 }
 
 TEST(SocketTraffic, TcpCountersMoveWithANewConnectionAndItsSegments) {
+  testing_support::OwnNetwork network;
+  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot();
   SocketTableReader reader;
   auto before = reader.tcpCounters();
   ASSERT_TRUE(before.has_value());
@@ -324,7 +338,7 @@ struct Announced {
 Announced drainUntil(TcpCloseListener& listener, const std::set<std::uint64_t>& wanted) {
   Announced out;
   std::set<std::uint64_t> seen;
-  for (int i = 0; i < 1000; ++i) {
+  testing_support::eventually([&] {
     auto drained = listener.drain([&](std::uint64_t cookie) { return wanted.count(cookie) != 0; },
                                   [&](const SocketEntry& e) {
                                     out.sockets.push_back(e);
@@ -333,9 +347,8 @@ Announced drainUntil(TcpCloseListener& listener, const std::set<std::uint64_t>& 
     EXPECT_FALSE(drained.failed) << listener.lastError();
     out.lost |= drained.lost;
     out.read += drained.announced;
-    if (seen == wanted) break;
-    ::usleep(10'000);
-  }
+    return seen == wanted;
+  });
   return out;
 }
 
@@ -350,6 +363,8 @@ std::pair<SocketEntry, SocketEntry> endsOf(const Pair& pair, SocketFamily family
 }  // namespace
 
 TEST(TcpCloseListener, GivesTheFinalCountersOfTheDestroyedSocketsItIsAskedFor) {
+  testing_support::OwnNetwork network;
+  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot();
   TcpCloseListener listener;
   ASSERT_TRUE(listener.isOpen()) << std::strerror(listener.lastError());
   const bool ipv6 = testing_support::LoopbackSockets::ipv6LoopbackAvailable();
@@ -419,6 +434,8 @@ TEST(TcpCloseListener, GivesTheFinalCountersOfTheDestroyedSocketsItIsAskedFor) {
 }
 
 TEST(TcpCloseListener, SaysWhenAnnouncementsWereLostAndCarriesOn) {
+  testing_support::OwnNetwork network;
+  if (!network.enter()) GTEST_SKIP() << "no network namespace for this test: " << network.whyNot();
   // A listener with a buffer for a few dozen announcements, and one with a
   // large one that tells when the kernel has announced every end.
   TcpCloseListener small("/", 16 * 1024);

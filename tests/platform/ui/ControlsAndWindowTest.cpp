@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Window.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ui/FakeTextMeasurer.h"
@@ -32,10 +32,10 @@ void send(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButtons bu
   QCoreApplication::sendEvent(target, &event);
 }
 
-void pump(int milliseconds) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+// Handles events until the condition holds (at most 10 s); whether it holds.
+bool pumpUntil(const std::function<bool()>& condition) {
+  return testing_support::eventually(condition, std::chrono::seconds(10),
+                                     [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
 }
 
 int colouredPixels(const QImage& image, QRgb near) {
@@ -217,8 +217,10 @@ TEST_F(ControlsAndWindowTest, TheFrameIsSavedUnderItsAutosaveNameAndRestoredOnAS
     EXPECT_EQ(window.pos(), QPoint(10, 10));  // nothing saved yet
     window.makeKeyAndOrderFront();
     window.move(120, 130);
-    pump(400);
-    EXPECT_EQ(defaults->stringValue("NSWindow Frame OSTOverlayPosition"), "120 130 200 100");
+    // Saved a moment after the move.
+    EXPECT_TRUE(pumpUntil([&] {
+      return defaults->stringValue("NSWindow Frame OSTOverlayPosition") == "120 130 200 100";
+    })) << defaults->stringValue("NSWindow Frame OSTOverlayPosition").value_or("nothing");
     window.move(140, 150);
   }  // closing writes what is pending
   EXPECT_EQ(defaults->stringValue("NSWindow Frame OSTOverlayPosition"), "140 150 200 100");

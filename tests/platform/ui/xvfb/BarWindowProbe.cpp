@@ -20,6 +20,7 @@
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/StatusBar.h"
+#include "tests/support/ui/SettledScreen.h"
 
 namespace {
 
@@ -122,9 +123,13 @@ int main(int argc, char** argv) {
   while (t.elapsed() < 15000 && !(other.isVisible() && other.frameGeometry() != other.geometry() &&
                                   other.frameGeometry().top() >= workAreaTop()))
     pump(100);
-  pump(1000);
-
-  QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+  // Both painted: the screenshot is taken once the maximised window shows its
+  // green and the screen has stopped changing.
+  QImage shot = testing_support::settledScreen([](const QImage& screen) { return screen.rect(); },
+                                               [&](const QImage& screen) {
+                                                 const QColor c = screen.pixelColor(other.geometry().center());
+                                                 return c.green() > 140 && c.red() < 60 && c.blue() < 60;
+                                               });
   if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 4;

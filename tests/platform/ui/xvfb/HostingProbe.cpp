@@ -1,13 +1,13 @@
 // A window with one Qt check box hosted in a view, on a real X server, for
-// HostingOnXvfbTest: it tells where the box is ("ready X Y", screen pixels),
-// writes hosting-before.png, waits for the box to be switched, tells
-// "toggled on" or "toggled off", writes hosting-after.png and ends.
+// HostingOnXvfbTest: once the window shows the box it writes
+// hosting-before.png and tells where the box is ("ready X Y", screen pixels),
+// waits for the box to be switched, tells "toggled on" or "toggled off",
+// writes hosting-after.png once the box is drawn anew, and ends.
 //
 //   hosting_probe OUTPUT_FOLDER [dark]
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -16,12 +16,11 @@
 #include "platform/ui/Appearance.h"
 #include "platform/ui/HostingView.h"
 #include "platform/ui/Window.h"
+#include "tests/support/ui/SettledScreen.h"
 
 namespace {
 
-void grab(const std::string& file) {
-  QApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(file), "PNG");
-}
+void save(const QImage& screen, const std::string& file) { screen.save(QString::fromStdString(file), "PNG"); }
 
 }  // namespace
 
@@ -42,16 +41,30 @@ int main(int argc, char** argv) {
   window.move(100, 100);
   window.makeKeyAndOrderFront();
 
+  // The box's place on the screen, and how it looked before the click.
+  auto boxArea = [&](const QImage&) { return QRect(box->mapToGlobal(QPoint(0, 0)), box->size()); };
+  QImage boxBefore;
   QObject::connect(box, &QCheckBox::toggled, [&](bool on) {
     std::printf("toggled %s\n", on ? "on" : "off");
     std::fflush(stdout);
-    QTimer::singleShot(300, [&] {
-      grab(folder + (dark ? "/hosting-dark-after.png" : "/hosting-after.png"));
+    QTimer::singleShot(0, [&] {
+      // Once the box is drawn anew and has stopped changing.
+      save(testing_support::settledScreen(boxArea, [&](const QImage& area) { return area != boxBefore; }),
+           folder + (dark ? "/hosting-dark-after.png" : "/hosting-after.png"));
       QApplication::quit();
     });
   });
-  QTimer::singleShot(700, [&] {
-    grab(folder + (dark ? "/hosting-dark-before.png" : "/hosting-before.png"));
+  QTimer::singleShot(0, [&] {
+    // Once the window shows the box (more than one colour there) and has
+    // stopped changing.
+    QImage screen = testing_support::settledScreen(boxArea, [](const QImage& area) {
+      for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+          if (area.pixel(x, y) != area.pixel(0, 0)) return true;
+      return false;
+    });
+    boxBefore = screen.copy(boxArea(screen));
+    save(screen, folder + (dark ? "/hosting-dark-before.png" : "/hosting-before.png"));
     QPoint square = box->mapToGlobal(QPoint(8, box->height() / 2));
     std::printf("ready %d %d\n", square.x(), square.y());
     std::fflush(stdout);

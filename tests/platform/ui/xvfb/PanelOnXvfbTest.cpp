@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
@@ -153,7 +152,9 @@ TEST_F(PanelOnXvfb, APanelStartedAfterTheProgramTakesTheItemOver) {
   std::string shot = std::string(ARTIFACT_DIR) + "/status-item-xfce-panel-late.png";
   // The program first: without a tray it shows the bar window.
   Subprocess probe(PANEL_PROBE, {shot, "late"}, environment());
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  auto before = probe.readLine(std::chrono::seconds(30));
+  ASSERT_TRUE(before) << "the probe did not show its item";
+  EXPECT_EQ(*before, "before-panel mode=window");
   Subprocess panel("xfce4-panel", {"--disable-wm-check"}, environment(), true);
   auto line = probe.readLine(std::chrono::seconds(90));
   ASSERT_TRUE(line) << "the probe printed nothing";

@@ -4,8 +4,9 @@
 // "mode=<notifier|tray|window|offscreen> registered=<0|1> rect=<x>,<y>,<w>,<h>"
 // (the rectangle where the panel shows the item, when the panel tells:
 // XEmbed trays do, status notifier hosts do not).
-// With "late" the item is made at once (before any panel runs) and the
-// probe waits for a panel that starts afterwards to take it.
+// With "late" the item is made at once (before any panel runs): once it
+// shows in the bar window the probe prints "before-panel mode=window" and
+// waits for a panel that starts afterwards to take it.
 //   panel_probe SCREENSHOT.png notifier|tray|late
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/StatusNotifierItem.h"
+#include "tests/support/ui/SettledScreen.h"
 
 namespace {
 
@@ -68,14 +70,33 @@ int main(int argc, char** argv) {
   item->button()->addSubview(new Rates(platform::Rect::make(0, 0, 74, 22)));
   item->setTexts({"↑ 2 KB/s", "↓ 1.05 MB/s"}, "↑ 888.88 MB/s ↓ 888.88 MB/s");
 
-  t.restart();
+  if (late) {
+    // The bar window first; the test starts the panel once it is told so.
+    t.restart();
+    while (t.elapsed() < 20000 && !(bar.mode() == platform::StatusBar::Mode::Window && item->screenRect())) pump(50);
+    std::printf("before-panel mode=%s\n", bar.mode() == platform::StatusBar::Mode::Window ? "window" : "other");
+    std::fflush(stdout);
+  }
   auto shown = [&] {
     return notifier ? item->notifierItem() && item->notifierItem()->isRegistered() : item->screenRect().has_value();
   };
   t.restart();
   while (t.elapsed() < 40000 && !shown()) pump(100);
-  pump(3000);  // the panel reads the properties (or embeds the icon) and paints
-  QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+  // The panel reads the properties (or embeds the icon) and paints: the
+  // screenshot is taken once the item's place holds dark ink and has stopped
+  // changing.
+  QImage shot = testing_support::settledScreen(
+      [&](const QImage& screen) {
+        if (notifier) return QRect(0, 0, screen.width(), 30);
+        platform::Rect r = item->screenRect().value_or(platform::Rect::make(0, 0, 0, 0));
+        return QRect(int(r.minX()), int(r.minY()), int(r.width()), int(r.height()));
+      },
+      [](const QImage& area) {
+        for (int y = 0; y < area.height(); ++y)
+          for (int x = 0; x < area.width(); ++x)
+            if (qGray(area.pixel(x, y)) < 128) return true;
+        return false;
+      });
   if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 4;

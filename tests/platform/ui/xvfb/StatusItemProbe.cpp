@@ -14,6 +14,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/StatusBar.h"
+#include "tests/support/ui/SettledScreen.h"
 
 namespace {
 
@@ -71,9 +72,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the status item never appeared on screen\n");
     return 3;
   }
-  pump(1000);  // let the tray host embed and paint the icon
-  rect = item->screenRect();
-  QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+  // The tray host embeds and paints the icon: the screenshot is taken once
+  // the item's place shows both swatches and has stopped changing.
+  QImage shot = testing_support::settledScreen(
+      [&](const QImage&) {
+        rect = item->screenRect().value_or(*rect);
+        return QRect(int(rect->minX()), int(rect->minY()), int(rect->width()), int(rect->height()));
+      },
+      [](const QImage& area) {
+        bool red = false, blue = false;
+        for (int y = 0; y < area.height(); ++y)
+          for (int x = 0; x < area.width(); ++x) {
+            const QColor c = area.pixelColor(x, y);
+            red = red || (c.red() > 200 && c.green() < 60 && c.blue() < 60);
+            blue = blue || (c.blue() > 200 && c.red() < 60 && c.green() < 60);
+          }
+        return red && blue;
+      });
   if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 4;
