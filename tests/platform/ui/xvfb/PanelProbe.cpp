@@ -5,8 +5,9 @@
 // (the rectangle where the panel shows the item, when the panel tells:
 // XEmbed trays do, status notifier hosts do not).
 // With "late" the item is made at once (before any panel runs) and the
-// probe waits for a panel that starts afterwards to take it.
-//   panel_probe SCREENSHOT.png notifier|tray|late
+// probe waits for a panel that starts afterwards to take it. With "dark" the
+// program draws in the dark appearance, whatever the panel's colour.
+//   panel_probe SCREENSHOT.png notifier|tray|late [dark]
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ui/Appearance.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/StatusNotifierItem.h"
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
   const bool notifier = late || std::strcmp(argv[2], "notifier") == 0;
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName("Ostravo");
+  if (argc > 3 && std::strcmp(argv[3], "dark") == 0) platform::setApplicationAppearance(platform::AppearanceName::dark);
   // Give a panel that is still starting the time to offer its watcher or tray.
   QElapsedTimer t;
   t.start();
@@ -67,6 +70,8 @@ int main(int argc, char** argv) {
   platform::StatusItemRef item = bar.statusItem();
   item->button()->addSubview(new Rates(platform::Rect::make(0, 0, 74, 22)));
   item->setTexts({"↑ 2 KB/s", "↓ 1.05 MB/s"}, "↑ 888.88 MB/s ↓ 888.88 MB/s");
+  using Direction = platform::IconReading::Direction;
+  item->setReadings({{Direction::Up, 2, 0, "KB/s", {}}, {Direction::Down, 1.05, 2, "MB/s", {}}});
 
   t.restart();
   auto shown = [&] {
