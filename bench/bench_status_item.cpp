@@ -111,6 +111,18 @@ void BM_StatusItemIconUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_StatusItemIconUpdate);
 
+// The square icons alone, at the three sizes, without sending or writing them.
+void BM_LegibleIconsDrawn(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::size_t i = 0;
+  const IconColors colors = iconColors(false);
+  for (auto _ : state) {
+    const auto& readings = f.readings[++i % 2];
+    for (int side : StatusNotifierItem::namedIconSizes) benchmark::DoNotOptimize(legibleIcon(readings, side, colors));
+  }
+}
+BENCHMARK(BM_LegibleIconsDrawn);
+
 void BM_StatusItemPictureUpdate(benchmark::State& state) {
   if (!notifierOrSkip(state)) return;
   Fixture& f = fixture();
@@ -137,8 +149,11 @@ int main(int argc, char** argv) {
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // The named icon's pictures go to a runtime folder of the benchmark's own.
-  char runtime[] = "/tmp/bench-status-item-XXXXXX";
-  if (::mkdtemp(runtime)) setenv("XDG_RUNTIME_DIR", runtime, 1);
+  // On tmpfs where there is one, as $XDG_RUNTIME_DIR is.
+  char shm[] = "/dev/shm/bench-status-item-XXXXXX";
+  char tmp[] = "/tmp/bench-status-item-XXXXXX";
+  const char* runtime = ::mkdtemp(shm) ? shm : ::mkdtemp(tmp);
+  if (runtime) setenv("XDG_RUNTIME_DIR", runtime, 1);
   QApplication app(argc, argv);
   platform::setApplicationAppearance(platform::AppearanceName::light);
   testing_support::PanelDouble panel;
@@ -148,6 +163,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code ec;
-  std::filesystem::remove_all(runtime, ec);
+  if (runtime) std::filesystem::remove_all(runtime, ec);
   return 0;
 }

@@ -3,8 +3,6 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPen>
 #include <algorithm>
 #include <cmath>
 
@@ -109,13 +107,68 @@ std::vector<Fitted> fitLines(const std::vector<const IconReading*>& shown, const
   return arrows ? arrowed : plain;
 }
 
+// One line drawn at the font's own size: the text over its halo (the text's
+// coverage grown by a pixel), and where its baseline lies in the picture.
+// Glyphs drawn untransformed come from the font's glyph cache, and the halo
+// costs one pass over a few hundred pixels rather than stroking outlines.
+// `sx` and `sy` scale the glyphs (narrowing, shrinking).
+struct Line {
+  QImage image;
+  double baseline = 0;
+};
+
+Line drawnLine(const QString& text, const QFont& font, const QFontMetricsF& metrics, const IconColors& colors,
+               double sx, double sy) {
+  const QRectF ink = metrics.tightBoundingRect(text);
+  const int pad = int(kHalo) + 1;
+  const int w = int(std::ceil(ink.width() * sx)) + 2 * pad, h = int(std::ceil(ink.height() * sy)) + 2 * pad;
+  QImage glyphs(std::max(1, w), std::max(1, h), QImage::Format_ARGB32_Premultiplied);
+  glyphs.fill(Qt::transparent);
+  // Narrowed glyphs are drawn narrowed (not a picture of them squeezed).
+  const QPointF origin(pad - ink.left() * sx, std::round(pad - ink.top() * sy));
+  {
+    QPainter g(&glyphs);
+    g.setRenderHint(QPainter::TextAntialiasing);
+    g.setFont(font);
+    g.setPen(colors.text);
+    g.translate(origin);
+    g.scale(sx, sy);
+    g.drawText(QPointF(0, 0), text);
+  }
+  QImage out(glyphs.size(), QImage::Format_ARGB32_Premultiplied);
+  const QRgb halo = colors.halo.rgba();
+  for (int y = 0; y < out.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) {
+      // A round pixel: the diagonal neighbours count a little over half.
+      int coverage = 0;
+      for (int dy = -1; dy <= 1; ++dy) {
+        if (y + dy < 0 || y + dy >= out.height()) continue;
+        const auto* near = reinterpret_cast<const QRgb*>(glyphs.constScanLine(y + dy));
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (x + dx < 0 || x + dx >= out.width()) continue;
+          const int a = qAlpha(near[x + dx]);
+          coverage = std::max(coverage, dx != 0 && dy != 0 ? a * 3 / 5 : a);
+        }
+      }
+      const int a = coverage * qAlpha(halo) / 255;
+      row[x] = qRgba(qRed(halo) * a / 255, qGreen(halo) * a / 255, qBlue(halo) * a / 255, a);
+    }
+  }
+  {
+    QPainter o(&out);
+    o.drawImage(0, 0, glyphs);
+  }
+  return {out, origin.y()};
+}
+
 }  // namespace
 
 IconColors iconColors(bool darkPanel, std::optional<QColor> hostText) {
   QColor text = hostText && hostText->isValid() ? *hostText : (darkPanel ? QColor(Qt::white) : QColor(Qt::black));
   text.setAlpha(255);
   const bool lightText = text.lightness() >= 128;
-  QColor halo = lightText ? QColor(0, 0, 0, 170) : QColor(255, 255, 255, 200);
+  QColor halo = lightText ? QColor(0, 0, 0, 200) : QColor(255, 255, 255, 210);
   return {text, halo};
 }
 
@@ -158,28 +211,14 @@ QImage legibleIcon(const std::vector<IconReading>& readings, int pixels, const I
   const double room = pixels - 2 * kHalo;
 
   QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  p.setFont(font);
-  QPen halo(colors.halo, 2 * kHalo + 0.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   const std::vector<Fitted> lines = fitLines(shown, font, room);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Fitted& f = lines[i];
-    // The ink centred: its left bearing moves the origin.
-    const QRectF ink = metrics.tightBoundingRect(f.text);
-    const double scale = f.narrowing * f.shrink;
+    const Line line = drawnLine(f.text, font, metrics, colors, f.narrowing * f.shrink, f.shrink);
     // The digits' height centred in the line, on whole pixels.
     const double digits = metrics.capHeight() * f.shrink;
     const double baseline = std::round(double(i) * lineHeight + (lineHeight + digits) / 2);
-    p.save();
-    p.translate(std::round((pixels - ink.width() * scale) / 2 - ink.left() * scale), baseline);
-    p.scale(f.narrowing * f.shrink, f.shrink);
-    QPainterPath outline;
-    outline.addText(0, 0, font, f.text);
-    p.strokePath(outline, halo);
-    p.setPen(colors.text);
-    p.drawText(QPointF(0, 0), f.text);
-    p.restore();
+    p.drawImage(QPointF(std::round((pixels - line.image.width()) / 2.0), baseline - line.baseline), line.image);
   }
   return image;
 }
