@@ -247,7 +247,9 @@ QByteArray pngOf(const QImage& image) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
+  // The fastest compression: a picture of a few thousand bytes, written
+  // into memory (tmpfs) at every change.
+  image.save(&buffer, "PNG", 80);
   return bytes;
 }
 
