@@ -118,7 +118,7 @@ class StatusItem {
   // The item's content as short texts in reading order, each a value with
   // its sign as the picture shows it ("↑ 2 KB/s"), and a guide: the widest
   // label the texts are expected to make. The label is the texts joined with
-  // spaces; the tooltip lists them; icon-sized slots show the first two.
+  // spaces; the tooltip lists them (icon-sized slots show the readings).
   // Nothing is sent to the panel when they did not change.
   void setTexts(std::vector<std::string> texts, std::string guide);
   const std::vector<std::string>& texts() const { return texts_; }

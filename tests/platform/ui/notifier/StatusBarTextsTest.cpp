@@ -163,7 +163,9 @@ TEST(StatusBarTexts, At22PixelsTwoLinesOfDigitsAtLeast8PixelsHighReadOnLightAndD
           }
         }
       }
-      EXPECT_GE(last - first + 1, 8) << legibleIconLines(*readings, 22)[top == 0 ? 0 : 1];
+      const std::string line = legibleIconLines(*readings, 22)[top == 0 ? 0 : 1];
+      EXPECT_GE(last - first + 1, 8) << line;
+      RecordProperty("digit rows of " + line, last - first + 1);
     }
   }
 
