@@ -3,8 +3,11 @@
 // (the program runs itself again under dbus-run-session when it has none):
 // - an unchanged tick: the same texts and a redraw of the same picture, which
 //   sends nothing;
-// - a label update: new texts (label, tooltip and the square icons drawn from
-//   them, one XAyatanaNewLabel, one NewIcon, one NewToolTip);
+// - a label update: new texts (label and tooltip, one XAyatanaNewLabel, one
+//   NewToolTip);
+// - an icon update: new readings, as every changed rate brings: the square
+//   icons drawn at 22, 32 and 48 pixels, written as the named icon's PNG
+//   files (into a runtime folder of its own) and one NewIcon;
 // - a picture update: the row drawn anew with a changed view, one NewIcon.
 
 #include <benchmark/benchmark.h>
@@ -12,6 +15,7 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,12 +48,16 @@ struct Fixture {
     swatch = new Swatch(Rect::make(0, 0, 74, 22), Color::rgba(1, 0, 0));
     item->button()->addSubview(swatch);
     item->setTexts(texts[0], guide);
+    item->setReadings(readings[0]);
     item->renderNow();
   }
   StatusItemRef item;
   Swatch* swatch;
   const std::vector<std::string> texts[2] = {{"↑ 2 KB/s", "↓ 1.05 MB/s"}, {"↑ 3 KB/s", "↓ 1.07 MB/s"}};
   const std::string guide = "↑ 888.88 MB/s ↓ 888.88 MB/s";
+  using D = IconReading::Direction;
+  const std::vector<IconReading> readings[2] = {{{D::Up, 2, 0, "KB/s", {}}, {D::Down, 1.05, 2, "MB/s", {}}},
+                                                {{D::Up, 3, 0, "KB/s", {}}, {D::Down, 1.07, 2, "MB/s", {}}}};
 };
 
 Fixture& fixture() {
@@ -68,6 +76,7 @@ void BM_StatusItemUnchangedTick(benchmark::State& state) {
   Fixture& f = fixture();
   const int sent = f.item->notifierItem()->labelsSent() + f.item->notifierItem()->picturesSent();
   for (auto _ : state) {
+    f.item->setReadings(f.readings[0]);
     f.item->setTexts(f.texts[0], f.guide);
     f.swatch->setNeedsDisplay();
     f.item->renderNow();
@@ -89,6 +98,30 @@ void BM_StatusItemLabelUpdate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StatusItemLabelUpdate);
+
+void BM_StatusItemIconUpdate(benchmark::State& state) {
+  if (!notifierOrSkip(state)) return;
+  Fixture& f = fixture();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    f.item->setReadings(f.readings[++i % 2]);
+    QCoreApplication::processEvents();
+  }
+  if (f.item->notifierItem()->iconName().isEmpty()) state.SkipWithError("the icon has no name");
+}
+BENCHMARK(BM_StatusItemIconUpdate);
+
+// The square icons alone, at the three sizes, without sending or writing them.
+void BM_LegibleIconsDrawn(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::size_t i = 0;
+  const IconColors colors = iconColors(false);
+  for (auto _ : state) {
+    const auto& readings = f.readings[++i % 2];
+    for (int side : StatusNotifierItem::namedIconSizes) benchmark::DoNotOptimize(legibleIcon(readings, side, colors));
+  }
+}
+BENCHMARK(BM_LegibleIconsDrawn);
 
 void BM_StatusItemPictureUpdate(benchmark::State& state) {
   if (!notifierOrSkip(state)) return;
@@ -115,6 +148,12 @@ int main(int argc, char** argv) {
     // Without dbus-run-session the benchmarks report that there is no watcher.
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The named icon's pictures go to a runtime folder of the benchmark's own.
+  // On tmpfs where there is one, as $XDG_RUNTIME_DIR is.
+  char shm[] = "/dev/shm/bench-status-item-XXXXXX";
+  char tmp[] = "/tmp/bench-status-item-XXXXXX";
+  const char* runtime = ::mkdtemp(shm) ? shm : ::mkdtemp(tmp);
+  if (runtime) setenv("XDG_RUNTIME_DIR", runtime, 1);
   QApplication app(argc, argv);
   platform::setApplicationAppearance(platform::AppearanceName::light);
   testing_support::PanelDouble panel;
@@ -123,5 +162,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::error_code ec;
+  if (runtime) std::filesystem::remove_all(runtime, ec);
   return 0;
 }

@@ -60,19 +60,25 @@ std::string DiskUtilities::sizeString(std::uint64_t bytes) {
   return withoutTrailingZeros(number) + " " + unit->name;
 }
 
-std::string DiskUtilities::speedString(std::uint64_t bytesPerSecond, bool bits) {
+DiskUtilities::Speed DiskUtilities::speed(std::uint64_t bytesPerSecond, bool bits) {
+  auto whole = [](std::uint64_t n, const char* unit) { return Speed{static_cast<double>(n), 0, unit}; };
   if (!bits) {
-    if (bytesPerSecond < KiB) return fmt::format("{} B/s", bytesPerSecond);
-    if (bytesPerSecond < MiB) return fmt::format("{} KB/s", bytesPerSecond >> 10);
-    if (bytesPerSecond < GiB) return fmt::format("{:.2f} MB/s", scaled(bytesPerSecond, 20));
-    return fmt::format("{:.2f} GB/s", scaled(bytesPerSecond, 30));
+    if (bytesPerSecond < KiB) return whole(bytesPerSecond, "B/s");
+    if (bytesPerSecond < MiB) return whole(bytesPerSecond >> 10, "KB/s");
+    if (bytesPerSecond < GiB) return {scaled(bytesPerSecond, 20), 2, "MB/s"};
+    return {scaled(bytesPerSecond, 30), 2, "GB/s"};
   }
   const std::uint64_t d = bitsOf(bytesPerSecond);
-  if (d < kilo) return fmt::format("{} b/s", d);
-  if (d < mega) return fmt::format("{} Kb/s", d / kilo);
-  if (d < giga) return fmt::format("{:.2f} Mb/s", static_cast<double>(d) / mega);
+  if (d < kilo) return whole(d, "b/s");
+  if (d < mega) return whole(d / kilo, "Kb/s");
+  if (d < giga) return {static_cast<double>(d) / mega, 2, "Mb/s"};
   // Rates of a terabit and more stay in Gb/s rather than reading as zero.
-  return fmt::format("{:.2f} Gb/s", static_cast<double>(d) / giga);
+  return {static_cast<double>(d) / giga, 2, "Gb/s"};
+}
+
+std::string DiskUtilities::speedString(std::uint64_t bytesPerSecond, bool bits) {
+  const Speed s = speed(bytesPerSecond, bits);
+  return fmt::format("{:.{}f} {}", s.value, s.decimals, s.unit);
 }
 
 std::string DiskUtilities::shortSpeedString(std::uint64_t bytesPerSecond, bool bits) {

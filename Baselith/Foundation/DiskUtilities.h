@@ -10,6 +10,15 @@
 namespace Baselith {
 
 struct DiskUtilities {
+  // A rate as its number and unit: what speedString writes, before it is
+  // written ("1.05 MB/s" is 1.05..., 2 decimals, "MB/s").
+  struct Speed {
+    double value = 0;
+    int decimals = 0;
+    const char* unit = "B/s";
+  };
+  static Speed speed(std::uint64_t bytesPerSecond, bool bits);
+
   static std::string sizeString(std::uint64_t bytes);
   // Two decimals for MB/s, GB/s, Mb/s and Gb/s.
   static std::string speedString(std::uint64_t bytesPerSecond, bool bits);

@@ -79,6 +79,8 @@ void MenuBarItem::setTexts(std::vector<std::string> texts, std::string guide) {
   item_->setTexts(std::move(texts), std::move(guide));
 }
 
+void MenuBarItem::setReadings(std::vector<platform::IconReading> readings) { item_->setReadings(std::move(readings)); }
+
 void MenuBarItem::addPinnedView(View* view) {
   button()->addSubview(view);
   platform::pinEdgesToSuperview(*view);

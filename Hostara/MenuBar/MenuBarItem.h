@@ -80,6 +80,8 @@ class MenuBarItem {
   // The item's content as texts for panels that show a label, its tooltip
   // and icon-sized slots (platform::StatusItem::setTexts).
   void setTexts(std::vector<std::string> texts, std::string guide);
+  // The same values as numbers, for icon-sized slots (platform::StatusItem::setReadings).
+  void setReadings(std::vector<platform::IconReading> readings);
   void removeTargetAction();
 
   const platform::ConstraintRef& widthConstraint() const { return widthConstraint_; }

@@ -112,9 +112,12 @@ void AppDelegate::updateTexts() {
   const Hostara::MenuBarItemRef& item = menuBarController_->mainItem();
   if (Settings::iconOnly() || !view_) {
     item->setTexts({}, {});
+    item->setReadings({});
     return;
   }
   RowTexts row = rowTexts(*menuBar_);
+  // The icon's numbers first: the texts' change then sends both at once.
+  item->setReadings(std::move(row.readings));
   item->setTexts(std::move(row.texts), std::move(row.guide));
 }
 

@@ -20,7 +20,18 @@ std::string of(const Baselith::Identifier& identifier) {
   if (isRate(identifier.identifier())) {
     if (auto number = identifier.rawValue()) return rate(number->unsignedLongLongValue());
   }
-  return identifier.description();
+  std::string text = identifier.description();
+  return text.empty() ? Baselith::String::placeholder() : text;
+}
+
+Parts partsOf(const Baselith::Identifier& identifier) {
+  if (isRate(identifier.identifier())) {
+    if (auto number = identifier.rawValue()) {
+      const auto speed = Baselith::DiskUtilities::speed(number->unsignedLongLongValue(), Settings::bitMode());
+      return {speed.value, speed.decimals, speed.unit, {}};
+    }
+  }
+  return {std::nullopt, 0, {}, of(identifier)};
 }
 
 std::string publicAddress() {

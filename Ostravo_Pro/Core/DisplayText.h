@@ -6,6 +6,7 @@
 // formats them here when it draws.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Baselith/DataProvider/Identifier.h"
@@ -24,8 +25,18 @@ bool isRate(const std::string& key);
 std::string publicAddress();
 
 // What a line shows for an identifier: a rate in the current unit from its
-// number (its own text while it has none yet), every other identifier's own
-// display string.
+// number, every other identifier's own display string; the placeholder "-"
+// while it has no value (a rate before an interface was measured).
 std::string of(const Baselith::Identifier& identifier);
+
+// What a line shows, as a number and its unit where it is one (a rate: the
+// same number and unit as of() writes), else as its text.
+struct Parts {
+  std::optional<double> value;  // absent: no number
+  int decimals = 0;
+  std::string unit;  // "KB/s", "Mb/s"
+  std::string text;  // without a number: what of() shows
+};
+Parts partsOf(const Baselith::Identifier& identifier);
 
 }  // namespace Ostravo::DisplayText

@@ -21,6 +21,14 @@ RowTexts rowTexts(const IMenuBarController& row) {
       const std::string sign = directionSign(shown.key);
       const std::string prefix = sign.empty() ? std::string() : sign + " ";
       out.texts.push_back(prefix + shown.text);
+      platform::IconReading reading;
+      if (sign == "↑") reading.direction = platform::IconReading::Direction::Up;
+      if (sign == "↓") reading.direction = platform::IconReading::Direction::Down;
+      reading.value = shown.parts.value;
+      reading.decimals = shown.parts.decimals;
+      reading.unit = shown.parts.unit;
+      reading.text = shown.parts.value ? std::string() : shown.text;
+      out.readings.push_back(std::move(reading));
       std::string widest = shown.text;
       if (DisplayText::isRate(shown.key)) {
         widest = "888.88 MB/s";

@@ -5,11 +5,15 @@
 // upload key, "↓ 1.05 MB/s" for a download key), and a guide that only
 // changes with the layout, so that the panel keeps the label's room steady:
 // each rate as "888.88 MB/s", each other text with its digits as "8".
+// Beside the texts, the same values as numbers for the square icon
+// (platform/ui/LegibleIcon.h), which rounds them to its size itself.
 //
 // Main thread only.
 
 #include <string>
 #include <vector>
+
+#include "platform/ui/LegibleIcon.h"
 
 namespace Ostravo {
 
@@ -18,6 +22,7 @@ class IMenuBarController;
 struct RowTexts {
   std::vector<std::string> texts;
   std::string guide;
+  std::vector<platform::IconReading> readings;
 };
 
 RowTexts rowTexts(const IMenuBarController& row);

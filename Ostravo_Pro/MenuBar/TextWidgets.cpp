@@ -44,7 +44,22 @@ void SingleLineView::setId(std::string id) {
 
 void SingleLineView::storeChanged() { setUp(); }
 
-std::vector<IMenuBarWidget::ShownText> SingleLineView::shownTexts() const { return {{id_, textLayer_->string()}}; }
+namespace {
+
+// The line's text with the number behind it, as the store holds it now.
+IMenuBarWidget::ShownText shown(const Baselith::IDataStore* store, const std::string& key, std::string text) {
+  auto identifier = WidgetLook::lookUp(store, key);
+  DisplayText::Parts parts;
+  if (identifier) parts = DisplayText::partsOf(*identifier);
+  parts.text = parts.value ? std::string() : text;
+  return {key, std::move(text), std::move(parts)};
+}
+
+}  // namespace
+
+std::vector<IMenuBarWidget::ShownText> SingleLineView::shownTexts() const {
+  return {shown(store().get(), id_, textLayer_->string())};
+}
 
 void SingleLineView::setUp() {
   setWantsLayer(true);
@@ -91,8 +106,9 @@ void DoubleLineView::storeChanged() { setupLayers(); }
 
 std::vector<IMenuBarWidget::ShownText> DoubleLineView::shownTexts() const {
   std::vector<ShownText> out;
-  if (!isGraphIdentifier(upperIdentifier_)) out.push_back({upperIdentifier_, upper_.text->string()});
-  if (!isGraphIdentifier(lowerIdentifier_)) out.push_back({lowerIdentifier_, lower_.text->string()});
+  auto store = this->store();
+  if (!isGraphIdentifier(upperIdentifier_)) out.push_back(shown(store.get(), upperIdentifier_, upper_.text->string()));
+  if (!isGraphIdentifier(lowerIdentifier_)) out.push_back(shown(store.get(), lowerIdentifier_, lower_.text->string()));
   return out;
 }
 

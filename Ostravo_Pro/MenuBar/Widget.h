@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Ostravo_Pro/Core/DataSource.h"
+#include "Ostravo_Pro/Core/DisplayText.h"
 #include "platform/ui/View.h"
 
 namespace Ostravo {
@@ -43,10 +44,11 @@ class IMenuBarWidget : public platform::View {
   // without an identifier).
   virtual std::vector<std::string> shownKeys() const { return {}; }
   // The texts the widget shows now, in reading order, with the key each
-  // shows (none for widgets that draw no text).
+  // shows and the number behind it (none for widgets that draw no text).
   struct ShownText {
     std::string key;
     std::string text;
+    DisplayText::Parts parts;
   };
   virtual std::vector<ShownText> shownTexts() const { return {}; }
 

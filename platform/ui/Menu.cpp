@@ -6,6 +6,8 @@
 #include <QWidgetAction>
 #include <algorithm>
 
+#include "platform/ui/Appearance.h"
+#include "platform/ui/HostingView.h"
 #include "platform/ui/ImageRendering.h"
 #include "platform/ui/View.h"
 
@@ -189,6 +191,9 @@ QMenu* Menu::qmenu() {
     qmenu_ = std::make_unique<QMenu>();
     qmenu_->setTitle(QString::fromStdString(title_));
     QObject::connect(qmenu_.get(), &QMenu::aboutToShow, [this] {
+      // The application's appearance, as its windows have, not Qt's
+      // palette (light in a dark desktop without a Qt theme).
+      qmenu_->setPalette(HostingView::paletteFor(applicationAppearance()));
       if (menuNeedsUpdate) menuNeedsUpdate(*this);
       rebuild();
       if (menuWillOpen) menuWillOpen(*this);

@@ -1,7 +1,9 @@
 #pragma once
 // Menus and their items as plain objects, shown through QMenu. An item has a
 // title, an action, a state mark, a tag, an optional submenu, image or custom
-// view; the QMenu is rebuilt from the items whenever it is about to show.
+// view; the QMenu is rebuilt from the items whenever it is about to show,
+// and takes the palette of the application's appearance then (dark in a
+// dark desktop, from a tray or the bar window as from a window).
 
 #include <QObject>
 #include <any>

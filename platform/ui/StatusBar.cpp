@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 
 #include <fmt/format.h>
 
@@ -69,6 +68,45 @@ void setCardinals(xcb_connection_t* connection, xcb_window_t window, const char*
   std::free(atom);
 }
 
+// The text colour an XEmbed tray asks its icons to use: the foreground of
+// _NET_SYSTEM_TRAY_COLORS on the owner of the screen's tray selection,
+// absent when the tray sets none.
+std::optional<QColor> trayTextColor() {
+  if (QGuiApplication::platformName() != "xcb") return std::nullopt;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return std::nullopt;
+  auto atom = [&](const std::string& name) -> xcb_atom_t {
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, name.size(), name.c_str()), nullptr);
+    if (!reply) return XCB_ATOM_NONE;
+    xcb_atom_t a = reply->atom;
+    std::free(reply);
+    return a;
+  };
+  // The screen DISPLAY names (":0.1" is screen 1), the first by default.
+  const QByteArray display = qgetenv("DISPLAY");
+  const int dot = display.lastIndexOf('.'), colon = display.lastIndexOf(':');
+  const int screen = dot > colon && colon >= 0 ? display.mid(dot + 1).toInt() : 0;
+  const xcb_atom_t selection = atom(fmt::format("_NET_SYSTEM_TRAY_S{}", screen));
+  const xcb_atom_t colors = atom("_NET_SYSTEM_TRAY_COLORS");
+  if (selection == XCB_ATOM_NONE || colors == XCB_ATOM_NONE) return std::nullopt;
+  auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+  if (!owner) return std::nullopt;
+  const xcb_window_t tray = owner->owner;
+  std::free(owner);
+  if (tray == XCB_WINDOW_NONE) return std::nullopt;
+  auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, tray, colors, XCB_ATOM_CARDINAL, 0, 12), nullptr);
+  if (!reply) return std::nullopt;
+  std::optional<QColor> text;
+  if (reply->format == 32 && xcb_get_property_value_length(reply) >= 12) {
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    // 16 bits a channel: foreground, error, warning, success.
+    text = QColor::fromRgba64(quint16(v[0]), quint16(v[1]), quint16(v[2]));
+  }
+  std::free(reply);
+  return text;
+}
+
 }  // namespace
 
 // The fallback bar: a dock window at the top right of the primary screen's
@@ -81,9 +119,13 @@ class StatusBarWindow final : public QWidget {
  public:
   explicit StatusBarWindow(StatusBar& bar) : QWidget(nullptr), bar_(bar) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
-    setAttribute(Qt::WA_X11NetWmWindowTypeDock);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle("Status bar");
+    // A dock, so that window managers keep it out of task lists, pagers and
+    // window switching. Qt applies the type only to a window that exists:
+    // asked before, the window is mapped as a normal one.
+    winId();
+    setAttribute(Qt::WA_X11NetWmWindowTypeDock);
   }
 
   double rowWidth() const {
@@ -303,6 +345,12 @@ void StatusItem::setTexts(std::vector<std::string> texts, std::string guide) {
   sendToPanel();
 }
 
+void StatusItem::setReadings(std::vector<IconReading> readings) {
+  if (readings == readings_) return;
+  readings_ = std::move(readings);
+  sendToPanel();
+}
+
 std::string StatusItem::label() const { return joined(texts_, " "); }
 
 void StatusItem::contentChanged() {
@@ -333,30 +381,30 @@ void StatusItem::renderNow() {
   StatusBar::system().itemChanged(this);
 }
 
-const QImage& StatusItem::legibleIconOfSize(int side, bool dark) {
-  if (iconTexts_ != texts_ || iconDark_ != dark) {
-    iconTexts_ = texts_;
-    iconDark_ = dark;
+const QImage& StatusItem::legibleIconOfSize(int side, const IconColors& colors) {
+  if (iconReadings_ != readings_ || iconColors_ != colors) {
+    iconReadings_ = readings_;
+    iconColors_ = colors;
     icons_.clear();
   }
   for (const auto& [size, icon] : icons_) {
     if (size == side) return icon;
   }
-  icons_.emplace_back(side, legibleIcon(texts_, side, dark));
+  icons_.emplace_back(side, legibleIcon(readings_, side, colors));
   return icons_.back().second;
 }
 
 void StatusItem::sendToPanel() {
-  const bool dark = isDark();
+  const IconColors colors = iconColors(isDark(), trayText_);
   std::string tip = texts_.empty() ? button_->title() : joined(texts_, "\n");
   if (tray_) {
-    // The tray's slot is square: the texts drawn for its size stay legible
-    // where the whole row would be scaled down to a smear.
+    // The tray's slot is square: the readings drawn for its size stay
+    // legible where the whole row would be scaled down to a smear.
     QImage icon = image_;
-    if (!texts_.empty()) {
+    if (!readings_.empty()) {
       QRect slot = tray_->geometry();
       double points = slot.isEmpty() ? StatusBar::system().thickness() : std::min(slot.width(), slot.height());
-      icon = legibleIconOfSize(std::max(16, int(std::lround(points * deviceScale()))), dark);
+      icon = legibleIconOfSize(std::max(16, int(std::lround(points * deviceScale()))), colors);
     }
     if (!icon.isNull() && (icon != trayIcon_ || icon.devicePixelRatio() != trayIcon_.devicePixelRatio())) {
       trayIcon_ = icon;
@@ -366,13 +414,17 @@ void StatusItem::sendToPanel() {
   }
   if (notifier_) {
     // The row at its own width first; hosts that take a square only find
-    // square icons drawn for their size after it.
+    // square icons drawn for their size after it. Hosts that draw a named
+    // icon get the squares as files (the row where there are none).
     std::vector<QImage> pictures;
+    std::vector<QImage> squares;
     if (!image_.isNull()) pictures.push_back(image_);
-    if (!texts_.empty()) {
-      for (int side : {22, 32, 48}) pictures.push_back(legibleIconOfSize(side, dark));
+    if (!readings_.empty()) {
+      for (int side : StatusNotifierItem::namedIconSizes) squares.push_back(legibleIconOfSize(side, colors));
     }
-    notifier_->setPictures(pictures);
+    pictures.insert(pictures.end(), squares.begin(), squares.end());
+    if (squares.empty() && !image_.isNull()) squares.push_back(image_);
+    notifier_->setPictures(pictures, squares);
     notifier_->setLabel(QString::fromStdString(label()), QString::fromStdString(guide_));
     notifier_->setToolTip(QCoreApplication::applicationName(), QString::fromStdString(tip));
   }
@@ -424,6 +476,7 @@ void StatusItem::attachBackend() {
   }
   if (mode != StatusBar::Mode::Tray || tray_) return;
   tray_ = std::make_unique<QSystemTrayIcon>();
+  readTrayColors();
   if (menu_) tray_->setContextMenu(menu_->qmenu());
   QObject::connect(tray_.get(), &QSystemTrayIcon::activated, [this, alive](QSystemTrayIcon::ActivationReason reason) {
     if (alive.expired()) return;
@@ -435,7 +488,19 @@ void StatusItem::attachBackend() {
   if (!image_.isNull()) sendToPanel();
 }
 
+void StatusItem::readTrayColors() {
+  trayText_ = trayTextColor();
+  // The row is drawn for the tray's panel: light text on a dark panel,
+  // dark text on a light one, whatever the program's own appearance.
+  if (trayText_) {
+    button_->setAppearance(trayText_->lightness() >= 128 ? AppearanceName::dark : AppearanceName::light);
+    logInfo("platform/ui", "status bar: the tray draws its text in {}", trayText_->name().toStdString());
+  }
+}
+
 void StatusItem::detachBackend() {
+  if (trayText_) button_->setAppearance(std::nullopt);
+  trayText_.reset();
   notifier_.reset();
   if (tray_) {
     tray_->hide();
@@ -525,50 +590,6 @@ QWidget* StatusBar::barWindow() const { return window_.get(); }
 Rect StatusBar::barWindowFrame(const Rect& area, double rowWidth, double thickness) {
   double width = std::ceil(std::max(1.0, std::min(rowWidth, area.width())));
   return Rect::make(area.maxX() - width, area.minY(), width, thickness);
-}
-
-std::string compactText(const std::string& text) {
-  // sign, number, unit: "↑ 1.05 MB/s" -> "↑", "1.05", "M"
-  static const std::regex parts(R"(^([^0-9]*?)\s*([0-9]+(?:[.,][0-9]+)?)\s*([A-Za-z])?)");
-  std::smatch m;
-  if (!std::regex_search(text, m, parts)) return text;
-  std::string number = m[2].str();
-  std::string decimal = number;
-  std::replace(decimal.begin(), decimal.end(), ',', '.');
-  double value = std::strtod(decimal.c_str(), nullptr);
-  if (number.size() > 3) number = value < 10 ? fmt::format("{:.1f}", value) : fmt::format("{:.0f}", value);
-  std::string unit = m[3].matched ? m[3].str() : std::string();
-  if (!unit.empty()) unit[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(unit[0])));
-  return m[1].str() + number + unit;
-}
-
-QImage legibleIcon(const std::vector<std::string>& texts, int pixels, bool dark) {
-  QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  std::vector<QString> lines;
-  for (const auto& text : texts) {
-    if (text.empty()) continue;
-    lines.push_back(QString::fromStdString(compactText(text)));
-    if (lines.size() == 2) break;
-  }
-  if (lines.empty()) return image;
-  QPainter p(&image);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  QFont font;
-  font.setBold(true);
-  const double lineHeight = double(pixels) / double(lines.size());
-  double size = lineHeight * 0.95;
-  font.setPixelSize(std::max(1, int(size)));
-  double widest = 0;
-  for (const QString& line : lines) widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(line));
-  if (widest > pixels) font.setPixelSize(std::max(1, int(size * pixels / widest)));
-  p.setFont(font);
-  p.setPen(dark ? Qt::white : Qt::black);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    QRectF box(0, i * lineHeight, pixels, lineHeight);
-    p.drawText(box, Qt::AlignCenter, lines[i]);
-  }
-  return image;
 }
 
 void StatusBar::itemChanged(StatusItem* item) {

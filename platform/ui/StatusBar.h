@@ -8,8 +8,9 @@
 //   label-showing panels draw beside it, the texts as tooltip, the menu over
 //   dbusmenu;
 // - in an XEmbed tray (X11) the host decides the slot: the icon is drawn
-//   for the slot's size from the first one or two texts (the picture when
-//   the item has no texts), the texts as tooltip;
+//   for the slot's size from the first one or two readings (LegibleIcon.h;
+//   the picture when the item has none), in the tray's own text colour
+//   where it tells one, the texts as tooltip;
 // - without a tray, a dock bar window at the top right of the screen's free
 //   area reserves its edge (EWMH struts) and shows the items in a row.
 // Without a display and without a watcher the items are rendered but not
@@ -27,6 +28,7 @@
 
 #include "platform/core/Image.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/LegibleIcon.h"
 #include "platform/ui/ObserverList.h"
 #include "platform/ui/View.h"
 
@@ -116,10 +118,14 @@ class StatusItem {
   // The item's content as short texts in reading order, each a value with
   // its sign as the picture shows it ("↑ 2 KB/s"), and a guide: the widest
   // label the texts are expected to make. The label is the texts joined with
-  // spaces; the tooltip lists them; icon-sized slots show the first two.
+  // spaces; the tooltip lists them (icon-sized slots show the readings).
   // Nothing is sent to the panel when they did not change.
   void setTexts(std::vector<std::string> texts, std::string guide);
   const std::vector<std::string>& texts() const { return texts_; }
+  // The values icon-sized slots show, as numbers (the first two, one per
+  // line; LegibleIcon.h). Nothing is sent when they did not change.
+  void setReadings(std::vector<IconReading> readings);
+  const std::vector<IconReading>& readings() const { return readings_; }
   std::string label() const;
   const std::string& labelGuide() const { return guide_; }
   // The status notifier item showing this item (null outside that mode).
@@ -134,8 +140,10 @@ class StatusItem {
   void detachBackend();
   // Hands the latest picture and texts to the tray or the notifier item.
   void sendToPanel();
-  // legibleIcon() of the texts, drawn once per size until texts or appearance change.
-  const QImage& legibleIconOfSize(int side, bool dark);
+  // legibleIcon() of the readings, drawn once per size until readings or colours change.
+  const QImage& legibleIconOfSize(int side, const IconColors& colors);
+  // The tray's own text colour, asked of it when the tray icon is made.
+  void readTrayColors();
 
   double length_;
   bool visible_ = true;
@@ -148,21 +156,15 @@ class StatusItem {
   ObserverList<bool> visibilityObservers_;
   std::vector<std::string> texts_;
   std::string guide_;
-  std::vector<std::string> iconTexts_;
-  bool iconDark_ = false;
+  std::vector<IconReading> readings_;
+  std::vector<IconReading> iconReadings_;
+  IconColors iconColors_;
+  std::optional<QColor> trayText_;
   std::vector<std::pair<int, QImage>> icons_;
   QImage trayIcon_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   std::unique_ptr<StatusNotifierItem> notifier_;
 };
-
-// The icon for a square slot of `pixels` device pixels: the first one or two
-// texts, one per line, shortened to sign, number and unit letter ("↑2K",
-// "↓1.1M") and drawn as large as the slot allows, in white on a dark panel
-// or black on a light one.
-QImage legibleIcon(const std::vector<std::string>& texts, int pixels, bool dark);
-// A text as legibleIcon() shows it.
-std::string compactText(const std::string& text);
 
 using StatusItemRef = std::shared_ptr<StatusItem>;
 

@@ -1,7 +1,9 @@
 #include "platform/ui/StatusNotifierItem.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -10,12 +12,20 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QMetaType>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/core/Log.h"
+#include "platform/core/PrivateFiles.h"
+#include "platform/core/SmallFile.h"
 #include "platform/ui/DBusMenu.h"
 #include "platform/ui/Menu.h"
 
@@ -100,6 +110,7 @@ const char* kIntrospection = R"xml(  <interface name="org.kde.StatusNotifierItem
     <property name="Title" type="s" access="read"/>
     <property name="Status" type="s" access="read"/>
     <property name="WindowId" type="i" access="read"/>
+    <property name="IconThemePath" type="s" access="read"/>
     <property name="IconName" type="s" access="read"/>
     <property name="IconPixmap" type="a(iiay)" access="read"/>
     <property name="OverlayIconName" type="s" access="read"/>
@@ -124,6 +135,7 @@ const char* kIntrospection = R"xml(  <interface name="org.kde.StatusNotifierItem
     <signal name="NewOverlayIcon"/>
     <signal name="NewToolTip"/>
     <signal name="NewStatus"><arg name="status" type="s"/></signal>
+    <signal name="NewIconThemePath"><arg name="icon_theme_path" type="s"/></signal>
     <signal name="XAyatanaNewLabel"><arg name="label" type="s"/><arg name="guide" type="s"/></signal>
   </interface>
 )xml";
@@ -150,6 +162,110 @@ int nextItemNumber() {
   return ++counter;
 }
 
+namespace fs = std::filesystem;
+
+// The application's name as a file name's part: letters, digits, ".", "-", "_".
+QString fileNamePart(const QString& name) {
+  QString out;
+  for (QChar c : name) out += (c.isLetterOrNumber() && c.unicode() < 128) || c == '.' || c == '-' ? c : QChar('_');
+  return out.isEmpty() ? QString("status") : out.toLower();
+}
+
+QString namePrefix() { return fileNamePart(QCoreApplication::applicationName()) + "-status-"; }
+
+fs::path sizeFolder(const fs::path& folder, int side) {
+  return folder / "hicolor" / (std::to_string(side) + "x" + std::to_string(side)) / "apps";
+}
+
+// Pictures left by runs of the program that have ended (their process is
+// gone); pictures of running processes stay.
+void removeLeftovers(const fs::path& folder) {
+  const std::string prefix = namePrefix().toStdString();
+  std::vector<fs::path> folders{folder};
+  for (int side : StatusNotifierItem::namedIconSizes) folders.push_back(sizeFolder(folder, side));
+  for (const fs::path& f : folders) {
+    std::error_code ec;
+    for (fs::directory_iterator it(f, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.rfind(prefix, 0) != 0 || !it->is_regular_file(ec)) continue;
+      const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+      if (pid > 0 && pid != ::getpid() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) fs::remove(it->path(), ec);
+    }
+  }
+}
+
+// $XDG_RUNTIME_DIR/<application>/status-icons with a folder for each size,
+// private to the user, or empty (with a log line) where there is none.
+QString privateIconFolder() {
+  static const QString folder = [] {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || runtime[0] != '/') {
+      logInfo("platform/ui",
+              "status notifier item: no runtime folder; hosts that draw a named icon get the application's");
+      return QString();
+    }
+    const fs::path base =
+        fs::path(runtime.toStdString()) / fileNamePart(QCoreApplication::applicationName()).toStdString();
+    const fs::path root = base / "status-icons";
+    std::string error;
+    for (const fs::path& f : {base, root}) {
+      if (!makePrivateFolder(f, error) || !isOwnClosedFolder(f, error)) {
+        logWarning("platform/ui", "status notifier item: no private folder for the icon pictures ({}): {}",
+                   loggable(f.string()), error);
+        return QString();
+      }
+    }
+    for (int side : StatusNotifierItem::namedIconSizes) {
+      if (!makePrivateFolder(sizeFolder(root, side), error)) {
+        logWarning("platform/ui", "status notifier item: no folder for the icon pictures: {}", error);
+        return QString();
+      }
+    }
+    removeLeftovers(root);
+    return QString::fromStdString(root.string());
+  }();
+  return folder;
+}
+
+// Writes the bytes as a new private file (never through a link).
+bool writePrivate(const fs::path& file, const QByteArray& bytes) {
+  std::string error;
+  const int fd = openPrivateFile(file, error);
+  if (fd < 0) {
+    logWarning("platform/ui", "status notifier item: cannot write {}: {}", loggable(file.string()), error);
+    return false;
+  }
+  QFile out;
+  if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  return out.resize(0) && out.write(bytes) == bytes.size();
+}
+
+QByteArray pngOf(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  // The fastest compression: a picture of a few thousand bytes, written
+  // into memory (tmpfs) at every change.
+  image.save(&buffer, "PNG", 80);
+  return bytes;
+}
+
+// The application's own icon: its name, and the icon folder beside the
+// program where a build or an install laid one out.
+std::pair<QString, QString> applicationIcon() {
+  QString name = QGuiApplication::desktopFileName();
+  if (name.isEmpty()) name = QCoreApplication::applicationName();
+  QString folder;
+  if (QCoreApplication::instance()) {
+    QDir icons(QCoreApplication::applicationDirPath() + "/../share/icons");
+    if (icons.exists("hicolor")) folder = icons.canonicalPath();
+  }
+  return {name, folder};
+}
+
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, QString id, QString title)
@@ -161,6 +277,8 @@ StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, QString id, Q
       menu_(std::make_unique<DBusMenuExporter>()) {
   registerTypes();
   pixmaps_ = QVariant::fromValue(QList<SniPixmap>{});
+  folder_ = privateIconFolder();
+  useApplicationIcon();
   service_ = QString("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(number_);
   if (!bus_.isConnected()) {
     logWarning("platform/ui", "status notifier item: no session bus");
@@ -194,6 +312,7 @@ StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, QString id, Q
 
 StatusNotifierItem::~StatusNotifierItem() {
   *alive_ = false;
+  for (const QString& name : writtenNames_) removeNamedIcon(name);
   watcher_.reset();
   if (bus_.isConnected()) {
     bus_.unregisterService(service_);
@@ -231,16 +350,81 @@ void StatusNotifierItem::emitSignal(const char* name, const QVariantList& args) 
   bus_.send(signal);
 }
 
-void StatusNotifierItem::setPictures(const std::vector<QImage>& pictures) {
-  if (pictures.size() == pictures_.size() && std::equal(pictures.begin(), pictures.end(), pictures_.begin())) return;
-  pictures_ = pictures;
-  QList<SniPixmap> list;
-  for (const QImage& picture : pictures) {
-    if (!picture.isNull()) list.push_back(pixmapOf(picture));
+namespace {
+
+bool samePictures(const std::vector<QImage>& a, const std::vector<QImage>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+}  // namespace
+
+void StatusNotifierItem::setPictures(const std::vector<QImage>& pictures, const std::vector<QImage>& named) {
+  const bool picturesChanged = !samePictures(pictures, pictures_);
+  const bool namedChanged = !samePictures(named, named_);
+  if (!picturesChanged && !namedChanged) return;
+  if (picturesChanged) {
+    pictures_ = pictures;
+    QList<SniPixmap> list;
+    for (const QImage& picture : pictures) {
+      if (!picture.isNull()) list.push_back(pixmapOf(picture));
+    }
+    pixmaps_ = QVariant::fromValue(list);
   }
-  pixmaps_ = QVariant::fromValue(list);
+  if (namedChanged) {
+    named_ = named;
+    if (named_.empty() || !writeNamedIcon(named_)) useApplicationIcon();
+  }
   ++picturesSent_;
   emitSignal("NewIcon");
+}
+
+void StatusNotifierItem::removeNamedIcon(const QString& name) {
+  if (folder_.isEmpty()) return;
+  const fs::path root = folder_.toStdString();
+  const std::string file = name.toStdString() + ".png";
+  std::error_code ec;
+  fs::remove(root / file, ec);
+  for (int side : namedIconSizes) fs::remove(sizeFolder(root, side) / file, ec);
+}
+
+bool StatusNotifierItem::writeNamedIcon(const std::vector<QImage>& named) {
+  if (folder_.isEmpty()) return false;
+  const QString name = QString("%1%2-%3-%4").arg(namePrefix()).arg(::getpid()).arg(number_).arg(++iconSerial_);
+  const fs::path root = folder_.toStdString();
+  const std::string file = name.toStdString() + ".png";
+  bool written = true;
+  const std::size_t sizes = std::size(namedIconSizes);
+  for (std::size_t i = 0; i < named.size() && i < sizes && written; ++i) {
+    const QByteArray png = pngOf(named[i]);
+    written =
+        writePrivate(sizeFolder(root, namedIconSizes[i]) / file, png) && (i > 0 || writePrivate(root / file, png));
+  }
+  if (!written) {
+    removeNamedIcon(name);
+    return false;
+  }
+  writtenNames_.push_back(name);
+  // The previous picture stays for a host that is still reading it.
+  while (writtenNames_.size() > 2) {
+    removeNamedIcon(writtenNames_.front());
+    writtenNames_.erase(writtenNames_.begin());
+  }
+  iconName_ = name;
+  if (iconThemePath_ != folder_) {
+    iconThemePath_ = folder_;
+    emitSignal("NewIconThemePath", {iconThemePath_});
+  }
+  return true;
+}
+
+void StatusNotifierItem::useApplicationIcon() {
+  auto [name, folder] = applicationIcon();
+  iconName_ = name;
+  if (folder.isEmpty()) folder = folder_;
+  if (iconThemePath_ != folder) {
+    iconThemePath_ = folder;
+    emitSignal("NewIconThemePath", {iconThemePath_});
+  }
 }
 
 void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {
@@ -276,7 +460,8 @@ QVariantMap StatusNotifierItem::properties() const {
       {"Title", title_},
       {"Status", QString(active_ ? "Active" : "Passive")},
       {"WindowId", 0},
-      {"IconName", QString()},
+      {"IconThemePath", iconThemePath_},
+      {"IconName", iconName_},
       {"IconPixmap", pixmaps_},
       {"OverlayIconName", QString()},
       {"OverlayIconPixmap", none},

@@ -7,6 +7,17 @@
 // What the panel shows:
 // - IconPixmap: the pictures given (the row at its own width first, then
 //   square icons that stay legible where the host shows a square only);
+// - IconName / IconThemePath: for hosts that draw a named icon only, the
+//   square icons written as PNG files into a private folder of the user's
+//   runtime folder ($XDG_RUNTIME_DIR/<application>/status-icons, 0700),
+//   under a name that changes with the picture: "<name>.png" and
+//   "hicolor/<n>x<n>/apps/<name>.png" for each size. Only a changed picture
+//   writes files, and the pictures before the previous one are removed (a
+//   host may still be reading the previous one). Without pictures, or where
+//   the folder cannot be private, the name is the application's icon
+//   (QGuiApplication::desktopFileName(), else the application name) and the
+//   path its icon folder beside the program (<bin>/../share/icons) when
+//   there is one;
 // - XAyatanaLabel / XAyatanaLabelGuide: text that label-showing hosts draw
 //   beside the icon in the panel's own font and colours; the guide is the
 //   widest text the label is expected to take, so the panel keeps its room;
@@ -42,6 +53,8 @@ class StatusNotifierItem final : public QDBusVirtualObject {
   static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
   static constexpr const char* itemPath = "/StatusNotifierItem";
   static constexpr const char* menuPath = "/MenuBar";
+  // The sizes of the square icons that hosts drawing a named icon look up.
+  static constexpr int namedIconSizes[] = {22, 32, 48};
 
   // Whether a watcher is on the bus now.
   static bool watcherPresent(const QDBusConnection& bus);
@@ -61,8 +74,11 @@ class StatusNotifierItem final : public QDBusVirtualObject {
   // How often the item registered with a watcher (tests, logs).
   int registrations() const { return registrations_; }
 
-  // The pictures in the order hosts should prefer them; equal pictures send nothing.
-  void setPictures(const std::vector<QImage>& pictures);
+  // The pictures in the order hosts should prefer them, and the square
+  // icons (one for each of namedIconSizes, or one picture for them all) that
+  // become the named icon. Equal pictures send and write nothing; a change
+  // of either sends one NewIcon.
+  void setPictures(const std::vector<QImage>& pictures, const std::vector<QImage>& named = {});
   void setLabel(const QString& label, const QString& guide);
   void setToolTip(const QString& title, const QString& text);
   void setActive(bool active);
@@ -74,6 +90,9 @@ class StatusNotifierItem final : public QDBusVirtualObject {
   // Signals sent so far (each counts the changes the panel was told of).
   int labelsSent() const { return labelsSent_; }
   int picturesSent() const { return picturesSent_; }
+  // What hosts drawing a named icon look up.
+  const QString& iconName() const { return iconName_; }
+  const QString& iconThemePath() const { return iconThemePath_; }
 
   std::function<void(int x, int y)> onActivate;
   std::function<void(int x, int y)> onContextMenu;
@@ -87,6 +106,11 @@ class StatusNotifierItem final : public QDBusVirtualObject {
   void registerWithWatcher();
   void emitSignal(const char* name, const QVariantList& args = {});
   QVariantMap properties() const;
+  // Writes the named pictures under a new name; false when they cannot be written.
+  bool writeNamedIcon(const std::vector<QImage>& named);
+  void useApplicationIcon();
+  // Removes the files of a name written before.
+  void removeNamedIcon(const QString& name);
 
   int number_;
   QString connectionName_;
@@ -103,6 +127,12 @@ class StatusNotifierItem final : public QDBusVirtualObject {
 
   QVariant pixmaps_;  // a(iiay)
   std::vector<QImage> pictures_;
+  std::vector<QImage> named_;
+  QString iconName_;
+  QString iconThemePath_;
+  QString folder_;                     // where named icons are written; empty: none
+  std::vector<QString> writtenNames_;  // the current name last
+  int iconSerial_ = 0;
   QString label_, guide_;
   QString tipTitle_, tipText_;
   bool active_ = true;

@@ -1,12 +1,15 @@
 // The status item's texts: the row's text widgets in layout order, each
 // after its direction's sign, as the label panels show beside the icon; a
-// guide that only the layout changes; nothing in icon-only mode.
+// guide that only the layout changes; nothing in icon-only mode. The same
+// values as numbers for the square icon, in the row's unit; the placeholder
+// "-" while there is no interface.
 
 #include <gmock/gmock.h>
 
 #include "Baselith/Foundation/Notifications.h"
 #include "Ostravo_Pro/MenuBar/MenuBarController.h"
 #include "Ostravo_Pro/MenuBar/RowTexts.h"
+#include "Ostravo_Pro/MenuBar/TextWidgets.h"
 #include "tests/Ostravo_Pro/AppFixture.h"
 
 using namespace Ostravo;
@@ -51,6 +54,48 @@ TEST_F(StatusItemTextsTest, LayoutChangesAndIconOnlyModeReachTheLabelAtOnce) {
   EXPECT_THAT(statusItem().texts(), testing::IsEmpty());
   Settings::iconOnly.set(false);
   EXPECT_EQ(statusItem().label(), "↑ 1 KB/s");
+}
+
+TEST_F(StatusItemTextsTest, TheIconGetsTheRowsNumbersInTheRowsUnit) {
+  using Direction = platform::IconReading::Direction;
+  app().applicationDidFinishLaunching();
+  run(2, 1100 * 1024, 2 * 1024);
+  auto readings = statusItem().readings();
+  ASSERT_EQ(readings.size(), 2u);
+  EXPECT_EQ(readings[0].direction, Direction::Up);
+  EXPECT_EQ(readings[0].value, 2.0);
+  EXPECT_EQ(readings[0].unit, "KB/s");
+  EXPECT_EQ(readings[1].direction, Direction::Down);
+  ASSERT_TRUE(readings[1].value);
+  EXPECT_NEAR(*readings[1].value, 1100.0 / 1024, 1e-9);
+  EXPECT_EQ(readings[1].decimals, 2);
+  EXPECT_EQ(readings[1].unit, "MB/s");
+  EXPECT_EQ(platform::legibleIconLines(readings, 22), (std::vector<std::string>{"2K", "1.1M"}));
+
+  // In bits the units keep their "b", in the label and in the icon.
+  Settings::bitMode.set(true);
+  run(1, 1100 * 1024, 2 * 1024);
+  EXPECT_EQ(statusItem().label(), "↑ 16 Kb/s ↓ 9.01 Mb/s");
+  readings = statusItem().readings();
+  ASSERT_EQ(readings.size(), 2u);
+  EXPECT_EQ(readings[0].unit, "Kb/s");
+  EXPECT_EQ(readings[1].unit, "Mb/s");
+  for (const std::string& line : platform::legibleIconLines(readings, 22)) EXPECT_THAT(line, testing::EndsWith("b"));
+}
+
+TEST_F(StatusItemTextsTest, WithoutAnInterfaceTheRowTheLabelAndTheIconShowThePlaceholder) {
+  source_->snapshot = {};
+  app().applicationDidFinishLaunching();
+  time_.advance(2.0);
+  auto* pair = dynamic_cast<DoubleLineView*>(app().menuBar().widgets().at(0));
+  ASSERT_TRUE(pair);
+  EXPECT_EQ(pair->upper().text->string(), "-");
+  EXPECT_EQ(pair->lower().text->string(), "-");
+  EXPECT_THAT(statusItem().texts(), ElementsAre("↑ -", "↓ -"));
+  const auto& readings = statusItem().readings();
+  ASSERT_EQ(readings.size(), 2u);
+  EXPECT_FALSE(readings[0].value);
+  EXPECT_EQ(platform::legibleIconLines(readings, 22), (std::vector<std::string>{"↑-", "↓-"}));
 }
 
 TEST(RowTexts, SignsFollowTheKeysDirection) {

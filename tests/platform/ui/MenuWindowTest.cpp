@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPalette>
+#include <string>
 
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
@@ -52,6 +54,24 @@ TEST_F(MenuWindowTest, MenuItemsBuildTheQMenuAndRunTheirActions) {
   menu.removeItem(open.get());
   EXPECT_EQ(menu.numberOfItems(), 4);
   EXPECT_EQ(open->menu(), nullptr);
+}
+
+TEST_F(MenuWindowTest, AnOpeningMenuTakesTheApplicationsAppearanceAsItsSubmenusDo) {
+  auto sub = std::make_shared<Menu>();
+  sub->addItem("Inner", [](MenuItem&) {});
+  Menu menu("Status");
+  menu.addItem("Open", [](MenuItem&) {});
+  menu.addItem("More", nullptr)->setSubmenu(sub);
+  for (const char* appearance : {"Dark", "Light"}) {
+    testing_support::ScopedAppearance scoped(appearance);
+    const bool dark = std::string(appearance) == "Dark";
+    for (Menu* m : {&menu, sub.get()}) {
+      QMenu* q = m->qmenu();
+      emit q->aboutToShow();
+      EXPECT_EQ(q->palette().color(QPalette::Window).lightness() < 128, dark) << appearance;
+      EXPECT_EQ(q->palette().color(QPalette::WindowText).lightness() >= 128, dark) << appearance;
+    }
+  }
 }
 
 TEST_F(MenuWindowTest, CustomViewsKnowTheirItemAndItsHighlight) {

@@ -3,8 +3,14 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDBusObjectPath>
+#include <QFile>
+#include <QRegularExpression>
+#include <filesystem>
+#include <set>
 
 #include "platform/ui/DBusMenu.h"
 #include "platform/ui/GraphicsContext.h"
@@ -13,6 +19,7 @@
 #include "platform/ui/StatusNotifierItem.h"
 #include "tests/platform/ui/notifier/PanelDouble.h"
 #include "tests/support/DBusTestApplication.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/ui/QtTestApp.h"
 
 namespace {
@@ -38,10 +45,16 @@ class Swatch : public View {
 
 const std::vector<std::string> kRates = {"↑ 2 KB/s", "↓ 1.05 MB/s"};
 const std::string kGuide = "↑ 888.88 MB/s ↓ 888.88 MB/s";
+const std::vector<IconReading> kReadings = {{IconReading::Direction::Up, 2, 0, "KB/s", {}},
+                                            {IconReading::Direction::Down, 1.05, 2, "MB/s", {}}};
 
 class StatusNotifierItemTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The named icons go to the runtime folder: the test's own.
+    runtime_ = new testing_support::TempFolder();
+    ::chmod(runtime_->path().c_str(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime_->path().string()));
     testing_support::qtApplication();
     panel_ = new PanelDouble();
     ASSERT_TRUE(panel_->watcher().start());
@@ -52,6 +65,8 @@ class StatusNotifierItemTest : public testing::Test {
   static void TearDownTestSuite() {
     delete panel_;
     panel_ = nullptr;
+    delete runtime_;
+    runtime_ = nullptr;
   }
 
   // A status item hosting a red and a blue view, registered with the watcher.
@@ -61,6 +76,7 @@ class StatusNotifierItemTest : public testing::Test {
     item->button()->addSubview(red_);
     item->button()->addSubview(new Swatch(Rect::make(40, 0, 50, 22), Color::rgba(0, 0, 1)));
     item->setTexts(kRates, kGuide);
+    item->setReadings(kReadings);
     service_ = item->notifierItem()->serviceName();
     EXPECT_TRUE(pumpUntil([&] { return panel_->watcher().items.contains(service_); }));
     EXPECT_TRUE(pumpUntil([&] { return item->notifierItem()->isRegistered(); }));
@@ -70,11 +86,104 @@ class StatusNotifierItemTest : public testing::Test {
   }
 
   static PanelDouble* panel_;
+  static testing_support::TempFolder* runtime_;
   Swatch* red_ = nullptr;
   QString service_;
 };
 
 PanelDouble* StatusNotifierItemTest::panel_ = nullptr;
+testing_support::TempFolder* StatusNotifierItemTest::runtime_ = nullptr;
+
+// Every file below the folder.
+std::set<std::string> filesBelow(const std::filesystem::path& folder) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file()) out.insert(std::filesystem::relative(it->path(), folder).string());
+  }
+  return out;
+}
+
+TEST_F(StatusNotifierItemTest, HostsThatDrawANamedIconFindThePictureUnderTheThemePath) {
+  StatusItemRef item = makeItem();
+  QVariantMap p = panel_->properties(service_);
+  const QString name = p.value("IconName").toString();
+  const QString path = p.value("IconThemePath").toString();
+  ASSERT_FALSE(name.isEmpty());
+  ASSERT_FALSE(path.isEmpty());
+  const std::filesystem::path folder = path.toStdString();
+  // In the user's runtime folder, closed to others.
+  EXPECT_EQ(folder.string().rfind(runtime_->path().string(), 0), 0u) << folder;
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // The name resolves: beside the path, and in the theme's layout for each size.
+  QImage flat(path + "/" + name + ".png");
+  EXPECT_EQ(flat.size(), QSize(22, 22));
+  int ink = 0;
+  for (int y = 0; y < flat.height(); ++y) {
+    for (int x = 0; x < flat.width(); ++x) ink += flat.pixelColor(x, y).alpha() > 200;
+  }
+  EXPECT_GT(ink, 40);
+  for (int side : {22, 32, 48}) {
+    QImage sized(QString("%1/hicolor/%2x%2/apps/%3.png").arg(path).arg(side).arg(name));
+    EXPECT_EQ(sized.size(), QSize(side, side)) << side;
+  }
+
+  // An unchanged tick writes nothing and names nothing new.
+  const auto before = filesBelow(folder);
+  SignalCounter counter;
+  panel_->listen(service_, counter);
+  testing_support::settle();
+  counter.counts.clear();
+  item->setReadings(kReadings);
+  item->setTexts(kRates, kGuide);
+  red_->setNeedsDisplay();
+  item->renderNow();
+  testing_support::settle();
+  EXPECT_EQ(filesBelow(folder), before);
+  EXPECT_EQ(counter.counts["NewIcon"], 0);
+  EXPECT_EQ(panel_->properties(service_).value("IconName").toString(), name);
+
+  // Each change names a new picture; only the latest two stay.
+  for (double value : {3.0, 4.0, 5.0}) {
+    auto readings = kReadings;
+    readings[0].value = value;
+    item->setReadings(readings);
+  }
+  const QString latest = panel_->properties(service_).value("IconName").toString();
+  EXPECT_NE(latest, name);
+  EXPECT_TRUE(QFile::exists(path + "/" + latest + ".png"));
+  EXPECT_FALSE(QFile::exists(path + "/" + name + ".png"));
+  EXPECT_EQ(filesBelow(folder).size(), 2u * 4u);
+  // A removed item takes its pictures along.
+  StatusBar::system().removeStatusItem(item);
+  item.reset();
+  EXPECT_TRUE(filesBelow(folder).empty());
+}
+
+TEST_F(StatusNotifierItemTest, EveryPropertyOfTheInterfaceAnswers) {
+  StatusItemRef item = makeItem();
+  QDBusMessage xml = panel_->call(service_, "/StatusNotifierItem", "org.freedesktop.DBus.Introspectable", "Introspect");
+  ASSERT_EQ(xml.type(), QDBusMessage::ReplyMessage) << xml.errorMessage().toStdString();
+  QStringList names;
+  QRegularExpression property(R"re(<property name="(\w+)")re");
+  for (auto it = property.globalMatch(xml.arguments().value(0).toString()); it.hasNext();)
+    names << it.next().captured(1);
+  for (const char* required : {"Category", "Id", "Title", "Status", "WindowId", "IconThemePath", "Menu", "ItemIsMenu",
+                               "IconName", "IconPixmap", "OverlayIconName", "OverlayIconPixmap", "AttentionIconName",
+                               "AttentionIconPixmap", "AttentionMovieName", "ToolTip"})
+    EXPECT_TRUE(names.contains(required)) << required;
+  const QVariantMap all = panel_->properties(service_);
+  for (const QString& name : names) {
+    QDBusMessage reply = panel_->call(service_, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                                      {QString("org.kde.StatusNotifierItem"), name});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+        << name.toStdString() << ": " << reply.errorMessage().toStdString();
+    EXPECT_TRUE(all.contains(name)) << name.toStdString();
+  }
+  StatusBar::system().removeStatusItem(item);
+}
 
 TEST_F(StatusNotifierItemTest, RegistersAndOffersRowLabelGuideAndToolTip) {
   StatusItemRef item = makeItem();

@@ -1,5 +1,5 @@
 // The bar window under a window manager that honours struts (openbox) on a
-// virtual X server: it reserves its strip of the top edge, a maximised
+// virtual X server: it is a dock, it reserves its strip of the top edge, a maximised
 // window begins below it, and a row wider than the screen stays on the
 // screen with its beginning in view. The screenshots stay in the build
 // folder.
@@ -26,6 +26,8 @@ struct Placement {
   QRect bar;
   unsigned strutTop = 0, strutStart = 0, strutEnd = 0;
   QRect maximised;
+  std::string type;
+  int normalClients = -1;
   QImage screenshot;
 };
 
@@ -58,9 +60,13 @@ class BarWindowOnXvfb : public testing::Test {
     EXPECT_TRUE(probe.waitFor(std::chrono::seconds(20)));
     Placement p;
     int bx, by, bw, bh, mx, my, mw, mh;
-    if (line && std::sscanf(line->c_str(), "bar=%d,%d,%d,%d strut=%u,%u,%u maximised=%d,%d,%d,%d", &bx, &by, &bw, &bh,
-                            &p.strutTop, &p.strutStart, &p.strutEnd, &mx, &my, &mw, &mh) == 11) {
+    char type[64] = {};
+    if (line &&
+        std::sscanf(line->c_str(), "bar=%d,%d,%d,%d strut=%u,%u,%u maximised=%d,%d,%d,%d type=%63s normal-clients=%d",
+                    &bx, &by, &bw, &bh, &p.strutTop, &p.strutStart, &p.strutEnd, &mx, &my, &mw, &mh, type,
+                    &p.normalClients) == 13) {
       p.bar = QRect(bx, by, bw, bh);
+      p.type = type;
       p.maximised = QRect(mx, my, mw, mh);
     } else {
       ADD_FAILURE() << "probe said: " << line.value_or("");
@@ -84,6 +90,9 @@ TEST_F(BarWindowOnXvfb, TheBarReservesTheTopEdgeAndAMaximisedWindowBeginsBelowIt
   EXPECT_EQ(p.strutTop, unsigned(p.bar.bottom() + 1));
   EXPECT_EQ(p.strutStart, unsigned(p.bar.left()));
   EXPECT_EQ(p.strutEnd, unsigned(p.bar.right()));
+  // A dock: no window of the task list, the pager or window switching.
+  EXPECT_EQ(p.type, "_NET_WM_WINDOW_TYPE_DOCK");
+  EXPECT_EQ(p.normalClients, 1) << "the maximised window is the only normal window the window manager lists";
   // The maximised window's frame (title bar included) starts at or below the bar's bottom.
   EXPECT_GE(p.maximised.top(), p.bar.bottom() + 1);
   EXPECT_GT(p.maximised.height(), 400);

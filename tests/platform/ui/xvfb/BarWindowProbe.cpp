@@ -1,8 +1,9 @@
 // Shows the bar window with one status item (a red view, a blue view and
 // then grey up to the given width), then a maximised window, waits until
 // the window manager has placed both, takes a screenshot and prints
-// "bar=<x>,<y>,<w>,<h> strut=<top>,<start>,<end> maximised=<x>,<y>,<w>,<h>"
-// (the maximised window with its frame).
+// "bar=<x>,<y>,<w>,<h> strut=<top>,<start>,<end> maximised=<x>,<y>,<w>,<h>
+// type=<the bar's first window type> normal-clients=<n>" (the maximised
+// window with its frame; n the window manager's clients of the normal type).
 //   bar_window_probe SCREENSHOT.png ROW_WIDTH
 
 #include <xcb/xcb.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/ui/GraphicsContext.h"
@@ -58,6 +60,44 @@ std::vector<uint32_t> strutOf(QWidget* window) {
   if (reply) {
     auto* values = static_cast<uint32_t*>(xcb_get_property_value(reply));
     out.assign(values, values + xcb_get_property_value_length(reply) / 4);
+    std::free(reply);
+  }
+  return out;
+}
+
+xcb_atom_t atomOf(xcb_connection_t* c, const char* name) {
+  auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+  xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(reply);
+  return atom;
+}
+
+// A window's _NET_WM_WINDOW_TYPE as atom names, in their order.
+std::vector<std::string> windowTypes(xcb_connection_t* c, xcb_window_t window) {
+  std::vector<std::string> out;
+  auto* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, atomOf(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 16), nullptr);
+  if (!reply) return out;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+  for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+    auto* name = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atoms[i]), nullptr);
+    if (!name) continue;
+    out.emplace_back(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name));
+    std::free(name);
+  }
+  std::free(reply);
+  return out;
+}
+
+// The windows the window manager lists as its clients (_NET_CLIENT_LIST).
+std::vector<xcb_window_t> clientList(xcb_connection_t* c) {
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  auto* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, atomOf(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 256), nullptr);
+  std::vector<xcb_window_t> out;
+  if (reply) {
+    const auto* w = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    out.assign(w, w + xcb_get_property_value_length(reply) / 4);
     std::free(reply);
   }
   return out;
@@ -138,8 +178,19 @@ int main(int argc, char** argv) {
   QRect m = other.frameGeometry();
   std::vector<uint32_t> strut = strutOf(barWindow);
   if (strut.size() != 12) strut.assign(12, 0);
-  std::printf("bar=%d,%d,%d,%d strut=%u,%u,%u maximised=%d,%d,%d,%d\n", b.x(), b.y(), b.width(), b.height(), strut[2],
-              strut[8], strut[9], m.x(), m.y(), m.width(), m.height());
+  // The bar's type, and how many of the window manager's clients are normal
+  // windows (a type that starts with NORMAL, or none): the maximised one only.
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  std::vector<std::string> types = c ? windowTypes(c, xcb_window_t(barWindow->winId())) : std::vector<std::string>{};
+  int normal = 0;
+  for (xcb_window_t client : c ? clientList(c) : std::vector<xcb_window_t>{}) {
+    auto t = windowTypes(c, client);
+    normal += t.empty() || t.front() == "_NET_WM_WINDOW_TYPE_NORMAL";
+  }
+  std::printf("bar=%d,%d,%d,%d strut=%u,%u,%u maximised=%d,%d,%d,%d type=%s normal-clients=%d\n", b.x(), b.y(),
+              b.width(), b.height(), strut[2], strut[8], strut[9], m.x(), m.y(), m.width(), m.height(),
+              types.empty() ? "none" : types.front().c_str(), normal);
   std::fflush(stdout);
   return 0;
 }

@@ -66,9 +66,10 @@ class PanelOnXvfb : public testing::Test {
             "QT_QPA_PLATFORM=xcb"};
   }
 
-  ProbeResult probe(const std::string& name, const std::string& kind, std::vector<std::string> env) {
+  ProbeResult probe(const std::string& name, const std::string& kind, std::vector<std::string> env,
+                    const std::string& appearance = "light") {
     std::string shot = std::string(ARTIFACT_DIR) + "/" + name;
-    Subprocess probe(PANEL_PROBE, {shot, kind}, env);
+    Subprocess probe(PANEL_PROBE, {shot, kind, appearance}, env);
     auto line = probe.readLine(std::chrono::seconds(90));
     EXPECT_TRUE(line) << "the probe printed nothing";
     EXPECT_TRUE(probe.waitFor(std::chrono::seconds(20)));
@@ -142,7 +143,8 @@ TEST_F(PanelOnXvfb, AnXfcePanelShowsTheItemAsALegibleIcon) {
   // The panel's strip along the top holds two separate lines of dark text.
   auto [runs, longest] = inkRows(r.screenshot, QRect(0, 0, 800, 30));
   EXPECT_EQ(runs, 2) << "expected the two lines of the icon in the panel";
-  EXPECT_GE(longest, 4);
+  // Digits 8 pixels high or more.
+  EXPECT_GE(longest, 8);
   EXPECT_LE(longest, 12);
 }
 
@@ -181,7 +183,25 @@ TEST_F(PanelOnXvfb, AnXEmbedTrayShowsTheItemAsALegibleIconOfItsSlotSize) {
   EXPECT_LE(r.rect.width(), 40);
   auto [runs, longest] = inkRows(r.screenshot, r.rect);
   EXPECT_EQ(runs, 2) << "expected two lines of text in the tray slot";
-  EXPECT_GE(longest, 4);
+  EXPECT_GE(longest, 8);
+}
+
+// A program in the dark appearance on a light tray: the icon is outlined,
+// so its lines still stand out of the panel.
+TEST_F(PanelOnXvfb, OnALightTrayADarkProgramsIconStaysLegible) {
+  ASSERT_TRUE(testing_support::onPath("trayer")) << "the tray host trayer is not installed (scripts/packages/ui.list)";
+  Subprocess tray("trayer",
+                  {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32", "--SetDockType",
+                   "true", "--tint", "0xebebeb", "--transparent", "false"},
+                  environment(), true);
+  auto env = environment();
+  env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+  ProbeResult r = probe("status-item-xembed-tray-dark-program.png", "tray", env, "dark");
+  EXPECT_EQ(r.mode, "tray");
+  ASSERT_TRUE(r.rect.isValid());
+  auto [runs, longest] = inkRows(r.screenshot, r.rect);
+  EXPECT_EQ(runs, 2) << "expected two outlined lines in the tray slot";
+  EXPECT_GE(longest, 8);
 }
 
 }  // namespace

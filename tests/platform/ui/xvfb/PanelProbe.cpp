@@ -6,8 +6,9 @@
 // XEmbed trays do, status notifier hosts do not).
 // With "late" the item is made at once (before any panel runs): once it
 // shows in the bar window the probe prints "before-panel mode=window" and
-// waits for a panel that starts afterwards to take it.
-//   panel_probe SCREENSHOT.png notifier|tray|late
+// waits for a panel that starts afterwards to take it. With "dark" the
+// program draws in the dark appearance, whatever the panel's colour.
+//   panel_probe SCREENSHOT.png notifier|tray|late [dark]
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ui/Appearance.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/StatusNotifierItem.h"
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
   const bool notifier = late || std::strcmp(argv[2], "notifier") == 0;
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName("Ostravo");
+  if (argc > 3 && std::strcmp(argv[3], "dark") == 0) platform::setApplicationAppearance(platform::AppearanceName::dark);
   // Give a panel that is still starting the time to offer its watcher or tray.
   QElapsedTimer t;
   t.start();
@@ -69,6 +72,8 @@ int main(int argc, char** argv) {
   platform::StatusItemRef item = bar.statusItem();
   item->button()->addSubview(new Rates(platform::Rect::make(0, 0, 74, 22)));
   item->setTexts({"↑ 2 KB/s", "↓ 1.05 MB/s"}, "↑ 888.88 MB/s ↓ 888.88 MB/s");
+  using Direction = platform::IconReading::Direction;
+  item->setReadings({{Direction::Up, 2, 0, "KB/s", {}}, {Direction::Down, 1.05, 2, "MB/s", {}}});
 
   if (late) {
     // The bar window first; the test starts the panel once it is told so.
