@@ -21,6 +21,12 @@ namespace {
 
 constexpr int kPixels = static_cast<int>(IconTheme::iconPoints * 2);
 
+// The name given to setApplicationIcon; guarded by lookupMutex().
+std::string& applicationIconNameStore() {
+  static std::string name;
+  return name;
+}
+
 std::mutex& lookupMutex() {
   static std::mutex mutex;
   return mutex;
@@ -135,7 +141,13 @@ bool IconTheme::setApplicationIcon(const std::string& name, const Image& fallbac
     return false;
   }
   QGuiApplication::setWindowIcon(icon);
+  applicationIconNameStore() = name;
   return true;
+}
+
+std::string IconTheme::applicationIconName() {
+  std::lock_guard lock(lookupMutex());
+  return applicationIconNameStore();
 }
 
 std::string IconTheme::configuration() {

@@ -42,6 +42,8 @@ class IconTheme {
   // the usual sizes from 16 to 128 pixels. Needs the program's
   // QGuiApplication; false when neither gives a picture.
   static bool setApplicationIcon(const std::string& name, const Image& fallback);
+  // The name the last successful setApplicationIcon gave, empty before.
+  static std::string applicationIconName();
 
   // The folders searched for themes, in order.
   static std::vector<std::filesystem::path> searchPaths();

@@ -27,6 +27,7 @@
 #include "platform/core/PrivateFiles.h"
 #include "platform/core/SmallFile.h"
 #include "platform/ui/DBusMenu.h"
+#include "platform/ui/IconTheme.h"
 #include "platform/ui/Menu.h"
 
 namespace platform {
@@ -256,7 +257,8 @@ QByteArray pngOf(const QImage& image) {
 // The application's own icon: its name, and the icon folder beside the
 // program where a build or an install laid one out.
 std::pair<QString, QString> applicationIcon() {
-  QString name = QGuiApplication::desktopFileName();
+  QString name = QString::fromStdString(IconTheme::applicationIconName());
+  if (name.isEmpty()) name = QGuiApplication::desktopFileName();
   if (name.isEmpty()) name = QCoreApplication::applicationName();
   QString folder;
   if (QCoreApplication::instance()) {

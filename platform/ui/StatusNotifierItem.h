@@ -15,7 +15,8 @@
 //   writes files, and the pictures before the previous one are removed (a
 //   host may still be reading the previous one). Without pictures, or where
 //   the folder cannot be private, the name is the application's icon
-//   (QGuiApplication::desktopFileName(), else the application name) and the
+//   (IconTheme::setApplicationIcon's name, else
+//   QGuiApplication::desktopFileName(), else the application name) and the
 //   path its icon folder beside the program (<bin>/../share/icons) when
 //   there is one;
 // - XAyatanaLabel / XAyatanaLabelGuide: text that label-showing hosts draw
