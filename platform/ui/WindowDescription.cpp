@@ -100,6 +100,7 @@ QRect textIn(const QWidget& widget, const QRect& room, int alignment, const QStr
 
 void describeTextOf(const QWidget& widget, const QRect& local, QPalette::ColorRole role, View::Facts& facts) {
   addTextLook(facts, screenRect(&widget, local), widget.palette().color(groupOf(widget), role), widget.font());
+  if (!widget.isEnabled()) facts.emplace_back("enabled", "no");
 }
 
 // A label's, button's or combo box's text: where it lies and in what colour.
@@ -122,8 +123,13 @@ void describeWidgetText(const QWidget& widget, View::Facts& facts) {
           qobject_cast<const QCheckBox*>(&widget) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents,
           &option, &widget);
       alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    } else if (!button->icon().isNull()) {
+    } else if (!button->icon().isNull() && !qobject_cast<const QToolButton*>(&widget)) {
       room.setLeft(room.left() + button->iconSize().width());
+    }
+    if (auto* tool = qobject_cast<const QToolButton*>(&widget);
+        tool && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon && !tool->icon().isNull()) {
+      // Below the icon, as the style lays it out.
+      room = widget.rect().adjusted(0, tool->iconSize().height() + 3, 0, -1);
     }
     QString text = button->text();
     text.remove(QLatin1Char('&'));

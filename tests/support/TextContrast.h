@@ -5,7 +5,7 @@
 // and the background. The glyphs' colour is the one the program says it
 // paints the text in (text-color of --describe-windows, laid over the
 // background when it is translucent); the background is read from the
-// pixels of a thin ring around the text's rectangle (text-rect), so a
+// pixels of a thin ring just around the text's rectangle (text-rect), so a
 // gradient or a bezel behind the text counts as it is drawn. The ratio is
 // the low end of that ring (its tenth-lowest percent), so a stray line in
 // the ring does not decide it while a darker or lighter part of a gradient
@@ -71,7 +71,9 @@ inline std::optional<TextContrast> measureText(const QImage& image, const Descri
   if (!rect || rect->width() < 2 || rect->height() < 4 || !colour.isValid() || d.fact("text").empty())
     return std::nullopt;
   const QRect inside = area.intersected(image.rect());
-  const QRect outer = rect->adjusted(-3, -3, 3, 3), inner = rect->adjusted(-1, -1, 1, 1);
+  // The ring: the pixels two rows and columns out from the glyphs' box, clear
+  // of their edges and of the bevel lines a bezel draws further out.
+  const QRect outer = rect->adjusted(-2, -2, 2, 2), inner = rect->adjusted(-1, -1, 1, 1);
   if (!inside.contains(outer)) return std::nullopt;
   struct Sample {
     double ratio;

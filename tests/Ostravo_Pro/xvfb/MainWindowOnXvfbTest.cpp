@@ -1127,13 +1127,16 @@ class ReadableTexts : public MainWindowOnXvfb {
         continue;
       }
       if (!in) continue;
-      const QRect ring = testing_support::rectFact(d.fact("text-rect")).value_or(QRect()).adjusted(-3, -3, 3, 3);
+      const QRect ring = testing_support::rectFact(d.fact("text-rect")).value_or(QRect()).adjusted(-2, -2, 2, 2);
       // Another window over part of it: which lies above is not described,
       // but one that holds the whole window (the main window under the
       // settings window, which opens on it) lies below.
       if (std::any_of(windows.begin(), windows.end(),
                       [&](const QRect& r) { return r != in->rect && !r.contains(in->rect) && r.intersects(ring); }))
         continue;
+      // A control switched off (the helper's switch where no helper is
+      // installed) is drawn faint on purpose, as inactive controls are.
+      if (d.fact("enabled") == "no") continue;
       auto contrast = testing_support::measureText(image, d, in->rect);
       if (!contrast) continue;
       ++measured;
