@@ -24,11 +24,12 @@ QColor solid(const char* name, const Color& background, const std::string& appea
 }
 
 // The text colour readable on the backgrounds (see readableOn).
-// Light text stays light and dark text dark.
+// Text lighter than its first background stays lighter, darker stays darker.
 QColor readableOnAll(const QColor& text, const std::vector<QColor>& backgrounds, double least) {
   std::vector<Color> under;
   for (const QColor& b : backgrounds) under.push_back(fromQColor(b));
-  const Towards towards = text.lightness() > 128 ? Towards::lighter : Towards::darker;
+  const bool lighter = backgrounds.empty() ? text.lightness() > 128 : text.lightness() > backgrounds.front().lightness();
+  const Towards towards = lighter ? Towards::lighter : Towards::darker;
   return toQColor(readableOn(fromQColor(text), under, least, towards));
 }
 
@@ -71,7 +72,7 @@ void makeReadable(QPalette& palette) {
         if (!adjustable || worst >= kLeast) return;
         // Away from the text: darker under light text, lighter under dark.
         const QColor back = c(*adjustable);
-        palette.setColor(group, *adjustable, readable.lightness() > 128 ? back.darker(115) : back.lighter(112));
+        palette.setColor(group, *adjustable, readable.lightness() > back.lightness() ? back.darker(115) : back.lighter(112));
       }
     };
     fix(QPalette::WindowText, {QPalette::Window});
