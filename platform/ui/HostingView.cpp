@@ -28,7 +28,8 @@ QColor solid(const char* name, const Color& background, const std::string& appea
 QColor readableOnAll(const QColor& text, const std::vector<QColor>& backgrounds, double least) {
   std::vector<Color> under;
   for (const QColor& b : backgrounds) under.push_back(fromQColor(b));
-  const bool lighter = backgrounds.empty() ? text.lightness() > 128 : text.lightness() > backgrounds.front().lightness();
+  const bool lighter =
+      backgrounds.empty() ? text.lightness() > 128 : text.lightness() > backgrounds.front().lightness();
   const Towards towards = lighter ? Towards::lighter : Towards::darker;
   return toQColor(readableOn(fromQColor(text), under, least, towards));
 }
@@ -72,7 +73,8 @@ void makeReadable(QPalette& palette) {
         if (!adjustable || worst >= kLeast) return;
         // Away from the text: darker under light text, lighter under dark.
         const QColor back = c(*adjustable);
-        palette.setColor(group, *adjustable, readable.lightness() > back.lightness() ? back.darker(115) : back.lighter(112));
+        palette.setColor(group, *adjustable,
+                         readable.lightness() > back.lightness() ? back.darker(115) : back.lighter(112));
       }
     };
     fix(QPalette::WindowText, {QPalette::Window});

@@ -124,10 +124,14 @@ TEST_F(HostingViewTest, EveryTextRoleReadsOnItsBackgrounds) {
   poor.setColor(QPalette::Button, QColor(150, 150, 150));
   poor.setColor(QPalette::ButtonText, QColor(90, 90, 90));
   const std::vector<std::pair<QPalette::ColorRole, QPalette::ColorRole>> pairs = {
-      {QPalette::WindowText, QPalette::Window},       {QPalette::Text, QPalette::Base},
-      {QPalette::Text, QPalette::AlternateBase},      {QPalette::PlaceholderText, QPalette::Base},
-      {QPalette::PlaceholderText, QPalette::AlternateBase}, {QPalette::ButtonText, QPalette::Button},
-      {QPalette::ButtonText, QPalette::Window},       {QPalette::HighlightedText, QPalette::Highlight},
+      {QPalette::WindowText, QPalette::Window},
+      {QPalette::Text, QPalette::Base},
+      {QPalette::Text, QPalette::AlternateBase},
+      {QPalette::PlaceholderText, QPalette::Base},
+      {QPalette::PlaceholderText, QPalette::AlternateBase},
+      {QPalette::ButtonText, QPalette::Button},
+      {QPalette::ButtonText, QPalette::Window},
+      {QPalette::HighlightedText, QPalette::Highlight},
       {QPalette::ToolTipText, QPalette::ToolTipBase}};
   for (const QPalette& desktop : {original, poor}) {
     QApplication::setPalette(desktop);
