@@ -8,6 +8,7 @@
 #include "Hostara/Resources.h"
 #include "platform/core/Log.h"
 #include "platform/qt/RunningApplications.h"
+#include "platform/ui/HostingView.h"
 
 namespace Hostara {
 
@@ -59,6 +60,8 @@ void showProblemBox(const std::string& message, const std::string& information) 
   box->setInformativeText(QString::fromStdString(information));
   box->setStandardButtons(QMessageBox::Ok);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  // Dark or light as the program's windows, not as Qt's own palette.
+  platform::HostingView::followApplicationAppearance(box);
   box->show();
 }
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Sondex/Network/NetworkController.h"
 #include "platform/core/Resources.h"
 #include "platform/ui/HostingView.h"
+#include "platform/ui/WindowDescription.h"
 
 namespace Ostravo {
 namespace {
@@ -24,7 +25,7 @@ QString localized(const char* key) { return QString::fromStdString(platform::mai
 
 // Paints one card: a rounded frame, the protocol in bold, the remote end
 // elided to the card's width.
-class CardDelegate final : public QStyledItemDelegate {
+class CardDelegate final : public QStyledItemDelegate, public platform::DescribesDrawnTexts {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -35,25 +36,42 @@ class CardDelegate final : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(option.rect).adjusted(6, 6, -6, -6);
     const QPalette& palette = option.palette;
     painter->setPen(QPen(palette.color(QPalette::Mid), 1));
     painter->setBrush(palette.color(QPalette::AlternateBase));
-    painter->drawRoundedRect(card, 8, 8);
-    const QRectF text = card.adjusted(12, 12, -12, -12);
-    QFont bold = option.font;
-    bold.setBold(true);
-    painter->setFont(bold);
-    painter->setPen(palette.color(QPalette::Text));
-    painter->drawText(QRectF(text.left(), text.top(), text.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
-                      index.data(ConnectionListModel::headerRole).toString());
-    painter->setFont(option.font);
-    painter->setPen(palette.color(QPalette::PlaceholderText));
-    const QString foreign = index.data(ConnectionListModel::foreignRole).toString();
-    painter->drawText(QRectF(text.left(), text.top() + 28, text.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
-                      option.fontMetrics.elidedText(foreign, Qt::ElideMiddle, int(text.width())));
+    painter->drawRoundedRect(cardOf(option), 8, 8);
+    for (const Text& text : drawnTexts(option, index)) {
+      painter->setFont(text.font);
+      painter->setPen(text.color);
+      painter->drawText(text.rect, Qt::AlignLeft | Qt::AlignVCenter, text.text);
+    }
     painter->restore();
   }
+
+  // The protocol and the remote end as paint() draws them: each line's own
+  // extent inside the card.
+  std::vector<Text> drawnTexts(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QRectF text = cardOf(option).adjusted(12, 12, -12, -12);
+    QFont bold = option.font;
+    bold.setBold(true);
+    const QString header = index.data(ConnectionListModel::headerRole).toString();
+    const QString foreign =
+        QFontMetrics(option.font)
+            .elidedText(index.data(ConnectionListModel::foreignRole).toString(), Qt::ElideMiddle, int(text.width()));
+    auto lineAt = [&](double top, const QFont& font, const QString& line) {
+      const QFontMetrics metrics(font);
+      const int width = std::min(metrics.horizontalAdvance(line), int(text.width()));
+      return QRect(int(text.left()), int(top + (20 - metrics.height()) / 2.0), width, metrics.height());
+    };
+    // Secondary text in the palette's placeholder colour, which the
+    // application's palettes keep readable on the card.
+    return {{header, lineAt(text.top(), bold, header), option.palette.color(QPalette::Text), bold},
+            {foreign, lineAt(text.top() + 28, option.font, foreign), option.palette.color(QPalette::PlaceholderText),
+             option.font}};
+  }
+
+ private:
+  static QRectF cardOf(const QStyleOptionViewItem& option) { return QRectF(option.rect).adjusted(6, 6, -6, -6); }
 };
 
 }  // namespace

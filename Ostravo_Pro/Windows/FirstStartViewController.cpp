@@ -73,7 +73,9 @@ void FirstStartViewController::stylePanel() {
   right->layer()->setCornerRadius(4);
   right->layer()->setBorderWidth(Vistel::Constants::twoPixels());
   right->layer()->setBorderColor(platform::Color::system("separatorColor"));
-  Vistel::setLayerBackgroundColor(*right, platform::Color::system("systemGrayColor").withAlpha(0.5));
+  // White in a light window, near black in a dark one: the row's small
+  // texts (in the panel's colours of the appearance) read on it.
+  Vistel::setLayerBackgroundColor(*right, platform::Color::system("controlBackgroundColor"));
 }
 
 void FirstStartViewController::buildPreview() {

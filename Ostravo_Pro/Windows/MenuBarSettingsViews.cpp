@@ -325,10 +325,17 @@ WidgetCell::WidgetCell(const Widget& entry, QWidget* parent) : QWidget(parent) {
   bold.setBold(true);
   name->setFont(bold);
   descriptionField = new QLabel(QString::fromStdString(entry.description), this);
-  descriptionField->setEnabled(false);
   texts->addWidget(name);
   texts->addWidget(descriptionField);
   row->addLayout(texts, 1);
+  setSelected(false);
+}
+
+void WidgetCell::setSelected(bool selected) {
+  // The description is the secondary text: the placeholder colour, which
+  // the application's palettes keep readable on the list.
+  name->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::Text);
+  descriptionField->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
 }
 
 WidgetPaletteView::WidgetPaletteView(QWidget* parent) : QListWidget(parent) {
@@ -337,6 +344,13 @@ WidgetPaletteView::WidgetPaletteView(QWidget* parent) : QListWidget(parent) {
   setDragEnabled(true);
   setDragDropMode(QAbstractItemView::DragOnly);
   setDefaultDropAction(Qt::CopyAction);
+}
+
+void WidgetPaletteView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  QListWidget::selectionChanged(selected, deselected);
+  for (int i = 0; i < count(); ++i) {
+    if (auto* cell = dynamic_cast<WidgetCell*>(itemWidget(item(i)))) cell->setSelected(item(i)->isSelected());
+  }
 }
 
 void WidgetPaletteView::setEntries(const std::vector<Widget>& entries) {

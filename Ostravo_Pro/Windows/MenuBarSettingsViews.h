@@ -172,6 +172,9 @@ class RemovalEffect final : public QWidget {
 class WidgetCell final : public QWidget {
  public:
   explicit WidgetCell(const Widget& entry, QWidget* parent = nullptr);
+  // The texts in the list's text colours, or in its highlighted text colour
+  // on the selection.
+  void setSelected(bool selected);
   QLabel* imageView = nullptr;
   QLabel* name = nullptr;
   QLabel* descriptionField = nullptr;
@@ -193,6 +196,7 @@ class WidgetPaletteView final : public QListWidget {
 
  protected:
   void startDrag(Qt::DropActions supportedActions) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
  private:
   std::vector<std::string> kinds_;

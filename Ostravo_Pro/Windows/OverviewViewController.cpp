@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
+#include <vector>
 
 #include "Baselith/Foundation/DiskUtilities.h"
 #include "Baselith/Foundation/Images.h"
@@ -35,13 +37,52 @@ platform::TextField* field(double size, platform::Font::Weight weight, const cha
   return f;
 }
 
-// A caption over a value, at (x, y) of the page.
-platform::TextField* captioned(platform::View& root, const char* key, double x, double y, double width) {
+// The page's root: its texts in three columns and its two tiles side by
+// side, all as wide as the page allows, so that the page fits a narrow
+// pane without scrolling sideways (a text too long for its column ends in
+// an ellipsis).
+class ColumnsView final : public platform::FlippedView {
+ public:
+  using FlippedView::FlippedView;
+  static constexpr double margin = 20, gap = 20;
+
+  // Where a view stands: at `top`, over `span` of the three columns from
+  // `column` (or, with `halves`, over one of two halves), `inset` in from
+  // the column's left; `width` fixes its width (0: as wide as the columns).
+  struct Place {
+    int column = 0, span = 1;
+    double top = 0, height = 0, inset = 0, width = 0;
+    bool halves = false;
+  };
+  void place(platform::View* view, const Place& where) {
+    addSubview(view);
+    places_.push_back({view, where});
+  }
+
+  void layout() override {
+    FlippedView::layout();
+    const double room = std::max(0.0, bounds().width() - 2 * margin);
+    for (const auto& [view, p] : places_) {
+      if (!view) continue;
+      const int across = p.halves ? 2 : 3;
+      const double column = (room - (across - 1) * gap) / across;
+      const double x = margin + p.column * (column + gap) + p.inset;
+      const double width = p.width > 0 ? p.width : p.span * column + (p.span - 1) * gap - p.inset;
+      view->setFrame(Rect::make(x, p.top, std::max(0.0, width), p.height));
+    }
+  }
+
+ private:
+  std::vector<std::pair<QPointer<platform::View>, Place>> places_;
+};
+
+// A caption over a value, in a column of the page.
+platform::TextField* captioned(ColumnsView& root, const char* key, int column, int span, double y, double inset = 0) {
   auto* caption = field(11, platform::Font::Weight::Regular, "secondaryLabelColor");
   caption->setStringValue(localized(key));
-  platform::addConstrainedSubview(root, caption, {.top = y, .leading = x, .width = width, .height = 16});
+  root.place(caption, {.column = column, .span = span, .top = y, .height = 16, .inset = inset});
   auto* value = field(16, platform::Font::Weight::Semibold);
-  platform::addConstrainedSubview(root, value, {.top = y + 17, .leading = x, .width = width, .height = 22});
+  root.place(value, {.column = column, .span = span, .top = y + 17, .height = 22, .inset = inset});
   return value;
 }
 
@@ -58,29 +99,29 @@ platform::ImageRef applicationIcon(std::uint64_t pid) {
 OverviewViewController::~OverviewViewController() = default;
 
 void OverviewViewController::loadView() {
-  auto* root = new platform::FlippedView(Rect::make(0, 0, 690, 600));
-  // Narrower or lower than this the pane scrolls: the tiles and columns
-  // stand at fixed places, the graph needs some height.
-  root->setMinimumSize(670, 470);
+  auto* root = new ColumnsView(Rect::make(0, 0, 690, 600));
+  // Lower than this the pane scrolls down: the graph needs some height.
+  // Across, the columns narrow with the pane down to the window's minimum.
+  root->setMinimumSize(380, 470);
   setView(root);
   connectionType = new platform::ImageView(Rect::make(0, 0, 22, 22));
   platform::addConstrainedSubview(*root, connectionType, {.top = 20, .leading = 20, .width = 22, .height = 22});
   adapterName = field(20, platform::Font::Weight::Bold);
   adapterName->setStringValue(localized("UNKNOWN_IDENTIFIER"));
   platform::addConstrainedSubview(*root, adapterName, {.top = 18, .leading = 50, .trailing = -20, .height = 26});
-  localIp = captioned(*root, "LOCAL_ADDRESS", 20, 60, 200);
-  externalIp = captioned(*root, "PUBLIC_ADDRESS", 240, 60, 260);
-  upload = captioned(*root, "UPLOAD", 44, 120, 176);
-  download = captioned(*root, "DOWNLOAD", 264, 120, 176);
+  localIp = captioned(*root, "LOCAL_ADDRESS", 0, 1, 60);
+  externalIp = captioned(*root, "PUBLIC_ADDRESS", 1, 2, 60);
+  upload = captioned(*root, "UPLOAD", 0, 1, 120, 24);
+  download = captioned(*root, "DOWNLOAD", 1, 1, 120, 24);
   uploadIcon = new platform::ImageView(Rect::make(0, 0, 18, 18), Baselith::Images::symbol("arrow.up.circle.fill"));
-  platform::addConstrainedSubview(*root, uploadIcon, {.top = 139, .leading = 20, .width = 18, .height = 18});
+  root->place(uploadIcon, {.column = 0, .top = 139, .height = 18, .width = 18});
   downloadIcon = new platform::ImageView(Rect::make(0, 0, 18, 18), Baselith::Images::symbol("arrow.down.circle.fill"));
-  platform::addConstrainedSubview(*root, downloadIcon, {.top = 139, .leading = 240, .width = 18, .height = 18});
-  trafficToday = captioned(*root, "TRAFFIC_TODAY", 20, 180, 200);
-  trafficMonth = captioned(*root, "TRAFFIC_MONTH", 240, 180, 200);
-  tcp = captioned(*root, "TCP_CONNECTIONS", 460, 120, 200);
-  udp = captioned(*root, "UDP_CONNECTIONS", 460, 180, 200);
-  auto tile = [&](double x, QPointer<platform::ImageView>& icon, QPointer<platform::TextField>& name,
+  root->place(downloadIcon, {.column = 1, .top = 139, .height = 18, .width = 18});
+  trafficToday = captioned(*root, "TRAFFIC_TODAY", 0, 1, 180);
+  trafficMonth = captioned(*root, "TRAFFIC_MONTH", 1, 1, 180);
+  tcp = captioned(*root, "TCP_CONNECTIONS", 2, 1, 120);
+  udp = captioned(*root, "UDP_CONNECTIONS", 2, 1, 180);
+  auto tile = [&](int half, QPointer<platform::ImageView>& icon, QPointer<platform::TextField>& name,
                   QPointer<platform::TextField>& rate) {
     auto* t = new Vistel::SimpleTileView(Rect::make(0, 0, 315, 52));
     t->setDisableInteraction(true);
@@ -92,11 +133,11 @@ void OverviewViewController::loadView() {
     rate = field(12, platform::Font::Weight::Regular, "secondaryLabelColor");
     platform::addConstrainedSubview(*t, rate, {.top = 27, .leading = 52, .trailing = -10, .height = 18});
     t->setHiddenView(true);
-    platform::addConstrainedSubview(*root, t, {.top = 240, .leading = x, .width = 315, .height = 52});
+    root->place(t, {.column = half, .top = 240, .height = 52, .halves = true});
     return t;
   };
-  tileUpload = tile(20, appUpload, topUploadName, topUpload);
-  tileDownload = tile(355, appDownload, topDownloadName, topDownload);
+  tileUpload = tile(0, appUpload, topUploadName, topUpload);
+  tileDownload = tile(1, appDownload, topDownloadName, topDownload);
   graph = new Vistel::GraphView(Rect::make(0, 0, 650, 240));
   platform::addConstrainedSubview(*root, graph, {.top = 304, .leading = 20, .bottom = -20, .trailing = -20});
 }

@@ -99,6 +99,9 @@ void ProcessesViewController::loadView() {
   table->setFocusPolicy(Qt::NoFocus);
   table->setShowGrid(false);
   table->setAlternatingRowColors(true);
+  // One line a row: a name too long for its column ends in an ellipsis.
+  table->setWordWrap(false);
+  table->setTextElideMode(Qt::ElideRight);
   table->verticalHeader()->hide();
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   QHeaderView* header = table->horizontalHeader();

@@ -12,6 +12,7 @@
 #include "platform/core/Calendar.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Saturating.h"
+#include "platform/ui/SystemColors.h"
 
 namespace Ostravo {
 namespace {
@@ -57,6 +58,26 @@ platform::TextField* field(double size, platform::Font::Weight weight, const cha
   return f;
 }
 
+// A value in the traffic's hue, taken as much darker (light appearance) or
+// lighter (dark) as it needs to read on the window at 4.5:1; again when the
+// appearance changes.
+class HueField final : public platform::TextField {
+ public:
+  explicit HueField(platform::Color hue) : TextField(Rect::make(0, 0, 100, 18)), hue_(std::move(hue)) { follow(); }
+  void viewDidChangeEffectiveAppearance() override {
+    TextField::viewDidChangeEffectiveAppearance();
+    follow();
+  }
+
+ private:
+  void follow() {
+    const platform::Color window =
+        platform::resolveColor(platform::Color::system("windowBackgroundColor"), effectiveAppearance());
+    setTextColor(platform::readableOn(hue_, {window}, 5.0));
+  }
+  platform::Color hue_;
+};
+
 // Columns of a caption over a value (its subviews in pairs) side by side,
 // equally wide, 12 points apart.
 class ColumnsView : public platform::FlippedView {
@@ -99,16 +120,18 @@ void TrafficViewController::loadView() {
   struct Column {
     QPointer<platform::TextField>* target;
     const char* caption;
+    const platform::Color* hue;
   };
-  for (Column c : {Column{&download, "DOWNLOAD"}, Column{&upload, "UPLOAD"}, Column{&total, "TOTAL"}}) {
+  for (Column c : {Column{&download, "DOWNLOAD", &Colors::download()}, Column{&upload, "UPLOAD", &Colors::upload()},
+                   Column{&total, "TOTAL", nullptr}}) {
     auto* caption = field(11, platform::Font::Weight::Regular, "secondaryLabelColor");
     caption->setStringValue(localized(c.caption));
     columns->addSubview(caption);
-    *c.target = field(18, platform::Font::Weight::Semibold);
+    *c.target = c.hue ? new HueField(*c.hue) : field(18, platform::Font::Weight::Semibold);
+    (*c.target)->setFont(platform::Font::system(18, platform::Font::Weight::Semibold));
     columns->addSubview(*c.target);
   }
-  download->setTextColor(Colors::download());
-  upload->setTextColor(Colors::upload());
+
   doubleGraph = new Vistel::DoubleBarGraph(Rect::make(0, 0, 650, 460));
   platform::addConstrainedSubview(*root, doubleGraph, {.top = 96, .leading = 12, .bottom = -16, .trailing = -16});
 }

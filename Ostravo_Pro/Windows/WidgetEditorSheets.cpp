@@ -56,6 +56,8 @@ void WidgetEditorSheet::presentAsSheet(QWidget* window) {
   dialog_ = new QDialog(window);
   dialog_->setObjectName(QStringLiteral("widgetEditorSheet"));
   dialog_->setWindowModality(Qt::WindowModal);
+  // Dark or light as the program's windows are, not as Qt's own palette.
+  platform::HostingView::followApplicationAppearance(dialog_);
   auto* layout = new QVBoxLayout(dialog_);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(content);

@@ -72,9 +72,14 @@ void GradientDialogViewController::loadView() {
   right = View::constrain(band, LayoutAttribute::Trailing, header, LayoutAttribute::Trailing);
   View::constrain(band, LayoutAttribute::Height, kGradientHeight);
 
+  // A veil over the gradient: its colours stay, dark enough under the white
+  // title and subtitle to read (4.5:1 and more at the light end).
+  auto* veil = new View(Rect::make(0, 0, kWidth, kGradientHeight));
+  platform::addConstrainedSubview(*band, veil, {.top = 0, .leading = 0, .bottom = 0, .trailing = 0});
+  setLayerBackgroundColor(*veil, platform::Color::rgba(0, 0, 0, 0.35));
   titleLabel = label("", platform::Font::boldSystem(22), platform::Color::rgba(1, 1, 1));
   platform::addConstrainedSubview(*band, titleLabel, {.top = 30, .leading = 16, .trailing = -16, .height = 28});
-  subtitleLabel = label("", platform::Font::system(13), platform::Color::rgba(1, 1, 1, 0.9));
+  subtitleLabel = label("", platform::Font::system(13), platform::Color::rgba(1, 1, 1));
   platform::addConstrainedSubview(*band, subtitleLabel, {.top = 62, .leading = 16, .trailing = -16, .height = 18});
 
   auto* inset = new View(Rect::make(0, 0, 180, 36));

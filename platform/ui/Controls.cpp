@@ -1,5 +1,6 @@
 #include "platform/ui/Controls.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -7,6 +8,8 @@
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/QtConvert.h"
+#include "platform/ui/SystemColors.h"
+#include "platform/ui/WindowDescription.h"
 
 namespace platform {
 
@@ -61,23 +64,47 @@ Size TextField::intrinsicContentSize() const {
   return fittingSize();
 }
 
+namespace {
+// The one line as drawn in the room: whole, or cut with an ellipsis at its end.
+QString shownLine(const std::string& text, const QFont& font, double room) {
+  const QString line = QString::fromStdString(text);
+  const QFontMetricsF metrics(font);
+  return metrics.horizontalAdvance(line) <= room + 0.5 ? line : metrics.elidedText(line, Qt::ElideRight, room);
+}
+}  // namespace
+
 void TextField::describe(Facts& facts) const {
   facts.emplace_back("text", text_);
-  if (wraps_ || text_.empty()) return;
+  if (text_.empty()) return;
+  const QFont qfont = toQFont(font(), logicalDpiY());
+  const QColor colour = toQColor(resolveColor(color_, effectiveAppearance()));
+  if (wraps_) {
+    const QRect drawn =
+        QFontMetrics(qfont).boundingRect(rect(), Qt::AlignTop | Qt::TextWordWrap, QString::fromStdString(text_));
+    const QRect inside = drawn.intersected(rect());
+    addTextLook(facts, QRect(mapToGlobal(inside.topLeft()), inside.size()), colour, qfont);
+    return;
+  }
   // Where the one line lies across the field: offset and width in points.
-  // A width beyond the field's says the text is cut at the field's edge.
+  // A line wider than the field is drawn cut with an ellipsis ("truncated").
   const int needed = int(std::ceil(fittingSize().width));
   const int room = int(std::lround(bounds().size.width));
-  const int offset = alignment_ == TextAlignment::Right    ? room - needed
-                     : alignment_ == TextAlignment::Center ? (room - needed) / 2
+  const int drawn = std::min(needed, room);
+  const int offset = alignment_ == TextAlignment::Right    ? room - drawn
+                     : alignment_ == TextAlignment::Center ? (room - drawn) / 2
                                                            : 0;
-  facts.emplace_back("text-span", std::to_string(offset) + "," + std::to_string(needed));
+  facts.emplace_back("text-span", std::to_string(offset) + "," + std::to_string(drawn));
+  if (needed > room) facts.emplace_back("truncated", "yes");
+  const int height = std::min(int(std::ceil(fittingSize().height)), int(std::lround(bounds().size.height)));
+  addTextLook(facts, QRect(mapToGlobal(QPoint(offset, 0)), QSize(drawn, height)), colour, qfont);
 }
 
 void TextField::draw(GraphicsContext& context, const Rect&) {
   if (text_.empty() || !font_) return;
   if (!wraps_) {
-    context.drawText(text_, bounds(), *font_, color_, alignment_);
+    QPainter& p = context.painter();
+    const QString line = shownLine(text_, toQFont(*font_, p.device()->logicalDpiY()), bounds().width());
+    context.drawText(line.toStdString(), bounds(), *font_, color_, alignment_);
     return;
   }
   QPainter& p = context.painter();
@@ -150,24 +177,36 @@ void Button::mouseUp(const MouseEvent& event) {
   if (click) performClick();
 }
 
-void Button::describe(Facts& facts) const { facts.emplace_back("title", title_); }
+void Button::describe(Facts& facts) const {
+  facts.emplace_back("title", title_);
+  if (title_.empty() || !font_) return;
+  // The title as draw() places it, in the colour it has now.
+  Size textSize = textMeasurer().lineSize(title_, *font_);
+  double imageWidth = image_ ? image_->width() + kImageSpacing : 0;
+  double x = (bounds().width() - imageWidth - textSize.width) / 2 + imageWidth;
+  QRect local(int(std::floor(x)), int(std::floor((bounds().height() - textSize.height) / 2)),
+              int(std::ceil(textSize.width)), int(std::ceil(textSize.height)));
+  addTextLook(facts, QRect(mapToGlobal(local.topLeft()), local.size()),
+              toQColor(resolveColor(titleColor(), effectiveAppearance())), toQFont(*font_, logicalDpiY()));
+}
+
+Color Button::titleColor() const {
+  if (!enabled_) return Color::system("disabledControlTextColor");
+  if (style_ == Style::Push) return pressed_ ? Color::system("whiteColor") : Color::system("controlTextColor");
+  return pressed_ ? Color::system("linkColor").withAlpha(0.6) : Color::system("linkColor");
+}
 
 void ImageView::describe(Facts& facts) const {
   if (image_) facts.emplace_back("image", image_->name());
 }
 
 void Button::draw(GraphicsContext& context, const Rect&) {
-  Color text = !enabled_               ? Color::system("disabledControlTextColor")
-               : style_ == Style::Link ? Color::system("linkColor")
-                                       : Color::system("controlTextColor");
+  const Color text = titleColor();
   if (style_ == Style::Push) {
     Rect r = bounds().insetBy(0.5, 0.5);
     Path bezel = Path::roundedRect(r, 6, 6);
-    context.fill(bezel, Color::system(pressed_ ? "selectedContentBackgroundColor" : "controlColor"));
+    context.fill(bezel, Color::system(pressed_ && enabled_ ? "selectedContentBackgroundColor" : "controlColor"));
     context.stroke(bezel, Color::system("separatorColor"));
-    if (pressed_) text = Color::system("whiteColor");
-  } else if (pressed_) {
-    text = text.withAlpha(0.6);
   }
   // Image and title side by side, centred as one.
   Size textSize = title_.empty() || !font_ ? Size{0, 0} : textMeasurer().lineSize(title_, *font_);

@@ -99,6 +99,9 @@ class Button : public View {
   void mouseUp(const MouseEvent& event) override;
 
  private:
+  // The title's colour in the button's state (enabled, pressed, style).
+  Color titleColor() const;
+
   std::string title_;
   Style style_;
   std::optional<Font> font_ = Font::system(13);

@@ -46,8 +46,14 @@ class HostingView : public View {
   bool mouseDownCanMoveWindow() const override { return false; }
   void viewDidChangeEffectiveAppearance() override;
 
-  // The palette a hosted widget gets in the appearance.
+  // The palette a hosted widget gets in the appearance. Whichever it starts
+  // from (the desktop's or the system colours'), every text role reads at
+  // 4.5:1 at least against the backgrounds it is drawn on (window, base,
+  // alternate base, button, highlight, tool tip).
   static QPalette paletteFor(const std::string& appearance);
+  // A window that is no platform::Window (a dialog) takes the palette of the
+  // application's appearance, now and at every change, for as long as it lives.
+  static void followApplicationAppearance(QWidget* window);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include "platform/ui/HostingView.h"
+
 namespace platform {
 
 OpenPanel::~OpenPanel() {
@@ -11,6 +13,8 @@ OpenPanel::~OpenPanel() {
 void OpenPanel::beginSheetModal(QWidget* window, std::function<void(Response)> completion) {
   if (dialog_) return;
   dialog_ = new QFileDialog(window);
+  // Dark or light as the program's windows, not as Qt's own palette.
+  HostingView::followApplicationAppearance(dialog_);
   dialog_->setAcceptMode(QFileDialog::AcceptOpen);
   if (canChooseFiles) {
     dialog_->setFileMode(allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);

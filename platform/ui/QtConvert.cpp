@@ -54,7 +54,10 @@ QFont toQFont(const Font& font, double logicalDpi) {
                                               QFont::Normal,     QFont::Medium,    QFont::DemiBold,
                                               QFont::Bold,       QFont::ExtraBold, QFont::Black};
   f.setWeight(weights[static_cast<int>(font.weight)]);
-  f.setHintingPreference(QFont::PreferNoHinting);
+  // Hinted up and down only: horizontal strokes (a hyphen, the bars of e and
+  // t) fall on whole pixel rows and keep their full colour instead of
+  // blurring over two, while widths stay those of the unhinted outline.
+  f.setHintingPreference(QFont::PreferVerticalHinting);
   return f;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/SystemColors.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <set>
@@ -20,13 +22,16 @@ Color grey(double w, double a = 1) { return Color::rgba(w, w, w, a); }
 
 const std::map<std::string, Pair>& table() {
   static const std::map<std::string, Pair> t = {
-      // Text and separators follow the appearance.
+      // Text and separators follow the appearance. Label, secondary label and
+      // placeholder text read at 4.5:1 at least on the window, control and
+      // tile backgrounds of their appearance; tertiary and quaternary are
+      // for strokes and fills, not for text.
       {"labelColor", {grey(0, 0.85), grey(1, 0.85)}},
-      {"secondaryLabelColor", {grey(0, 0.5), grey(1, 0.55)}},
+      {"secondaryLabelColor", {grey(0, 0.65), grey(1, 0.6)}},
       {"tertiaryLabelColor", {grey(0, 0.26), grey(1, 0.25)}},
       {"quaternaryLabelColor", {grey(0, 0.1), grey(1, 0.1)}},
       {"textColor", {grey(0), grey(1)}},
-      {"placeholderTextColor", {grey(0, 0.25), grey(1, 0.25)}},
+      {"placeholderTextColor", {grey(0, 0.6), grey(1, 0.6)}},
       {"separatorColor", {grey(0, 0.1), grey(1, 0.1)}},
       {"gridColor", {grey(0.9), grey(0.1)}},
       {"windowBackgroundColor", {c255(236, 236, 236), c255(50, 50, 50)}},
@@ -109,6 +114,53 @@ std::vector<std::string> systemColorNames() {
   std::vector<std::string> names;
   for (auto& [name, pair] : table()) names.push_back(name);
   return names;
+}
+
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+double luminance(const Color& c) {
+  auto channel = [](double v) {
+    v = std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 1.0);
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.red) + 0.7152 * channel(c.green) + 0.0722 * channel(c.blue);
+}
+
+Color over(const Color& top, const Color& background) {
+  const double a = std::clamp(top.alpha, 0.0, 1.0);
+  return Color::rgba(top.red * a + background.red * (1 - a), top.green * a + background.green * (1 - a),
+                     top.blue * a + background.blue * (1 - a));
+}
+
+}  // namespace
+
+double contrastRatio(const Color& a, const Color& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Color readableOn(const Color& text, const std::vector<Color>& backgrounds, double least, Towards towards) {
+  auto worst = [&](const Color& c) {
+    double w = 21;
+    for (const Color& b : backgrounds) w = std::min(w, contrastRatio(over(c, b), b));
+    return w;
+  };
+  if (worst(text) >= least) return text;
+  const Color white = Color::rgba(1, 1, 1), black = Color::rgba(0, 0, 0);
+  const Color goal = towards == Towards::lighter   ? white
+                     : towards == Towards::darker  ? black
+                     : worst(white) > worst(black) ? white
+                                                   : black;
+  for (int step = 1; step < 40; ++step) {
+    const double t = step / 40.0;
+    Color mixed = Color::rgba(text.red + (goal.red - text.red) * t, text.green + (goal.green - text.green) * t,
+                              text.blue + (goal.blue - text.blue) * t, text.alpha + (1 - text.alpha) * t);
+    if (worst(mixed) >= least) return mixed;
+  }
+  return goal;
 }
 
 }  // namespace platform

@@ -3,19 +3,23 @@
 // installed in a temporary XDG tree, driven by pointer clicks (xdotool):
 // - the processes page of the main window with real rows, three of them
 //   movers of known bytes, sorted by each column through header clicks
-//   (pictures processes-<column>-<direction>.png stay in the build folder);
+//   (pictures processes-<column>-<direction>.png stay in the build folder),
+//   and every text of it readable in the dark appearance;
 // - the helper settings page, whose switch starts and stops the helper
 //   (helper-settings-on.png, helper-settings-off.png).
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextContrast.h"
 #include "tests/support/VirtualDisplay.h"
 
 namespace {
@@ -117,6 +121,33 @@ TEST_F(HelperPagesOnXvfb, HeaderClicksSortTheProcessesByEachColumnBothWays) {
       EXPECT_EQ(shown->order, ascending ? columns[c].ascending : columns[c].descending) << columns[c].name;
     }
   }
+
+  // In the dark appearance the table's header, rows and every other text of
+  // the page read at 4.5:1 against what lies behind them.
+  ASSERT_TRUE(p->writeLine("dark"));
+  EXPECT_EQ(p->readLine(std::chrono::seconds(20)), std::optional<std::string>("dark"));
+  ASSERT_TRUE(report("processes-dark"));
+  const QImage picture(QString::fromStdString(std::string(ARTIFACT_DIR) + "/processes-dark.png"));
+  std::ifstream in(std::string(ARTIFACT_DIR) + "/processes-dark.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  const auto lines = testing_support::parseDescription(text.str());
+  QRect window;
+  int headers = 0;
+  for (const auto& d : lines) {
+    if (d.depth == 0) {
+      window = d.kind == "platform::Window" ? d.rect : QRect();
+      continue;
+    }
+    if (window.isEmpty() || d.fact("enabled") == "no") continue;
+    auto contrast = testing_support::measureText(picture.convertToFormat(QImage::Format_RGB32), d, window);
+    if (!contrast) continue;
+    headers += d.kind == "header";
+    EXPECT_GE(contrast->ratio, contrast->needed)
+        << "\"" << contrast->text << "\" (" << d.kind << ") in " << contrast->glyphs.name().toStdString() << " on "
+        << contrast->background.name().toStdString();
+  }
+  EXPECT_EQ(headers, 4) << text.str();
   p->closeInput();
   EXPECT_EQ(p->waitFor(std::chrono::seconds(30)), std::optional<int>(0));
 }

@@ -10,7 +10,8 @@
 //     "ready X0 Y0 X1 Y1 X2 Y2 X3 Y3" (the header sections' centres on the
 //     screen). For every line "report NAME" on its input it saves NAME.png
 //     and prints "state index=I ascending=A order=N1,N2,..." (the movers'
-//     rows in table order).
+//     rows in table order), and writes what the windows show into NAME.txt
+//     (platform/ui/WindowDescription.h); "dark" turns the appearance dark.
 //   helper_pages_probe ARTIFACT_DIR settings
 //     shows the helper settings page and prints "ready X Y" (the switch's
 //     box on the screen), then "switch=S enabled=E running=R" whenever what
@@ -23,6 +24,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,6 +58,8 @@
 #include "platform/core/Locale.h"
 #include "platform/core/Resources.h"
 #include "platform/qt/QtRunLoop.h"
+#include "platform/ui/Appearance.h"
+#include "platform/ui/WindowDescription.h"
 #include "tests/support/Subprocess.h"
 
 namespace {
@@ -237,9 +242,16 @@ int processes(const std::string& folder, const std::vector<std::string>& specs, 
   QCoreApplication::processEvents();
   say(ready);
   readInput([&](const std::string& line) {
+    if (line == "dark") {
+      platform::setApplicationAppearance(platform::AppearanceName::dark);
+      pumpUntil([] { return false; }, 500);
+      say("dark");
+      return;
+    }
     if (line.rfind("report ", 0) != 0) return;
     QCoreApplication::processEvents();
     save(window, folder, line.substr(7));
+    std::ofstream(folder + "/" + line.substr(7) + ".txt") << platform::describeWindows();
     std::string order;
     for (const auto& p : page->model().processes()) {
       for (const auto& m : movers) {

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -48,6 +49,7 @@
 #include "tests/Ostravo_Pro/xvfb/VethPair.h"
 #include "tests/support/DescribedWindows.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextContrast.h"
 #include "tests/support/VirtualDisplay.h"
 
 namespace {
@@ -1094,7 +1096,8 @@ struct PagePane {
   struct Text {
     std::string text;
     QRect extent;
-    // Cut at its own field's edge: a letter or more is never drawn.
+    // Cut at its own field's edge (or shortened with an ellipsis): a
+    // letter or more is never drawn.
     bool cutByItsField = false;
   };
   QRect viewport;
@@ -1132,7 +1135,7 @@ std::optional<PagePane> pagePaneOf(const std::vector<Described>& lines) {
     if (auto span = d->fact("text-span"); !span.empty()) {
       const QPoint s = pairOf(span);
       t.extent = QRect(d->rect.x() + s.x(), d->rect.y(), s.y(), d->rect.height());
-      t.cutByItsField = s.x() < 0 || s.x() + s.y() > d->rect.width();
+      t.cutByItsField = s.x() < 0 || s.x() + s.y() > d->rect.width() || d->fact("truncated") == "yes";
     }
     pane.texts.push_back(t);
   }
@@ -1248,3 +1251,245 @@ TEST_F(MainWindowOnXvfb, AtTheMinimumSizeEveryPageShowsOrScrollsToAllItsContent)
 }
 
 }  // namespace
+
+// ---- Readable texts in both appearances ----
+
+// A window of the program (a platform window, a dialog) on the description.
+bool isProgramWindow(const Described& d) {
+  return d.depth == 0 && (d.kind == "platform::Window" || d.kind == "QDialog" || d.kind == "QMessageBox");
+}
+
+class ReadableTexts : public MainWindowOnXvfb {
+ protected:
+  // Every text of the windows the test picks, measured on a screenshot
+  // against what lies behind it; a failure for each one below its ratio.
+  // The rows of the table go to the standard output.
+  void expectContrast(const std::string& where, const std::function<bool(const Described&)>& window) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::vector<Described> lines;
+    std::string slug = where;
+    std::replace(slug.begin(), slug.end(), ' ', '-');
+    QImage image = grabDescribed("contrast-" + slug + ".png", lines);
+    std::vector<QRect> windows;
+    for (const auto& d : lines)
+      if (isProgramWindow(d)) windows.push_back(d.rect);
+    const Described* in = nullptr;
+    int measured = 0;
+    for (const Described& d : lines) {
+      if (d.depth == 0) {
+        in = isProgramWindow(d) && window(d) ? &d : nullptr;
+        continue;
+      }
+      if (!in) continue;
+      const QRect ring = testing_support::rectFact(d.fact("text-rect")).value_or(QRect()).adjusted(-2, -2, 2, 2);
+      // Another window over part of it: which lies above is not described,
+      // but one that holds the whole window (the main window under the
+      // settings window, which opens on it) lies below.
+      if (std::any_of(windows.begin(), windows.end(),
+                      [&](const QRect& r) { return r != in->rect && !r.contains(in->rect) && r.intersects(ring); }))
+        continue;
+      // A control switched off (the helper's switch where no helper is
+      // installed) is drawn faint on purpose, as inactive controls are.
+      if (d.fact("enabled") == "no") continue;
+      auto contrast = testing_support::measureText(image, d, in->rect);
+      if (!contrast) continue;
+      ++measured;
+      std::cout << "contrast | " << where << " | " << d.kind << " | " << contrast->text.substr(0, 40) << " | "
+                << std::fixed << std::setprecision(2) << contrast->ratio << " | needs " << contrast->needed << "\n";
+      EXPECT_GE(contrast->ratio, contrast->needed)
+          << where << ": \"" << contrast->text << "\" (" << d.kind << ") at " << rectText(contrast->rect) << " in "
+          << contrast->glyphs.name().toStdString() << " on " << contrast->background.name().toStdString();
+    }
+    EXPECT_GT(measured, 0) << where << ": no text measured\n" << lastText();
+  }
+
+  static std::function<bool(const Described&)> titled(const std::string& title) {
+    return [title](const Described& d) { return d.fact("title") == title; };
+  }
+
+  int programWindows(const std::vector<Described>& lines) {
+    int n = 0;
+    for (const auto& d : lines) n += isProgramWindow(d);
+    return n;
+  }
+
+  // The first-start dialog, the overlay, About, every page of the main
+  // window, the settings window's pages with a chosen palette entry and the
+  // widget-choice dialog: every text readable in the appearance.
+  void checkEveryWindow(int scheme, const std::string& appearance) {
+    {
+      platform::ScopedDefaultsRoot root(folder_.path() / "config" / "Ostravo");
+      auto defaults = platform::UserDefaults::standard();
+      defaults->set(Ostravo::Settings::wasStarted.key, false);
+      defaults->set(Ostravo::Settings::overlayOnStart.key, true);
+      defaults->set("NSWindow Frame OSTOverlayPosition", std::string("1020 780 230 84"));
+      defaults->set("NSWindow Frame MainWindow", std::string("40 40 900 640"));
+    }
+    startPortal(scheme);
+    start();
+    // The first-start dialog and the overlay come up together.
+    auto lines = waitFor([&](const auto& l) { return programWindows(l) >= 2; }, "the first-start dialog and overlay");
+    ASSERT_GE(programWindows(lines), 2) << lastText();
+    // The overlay stands where its saved frame puts it; the dialog elsewhere.
+    auto overlay = [](const Described& d) { return d.rect.topLeft() == QPoint(1020, 780); };
+    auto dialog = [](const Described& d) {
+      return d.kind == "platform::Window" && d.rect.topLeft() != QPoint(1020, 780);
+    };
+    expectContrast(appearance + " overlay", overlay);
+    expectContrast(appearance + " welcome", dialog);
+    xdotool({"key", "Escape"});
+    lines = waitFor([&](const auto& l) { return programWindows(l) == 1; }, "the first-start dialog closed");
+
+    // About, from the status menu.
+    auto hasBar = [](const Described& d) { return d.kind == "platform::StatusBarWindow"; };
+    lines = waitFor([&](const auto& l) { return findLine(l, hasBar) != nullptr; }, "the status bar window");
+    ASSERT_TRUE(findLine(lines, hasBar));
+    click(findLine(lines, hasBar)->centre());
+    auto about = [](const Described& d) { return d.kind == "entry" && d.fact("text").rfind("About Ostravo", 0) == 0; };
+    lines = waitFor([&](const auto& l) { return findLine(l, about) != nullptr; }, "the status menu");
+    ASSERT_TRUE(findLine(lines, about)) << lastText();
+    click(findLine(lines, about)->centre());
+    lines = waitFor([&](const auto& l) { return programWindows(l) == 2; }, "the About window");
+    expectContrast(appearance + " about", dialog);
+    xdotool({"key", "Return"});
+    lines = waitFor([&](const auto& l) { return programWindows(l) == 1; }, "About closed");
+
+    // Every page of the main window.
+    lines = openMainWindow();
+    std::vector<Described> entries = sidebarEntries(lines);
+    ASSERT_EQ(entries.size(), 9u) << lastText();
+    for (const Described& entry : entries) {
+      const std::string title = entry.fact("text");
+      click(entry.centre());
+      lines = waitFor(
+          [&](const auto& l) { return findLine(l, [&](const Described& d) { return isWindowTitled(d, title); }); },
+          "the page's title");
+      expectContrast(appearance + " " + title, titled(title));
+    }
+
+    // The settings window: its three pages.
+    auto settingsButton = [](const Described& d) { return d.fact("text") == "Settings\u2026"; };
+    ASSERT_TRUE(findLine(lines, settingsButton)) << lastText();
+    click(findLine(lines, settingsButton)->centre());
+    auto settingsOpen = [](const Described& d) { return isWindowTitled(d, "Ostravo Settings"); };
+    lines = waitFor([&](const auto& l) { return findLine(l, settingsOpen) != nullptr; }, "the settings window");
+    ASSERT_TRUE(findLine(lines, settingsOpen)) << lastText();
+    expectContrast(appearance + " settings general", titled("Ostravo Settings"));
+    auto pageButton = [&](const std::string& text) {
+      return [text](const Described& d) { return d.kind == "QToolButton" && d.fact("text") == text; };
+    };
+    ASSERT_TRUE(findLine(lines, pageButton("Status Item"))) << lastText();
+    click(findLine(lines, pageButton("Status Item"))->centre());
+    // The palette's rows carry no text of their own (their cells do).
+    auto paletteRow = [](const Described& d) { return d.kind == "item" && d.fact("text").empty(); };
+    lines = waitFor(
+        [&](const auto& l) {
+          return findLine(l, [](const Described& d) { return d.fact("text") == "Single Line"; }) != nullptr;
+        },
+        "the layout editor");
+    expectContrast(appearance + " settings layout", titled("Ostravo Settings"));
+    // A palette entry chosen: its name and description on the selection.
+    const Described* row = findLine(lines, paletteRow);
+    ASSERT_TRUE(row) << lastText();
+    click(row->centre());
+    lines = waitFor(
+        [&](const auto& l) {
+          return findLine(l, [](const Described& d) {
+                   return d.kind == "item" && d.fact("selected") == "yes" && d.fact("text").empty();
+                 }) != nullptr;
+        },
+        "a chosen palette entry");
+    expectContrast(appearance + " settings layout chosen", titled("Ostravo Settings"));
+    // The widget-choice dialog of the preview's first widget.
+    const QRect settingsRect = findLine(lines, settingsOpen)->rect;
+    auto previewItem = [&](const Described& d) {
+      return d.kind.find("LineView") != std::string::npos && settingsRect.contains(d.rect);
+    };
+    ASSERT_TRUE(findLine(lines, previewItem)) << lastText();
+    click(findLine(lines, previewItem)->centre());
+    auto sheet = [](const Described& d) { return d.depth == 0 && d.kind == "QDialog"; };
+    lines = waitFor([&](const auto& l) { return findLine(l, sheet) != nullptr; }, "the widget-choice dialog");
+    ASSERT_TRUE(findLine(lines, sheet)) << lastText();
+    expectContrast(appearance + " widget choice", [](const Described& d) { return d.kind == "QDialog"; });
+    xdotool({"key", "Escape"});
+    lines = waitFor([&](const auto& l) { return findLine(l, sheet) == nullptr; }, "the dialog closed");
+    ASSERT_TRUE(findLine(lines, pageButton("Sensor Helper"))) << lastText();
+    click(findLine(lines, pageButton("Sensor Helper"))->centre());
+    lines = waitFor(
+        [&](const auto& l) {
+          return findLine(l, [](const Described& d) { return d.fact("text") == "What is the sensor helper?"; }) !=
+                 nullptr;
+        },
+        "the helper page");
+    expectContrast(appearance + " settings helper", titled("Ostravo Settings"));
+    quit();
+  }
+};
+
+TEST_F(ReadableTexts, EveryTextIsReadableInTheDarkAppearance) { checkEveryWindow(1, "dark"); }
+TEST_F(ReadableTexts, EveryTextIsReadableInTheLightAppearance) { checkEveryWindow(2, "light"); }
+
+// The overview fits its pane across at the window's minimum size and at
+// 760x500, from the saved frame and resized while open: no sideways
+// scrolling, and every text of the page lies across within the pane.
+TEST_F(MainWindowOnXvfb, TheOverviewFitsItsPaneAcrossAtSmallSizes) {
+  const std::vector<QSize> sizes = {{640, 420}, {760, 500}};
+  auto overviewOf = [](const std::vector<Described>& l) {
+    return findLine(l, [](const Described& d) { return isWindowTitled(d, "Overview"); });
+  };
+  auto expectFits = [&](const std::vector<Described>& lines, const std::string& how) {
+    auto pane = pagePaneOf(lines);
+    ASSERT_TRUE(pane) << lastText();
+    std::cout << "overview " << how << ": reach across " << pane->range.x() << " px\n";
+    EXPECT_EQ(pane->range.x(), 0) << how << ": the overview scrolls sideways";
+    for (const auto& t : pane->texts) {
+      EXPECT_TRUE(t.extent.left() >= pane->viewport.left() && t.extent.right() <= pane->viewport.right())
+          << how << ": \"" << t.text << "\" at " << rectText(t.extent) << " runs out of the pane "
+          << rectText(pane->viewport);
+      EXPECT_FALSE(t.cutByItsField && t.text.find("Connections") != std::string::npos)
+          << how << ": \"" << t.text << "\" is cut";
+    }
+  };
+  for (const QSize& size : sizes) {
+    const std::string how = "saved " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+    SCOPED_TRACE(how);
+    {
+      platform::ScopedDefaultsRoot root(folder_.path() / "config" / "Ostravo");
+      platform::UserDefaults::standard()->set(
+          "NSWindow Frame MainWindow", "60 60 " + std::to_string(size.width()) + " " + std::to_string(size.height()));
+    }
+    fs::remove(descriptionFile());
+    start();
+    auto lines = openMainWindow();
+    lines = waitFor([&](const auto& l) { return overviewOf(l) && overviewOf(l)->rect.size() == size && pagePaneOf(l); },
+                    "the overview at its size");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    lines = waitFor([](const auto&) { return true; }, "a description");
+    ASSERT_TRUE(overviewOf(lines));
+    EXPECT_EQ(overviewOf(lines)->rect.size(), size);
+    expectFits(lines, how);
+    screenshot("overview-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + ".png");
+    quit();
+  }
+  // Resized while open, from a larger frame.
+  {
+    platform::ScopedDefaultsRoot root(folder_.path() / "config" / "Ostravo");
+    platform::UserDefaults::standard()->set("NSWindow Frame MainWindow", std::string("60 60 1000 700"));
+  }
+  fs::remove(descriptionFile());
+  start();
+  auto lines = openMainWindow();
+  ASSERT_TRUE(overviewOf(lines)) << lastText();
+  for (const QSize& size : sizes) {
+    const std::string how = "resized to " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+    SCOPED_TRACE(how);
+    xdotool(
+        {"search", "--name", "^Overview$", "windowsize", std::to_string(size.width()), std::to_string(size.height())});
+    lines = waitFor([&](const auto& l) { return overviewOf(l) && overviewOf(l)->rect.size() == size && pagePaneOf(l); },
+                    "the overview resized");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    lines = waitFor([](const auto&) { return true; }, "a description");
+    expectFits(lines, how);
+  }
+  quit();
+}

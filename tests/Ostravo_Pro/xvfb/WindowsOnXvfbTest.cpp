@@ -54,7 +54,8 @@ QRect boxOf(const QImage& image, const QRect& area, const std::function<bool(QCo
 }
 
 // The dialog's gradient header: its first colour on the left edge.
-bool isHeaderPink(QColor c) { return near(c, 217, 87, 169, 24); }
+// The header's pink (217, 87, 169) under the veil that keeps its white texts readable.
+bool isHeaderPink(QColor c) { return near(c, 141, 57, 110, 24); }
 bool isUploadRed(QColor c) { return near(c, 230, 75, 60); }
 bool isDownloadTeal(QColor c) { return near(c, 30, 190, 155); }
 

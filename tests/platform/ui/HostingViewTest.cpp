@@ -10,6 +10,8 @@
 
 #include "platform/ui/Appearance.h"
 #include "platform/ui/HostingView.h"
+#include "platform/ui/QtConvert.h"
+#include "platform/ui/SystemColors.h"
 #include "platform/ui/Window.h"
 #include "tests/support/ui/QtTestApp.h"
 
@@ -93,13 +95,55 @@ TEST_F(HostingViewTest, ColoursFollowTheAppearanceOfTheViewAndTheApplication) {
   EXPECT_FALSE(isDark(box));
 }
 
+// The desktop's palette stays where it fits the appearance: its
+// backgrounds and its texts that read well as they are.
 TEST_F(HostingViewTest, TheDesktopsPaletteIsKeptWhereItFitsTheAppearance) {
   QPalette desktop = QApplication::palette();
   const bool desktopIsDark = desktop.color(QPalette::Window).lightness() < 128;
   const char* same = desktopIsDark ? AppearanceName::dark : AppearanceName::light;
   const char* other = desktopIsDark ? AppearanceName::light : AppearanceName::dark;
-  EXPECT_EQ(HostingView::paletteFor(same).color(QPalette::Highlight), desktop.color(QPalette::Highlight));
+  for (auto role : {QPalette::Window, QPalette::Base, QPalette::WindowText, QPalette::Text}) {
+    EXPECT_EQ(HostingView::paletteFor(same).color(role), desktop.color(role)) << role;
+  }
   EXPECT_NE(HostingView::paletteFor(other).color(QPalette::Window), desktop.color(QPalette::Window));
+}
+
+double contrastOf(const QPalette& palette, QPalette::ColorRole text, QPalette::ColorRole background) {
+  return contrastRatio(fromQColor(palette.color(text)), fromQColor(palette.color(background)));
+}
+
+// In either appearance, from the desktop's palette or the system colours,
+// and from a desktop palette whose highlight and placeholder are too light
+// for their texts: every text role reads at 4.5:1 on what it is drawn on.
+TEST_F(HostingViewTest, EveryTextRoleReadsOnItsBackgrounds) {
+  const QPalette original = QApplication::palette();
+  QPalette poor = original;
+  poor.setColor(QPalette::Highlight, QColor(90, 170, 230));
+  poor.setColor(QPalette::HighlightedText, Qt::white);
+  poor.setColor(QPalette::PlaceholderText, QColor(160, 160, 160));
+  poor.setColor(QPalette::Button, QColor(150, 150, 150));
+  poor.setColor(QPalette::ButtonText, QColor(90, 90, 90));
+  const std::vector<std::pair<QPalette::ColorRole, QPalette::ColorRole>> pairs = {
+      {QPalette::WindowText, QPalette::Window},
+      {QPalette::Text, QPalette::Base},
+      {QPalette::Text, QPalette::AlternateBase},
+      {QPalette::PlaceholderText, QPalette::Base},
+      {QPalette::PlaceholderText, QPalette::AlternateBase},
+      {QPalette::ButtonText, QPalette::Button},
+      {QPalette::ButtonText, QPalette::Window},
+      {QPalette::HighlightedText, QPalette::Highlight},
+      {QPalette::ToolTipText, QPalette::ToolTipBase}};
+  for (const QPalette& desktop : {original, poor}) {
+    QApplication::setPalette(desktop);
+    for (const char* appearance : {AppearanceName::light, AppearanceName::dark}) {
+      const QPalette palette = HostingView::paletteFor(appearance);
+      for (const auto& [text, background] : pairs) {
+        EXPECT_GE(contrastOf(palette, text, background), 4.5)
+            << appearance << ": role " << text << " on role " << background;
+      }
+    }
+  }
+  QApplication::setPalette(original);
 }
 
 }  // namespace
