@@ -384,6 +384,9 @@ void Window::continueDrag(Point screenLocation) {
     // press, would start its move when the button is already up, and then
     // move the window with the pointer until the next click.
     if ((at - pressPoint_).manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) return;
+    // The window catches up with the pointer first: the window manager
+    // moves it on from where the pointer is now.
+    move(at - dragOffset_);
     if (QWindow* handle = windowHandle(); handle && handle->startSystemMove()) {
       // The window manager has the pointer now, and the release.
       pressed_ = false;
