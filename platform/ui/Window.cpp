@@ -369,6 +369,17 @@ void Window::placeFrame(const Rect& wanted) {
   move(int(std::lround(placed.minX())), int(std::lround(placed.minY())));
 }
 
+bool Window::startWindowManagerMove(QWidget& window) {
+  // On X a program places its own windows: the window follows the pointer
+  // from the press, exactly. Qt's call to the X window manager tells it the
+  // pointer's place when the drag distance was passed, and the window would
+  // stay that far behind the pointer. Elsewhere (Wayland) only the
+  // compositor may move a window.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) return false;
+  QWindow* handle = window.windowHandle();
+  return handle && handle->startSystemMove();
+}
+
 void Window::beginDrag(Point screenLocation) {
   dragging_ = false;
   pressed_ = true;
@@ -384,15 +395,18 @@ void Window::continueDrag(Point screenLocation) {
     // press, would start its move when the button is already up, and then
     // move the window with the pointer until the next click.
     if ((at - pressPoint_).manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) return;
-    // The window catches up with the pointer first: the window manager
-    // moves it on from where the pointer is now.
-    move(at - dragOffset_);
-    if (QWindow* handle = windowHandle(); handle && handle->startSystemMove()) {
-      // The window manager has the pointer now, and the release.
+    if (startWindowManagerMove(*this)) {
+      // The compositor has the pointer now, and the release: Qt hears
+      // of it from here, so that the next press goes where it lands rather
+      // than to the view pressed now.
       pressed_ = false;
+      if (QWindow* handle = windowHandle()) {
+        QCoreApplication::postEvent(
+            handle, new QMouseEvent(QEvent::MouseButtonRelease, handle->mapFromGlobal(QPointF(at)), QPointF(at),
+                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+      }
       return;
     }
-    // Without the window manager's help the window follows the pointer itself.
     dragging_ = true;
   }
   if (dragging_) move(at - dragOffset_);

@@ -147,11 +147,12 @@ class Window : public QWidget {
 
   // Moving by dragging: called by views on a press, a move and a release
   // (screen coordinates). The move starts when the pointer has gone the
-  // drag distance (QStyleHints::startDragDistance) from the press; the
-  // window manager moves the window where it can, else it follows the
-  // pointer. isDragging is true from the press to the release while the
-  // window does not leave the move to the window manager: moves then go to
-  // continueDrag rather than to the view.
+  // drag distance (QStyleHints::startDragDistance) from the press: on X the
+  // window then follows the pointer itself, keeping the place under the
+  // pointer where the press was; on Wayland the compositor moves it. A
+  // press without such a move never moves the window. isDragging is true
+  // from the press to the release while the window does not leave the move
+  // to the compositor: moves then go to continueDrag rather than to the view.
   void beginDrag(Point screenLocation);
   void continueDrag(Point screenLocation);
   void endDrag();
@@ -206,6 +207,9 @@ class Window : public QWidget {
   // wholly on a screen.
   void placeFrame(const Rect& wanted);
 
+  // Hands a drag to the window manager where only it may move windows
+  // (Wayland); false where the window follows the pointer itself (X).
+  static bool startWindowManagerMove(QWidget& window);
   void applyFlags();
   void applySizeLimits();
   void resizeContent(int width, int height);
