@@ -39,6 +39,10 @@ class PortalSettings : public QObject, protected QDBusContext {
  public:
   explicit PortalSettings(uint scheme) : scheme_(scheme) {}
 
+  // The unique name of whoever makes the call being answered (also one of
+  // an adaptor of this object).
+  QString caller() const { return calledFromDBus() ? message().service() : QString(); }
+
   void change(uint scheme) {
     scheme_ = scheme;
     QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("SettingChanged"));
@@ -76,16 +80,17 @@ class PortalSettings : public QObject, protected QDBusContext {
 };
 
 // An adaptor: the portal's interfaces share one object path.
-class PortalOpenUri : public QDBusAbstractAdaptor, protected QDBusContext {
+class PortalOpenUri : public QDBusAbstractAdaptor {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.OpenURI")
 
  public:
-  PortalOpenUri(QObject* portal, uint response) : QDBusAbstractAdaptor(portal), response_(response) {}
+  PortalOpenUri(PortalSettings* portal, uint response)
+      : QDBusAbstractAdaptor(portal), portal_(portal), response_(response) {}
 
  public slots:
   QDBusObjectPath OpenURI(const QString&, const QString& uri, const QVariantMap& options) {
-    const QString sender = message().service().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString sender = portal_->caller().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
     const QString request =
         QStringLiteral("%1/request/%2/%3").arg(kPath, sender, options.value(QStringLiteral("handle_token")).toString());
     std::printf("opened %s\n", uri.toUtf8().constData());
@@ -101,6 +106,7 @@ class PortalOpenUri : public QDBusAbstractAdaptor, protected QDBusContext {
   }
 
  private:
+  PortalSettings* portal_;
   uint response_;
 };
 
