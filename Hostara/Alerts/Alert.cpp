@@ -28,6 +28,9 @@ std::unique_ptr<QMessageBox> makeBox(QMessageBox::Icon icon, const std::string& 
                                      const QList<QString>& titles, QWidget* parent = nullptr, int escape = 0) {
   auto box = std::make_unique<QMessageBox>(parent);
   box->setPalette(platform::HostingView::paletteFor(platform::applicationAppearance()));
+  // A box for the whole application comes above its floating windows
+  // (About, the overlay), which would otherwise hide it while it waits.
+  if (!parent) box->setWindowFlag(Qt::WindowStaysOnTopHint);
   QList<QObject*> buttons;
   box->setIcon(icon);
   box->setText(QString::fromStdString(message));

@@ -13,6 +13,8 @@
 //   "alertTextField"), so a test or an accessibility client can find them.
 // - Only the "YES" button answers true; closing the box any other way
 //   answers false.
+// - A box without a window (all but the sheet) stays above the program's
+//   floating windows.
 // Main thread only.
 
 #include <QPointer>

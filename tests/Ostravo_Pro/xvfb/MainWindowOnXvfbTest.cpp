@@ -1022,6 +1022,8 @@ TEST_F(MainWindowOnXvfb, ALinkOpensThroughThePortalWithoutXdgOpenAndAMessageSays
       EXPECT_TRUE(findLine(lines, [](const Described& d) {
         return d.fact("text").find("https://ostravo.example/") != std::string::npos;
       })) << lastText();
+      // The window manager maps and draws it.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
       screenshot("cannot-open-address.png");
       xdotool({"key", "Return"});
     }
