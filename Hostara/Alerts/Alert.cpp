@@ -25,9 +25,12 @@ QString localized(const char* key) { return QString::fromStdString(bundle().loca
 // Its colours are the application's appearance, as the program's windows'
 // are, not Qt's palette (light in a dark desktop without a Qt theme).
 std::unique_ptr<QMessageBox> makeBox(QMessageBox::Icon icon, const std::string& message, const std::string& information,
-                                     std::initializer_list<QString> titles, QWidget* parent = nullptr, int escape = 0) {
+                                     const QList<QString>& titles, QWidget* parent = nullptr, int escape = 0) {
   auto box = std::make_unique<QMessageBox>(parent);
   box->setPalette(platform::HostingView::paletteFor(platform::applicationAppearance()));
+  // A box for the whole application comes above its floating windows
+  // (About, the overlay), which would otherwise hide it while it waits.
+  if (!parent) box->setWindowFlag(Qt::WindowStaysOnTopHint);
   QList<QObject*> buttons;
   box->setIcon(icon);
   box->setText(QString::fromStdString(message));
@@ -100,6 +103,21 @@ void Alert::confirmSheet(QWidget* window, const std::string& message, const std:
   QObject::connect(box, &QObject::destroyed, [deliver] { deliver(false); });
   shown = box;
   box->open();
+}
+
+std::size_t Alert::choose(const std::string& message, const std::string& information,
+                          const std::vector<std::string>& titles) {
+  QList<QString> texts;
+  for (const auto& title : titles) texts.append(QString::fromStdString(title));
+  if (texts.isEmpty()) texts.append(localized("OK"));
+  const int last = int(texts.size()) - 1;
+  auto box = makeBox(QMessageBox::Information, message, information, texts, nullptr, last);
+  shown = box.get();
+  box->exec();
+  for (int n = 0; n < last; ++n) {
+    if (answeredWith(*box, n)) return std::size_t(n);
+  }
+  return std::size_t(last);
 }
 
 void Alert::requestText(const std::string& message, const std::string& information,

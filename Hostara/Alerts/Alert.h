@@ -15,6 +15,8 @@
 //   answers false.
 // - A box has the palette of the application's appearance, as the windows
 //   do: dark on a dark desktop also where Qt's own palette is light.
+// - A box without a window (all but the sheet) stays above the program's
+//   floating windows.
 // Main thread only.
 
 #include <QPointer>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QMessageBox;
@@ -42,6 +45,12 @@ class Alert {
   // window that goes away before the answer (or is absent).
   static void confirmSheet(QWidget* window, const std::string& message, const std::string& information,
                            std::function<void(bool)> completion);
+  // Informational style, the buttons with the titles given, in their order
+  // (at least one): the first is the default, the last the answer of Escape
+  // and of closing the box. Returns the index of the button that ended it
+  // (the last one's when the box was closed otherwise).
+  static std::size_t choose(const std::string& message, const std::string& information,
+                            const std::vector<std::string>& titles);
   // "OK" then "CANCEL" with a text field (192 by 21 points, the default text
   // or empty); the completion runs before the call returns, with the text as
   // typed and true exactly for "OK".

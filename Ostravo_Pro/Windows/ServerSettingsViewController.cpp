@@ -2,12 +2,12 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "Auxilo/Agent/SentrelAgent.h"
 #include "Auxilo/Shared/HelperNotifications.h"
+#include "Hostara/Alerts/Alert.h"
 #include "Hostara/Notifications/DistributedNotifications.h"
 #include "Ostravo_Pro/Core/Settings.h"
 #include "platform/core/Resources.h"
@@ -115,19 +115,16 @@ void ServerSettingsViewController::autoStartChanged(bool on) { Settings::autoSta
 void ServerSettingsViewController::autoQuitChanged(bool on) { Settings::autoQuitServer.set(on); }
 
 void ServerSettingsViewController::helpClicked() {
-  QMessageBox alert;
-  alert.setObjectName(QStringLiteral("helperHelp"));
-  alert.setIcon(QMessageBox::Information);
-  alert.setText(localized("TOOLKIT_SERVER_HEADER"));
-  alert.setInformativeText(localized("TOOLKIT_SERVER_DESC"));
-  auto* download = alert.addButton(localized("DOWNLOAD_SERVER_SHORT"), QMessageBox::AcceptRole);
-  download->setObjectName(QStringLiteral("alertButton0"));
-  auto* close = alert.addButton(localized("CLOSE"), QMessageBox::RejectRole);
-  close->setObjectName(QStringLiteral("alertButton1"));
-  alert.setDefaultButton(qobject_cast<QPushButton*>(download));
-  alert.setEscapeButton(close);
-  alert.exec();
-  if (alert.clickedButton() == download) helper_.openDownloadPage();
+  const std::string header = localized("TOOLKIT_SERVER_HEADER").toStdString();
+  const std::string description = localized("TOOLKIT_SERVER_DESC").toStdString();
+  const std::string close = localized("CLOSE").toStdString();
+  // An installed helper needs no download: the box only explains it.
+  if (helper_.isInstalled()) {
+    Hostara::Alert::choose(header, description, {close});
+    return;
+  }
+  if (Hostara::Alert::choose(header, description, {localized("DOWNLOAD_SERVER_SHORT").toStdString(), close}) == 0)
+    helper_.openDownloadPage();
 }
 
 void registerHelperSettingsScene() {

@@ -14,9 +14,11 @@
 // - Two check boxes store "AutoStartServer" (start the helper when Ostravo
 //   starts) and "AutoQuitServer" (ask it to quit when Ostravo quits): a
 //   click stores the box's own new state, so box and setting never differ.
-// - The help button explains the helper in an alert whose first button
-//   ("DOWNLOAD_SERVER_SHORT") opens the download page and whose second
-//   ("CLOSE") only closes it.
+// - The help button explains the helper in an alert (Hostara::Alert, in the
+//   application's appearance). While the helper is not installed its first
+//   button ("DOWNLOAD_SERVER_SHORT", the default) opens the download page
+//   and its second ("CLOSE") only closes it; an installed helper needs no
+//   download, and the alert has only "CLOSE".
 // - The page reads the helper's state and the settings whenever it appears.
 //   Its bus registrations are made when its view loads and removed when the
 //   page goes.

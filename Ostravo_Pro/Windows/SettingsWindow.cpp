@@ -228,7 +228,9 @@ SettingsWindowController::SettingsWindowController() {
   window->setObjectName(QStringLiteral("settingsWindow"));
   window->setTitle(localized("SETTINGS_TITLE").toStdString());
   window->setContentViewController(std::make_unique<SettingsViewController>());
+  // Centred on first use; where it was left every other time.
   window->center();
+  window->setFrameAutosaveName(frameAutosaveName);
   setWindow(std::move(window));
 }
 

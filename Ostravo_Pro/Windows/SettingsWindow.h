@@ -104,9 +104,12 @@ class SettingsViewController final : public platform::ViewController, public ICo
 };
 
 // The settings window's controller: the window, not resizable, with the
-// settings view as its content.
+// settings view as its content, centred the first time and then where the
+// user left it (its place is kept under its frame autosave name).
 class SettingsWindowController final : public platform::WindowController {
  public:
+  static constexpr const char* frameAutosaveName = "SettingsWindow";
+
   SettingsWindowController();
   ~SettingsWindowController() override;
   SettingsViewController* settingsViewController() const;

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Hostara/Alerts/Alert.h"
 #include "Ostravo_Pro/App/AppDelegate.h"
 #include "Ostravo_Pro/Core/Controller.h"
 #include "Ostravo_Pro/Core/Resources.h"
@@ -35,6 +36,7 @@
 #include "platform/kernel/proc/TerminationSignals.h"
 #include "platform/qt/DBusNotificationCenter.h"
 #include "platform/qt/QtRunLoop.h"
+#include "platform/qt/Workspace.h"
 #include "platform/ui/DesktopAppearance.h"
 #include "platform/ui/IconTheme.h"
 #include "platform/ui/StatusBar.h"
@@ -203,6 +205,13 @@ int main(int argc, char** argv) {
   platform::installQtMainRunLoop();
   platform::followDesktopAppearance();
   platform::setUserNotificationCenter(std::make_shared<platform::DBusNotificationCenter>());
+  // An address nothing could open (no xdg-open, no desktop portal) is
+  // shown to the user, who can open it by hand.
+  platform::Workspace::setCannotOpenHandler([](const std::string& url) {
+    std::string information = platform::mainBundle().localizedString("CANNOT_OPEN_ADDRESS_INFO");
+    if (auto at = information.find("%@"); at != std::string::npos) information.replace(at, 2, url);
+    Hostara::Alert::showInformation(platform::mainBundle().localizedString("CANNOT_OPEN_ADDRESS"), information);
+  });
   if (options.barWindow) platform::StatusBar::preferBarWindow();
 
   std::unique_ptr<Ostravo::AppDelegate> delegate;

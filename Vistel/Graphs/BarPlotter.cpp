@@ -21,11 +21,13 @@ Rect BarPlotterBase::barRect(const platform::LayerRef& layer, std::size_t index,
                              double bottomOffset, double gap) const {
   const double slot = slotWidth(layer);
   const double baseline = layer->bounds().height() - bottomOffset;
-  const std::optional<double> value = index < drawn_.size() ? drawn_[index] : std::nullopt;
+  // A missing value or maximum draws the bar flat, as 0 does.
+  const double value = index < drawn_.size() ? drawn_[index].value_or(0) : 0;
+  const double max = maxValue.value_or(0);
   double height = 1;
-  if (maxValue && value && *value > 0 && *maxValue > 0) {
-    // A maximum of 0 or one that is not finite has no sound height: flat.
-    const double h = boundedFraction(*value, *maxValue) * baseline;
+  if (value > 0 && max > 0) {
+    // A maximum that is not finite has no sound height: flat.
+    const double h = boundedFraction(value, max) * baseline;
     if (h > 0) height = h;
   }
   return Rect::make(double(index) * slot + gap / 2, baseline - height, std::max(0.0, slot - gap), height);

@@ -209,7 +209,6 @@ DrawList DoubleBarGraph::drawing() const {
   const double h = bounds().height() - topOffset_ - bottomOffset_;
   drawGrid(trunc(h), list);
   drawLegends(h, list);
-  const double w = barWidth();
   const double b = bottomOffset_;
   const bool labelled = legendLabelsX_.size() == data_.size();
   const auto& font = textFontAttributes_.font;

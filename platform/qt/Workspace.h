@@ -1,8 +1,9 @@
 #pragma once
 // The desktop workspace: opens web and mail addresses with the user's default
-// application by starting xdg-open with the address as its one argument,
-// opens folders in the file manager and starts applications (an argument
-// vector, never a shell).
+// application by starting xdg-open with the address as its one argument, or,
+// where xdg-open is missing, through the desktop portal's OpenURI
+// (org.freedesktop.portal.Desktop on the session bus); opens folders in the
+// file manager and starts applications (an argument vector, never a shell).
 
 #include <functional>
 #include <optional>
@@ -18,11 +19,23 @@ class Workspace {
   // starts it detached through QProcess.
   using Launcher = std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>;
 
-  // Opens an http, https or mailto address with the default handler; true
-  // when the handler was started. Anything else (another scheme, a text that
-  // is not a well-formed address, a web address without host) is refused with
-  // a log line and starts nothing.
+  // Opens an http, https or mailto address with the default handler: starts
+  // xdg-open, and where it cannot be started asks the desktop portal (from
+  // the event loop; its answer comes later). True when xdg-open started or
+  // the portal was asked. When neither can open the address (no xdg-open,
+  // and no portal on the session bus, a portal that refuses or answers that
+  // it could not open it, or no event loop to ask one from) the handler of
+  // setCannotOpenHandler is called with the address, on the thread of the
+  // event loop, from the loop (at once without a loop), and a line logged.
+  // Anything else (another scheme, a text that is not a well-formed
+  // address, a web address without host) is refused with a log line and
+  // starts nothing.
   static bool openUrl(std::string_view url);
+
+  // What happens when nothing can open an address (see openUrl): the
+  // program tells the user. Returns the previous handler; none by default.
+  using CannotOpenHandler = std::function<void(const std::string& url)>;
+  static CannotOpenHandler setCannotOpenHandler(CannotOpenHandler handler);
 
   // The address as it would be handed to the handler, or absent when
   // openUrl would refuse it.

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/HostingView.h"
+#include "platform/ui/Screen.h"
 
 namespace platform {
 
@@ -323,38 +325,13 @@ bool Window::setFrameAutosaveName(const std::string& name) {
     logWarning("platform/ui", "ignoring the saved frame of window \"{}\"", name);
     return true;
   }
-  // The frame goes onto the screen whose usable area shows most of it (the
-  // primary one when none does; screens may have changed), fitted into that
-  // area. Computed in floating point: a saved frame may lie far outside
-  // what Qt's integer rectangles can hold.
-  QScreen* best = QGuiApplication::primaryScreen();
-  double bestShown = 0;
-  for (QScreen* screen : QGuiApplication::screens()) {
-    const QRect a = screen->availableGeometry();
-    const double shownWidth = std::min(x + w, double(a.x()) + a.width()) - std::max(x, double(a.x()));
-    const double shownHeight = std::min(y + h, double(a.y()) + a.height()) - std::max(y, double(a.y()));
-    if (shownWidth > 0 && shownHeight > 0 && shownWidth * shownHeight > bestShown) {
-      best = screen;
-      bestShown = shownWidth * shownHeight;
-    }
-  }
-  if (!best) return true;
-  const QRect area = best->availableGeometry();
   restoringFrame_ = true;
   // A window the user cannot resize keeps its own size; another one takes
-  // the saved content size, at most the area's less the frame around it.
-  if (styleMask_ & Resizable) {
-    const QSize decoration = frameGeometry().size() - size();
-    resizeContent(int(std::lround(std::min(w, double(area.width() - decoration.width())))),
-                  int(std::lround(std::min(h, double(area.height() - decoration.height())))));
-    if (content_) content_->setFrame(Rect::make(0, 0, width(), height()));
-  }
-  const QRect f = frameGeometry();
-  auto fit = [](double wanted, int first, int extent, int size) {
-    const double last = std::max<double>(first, double(first) + extent - size);
-    return int(std::lround(std::clamp(wanted, double(first), last)));
-  };
-  move(fit(x, area.x(), area.width(), f.width()), fit(y, area.y(), area.height(), f.height()));
+  // the saved content size. The frame around it counts where it is known.
+  const QSize decoration = frameGeometry().size() - size();
+  const bool resizable = styleMask_ & Resizable;
+  placeFrame(Rect::make(x, y, (resizable ? w : width()) + decoration.width(),
+                        (resizable ? h : height()) + decoration.height()));
   restoringFrame_ = false;
   return true;
 }
@@ -377,20 +354,68 @@ void Window::frameChanged() {
   });
 }
 
+void Window::placeFrame(const Rect& wanted) {
+  const bool resizable = styleMask_ & Resizable;
+  const Rect placed = frameOnScreen(wanted, resizable);
+  const QSize decoration = frameGeometry().size() - size();
+  if (resizable) {
+    const int w = int(std::lround(placed.width())) - decoration.width();
+    const int h = int(std::lround(placed.height())) - decoration.height();
+    if (w != width() || h != height()) {
+      resizeContent(std::max(1, w), std::max(1, h));
+      if (content_) content_->setFrame(Rect::make(0, 0, width(), height()));
+    }
+  }
+  move(int(std::lround(placed.minX())), int(std::lround(placed.minY())));
+}
+
+bool Window::startWindowManagerMove(QWidget& window) {
+  // On X a program places its own windows: the window follows the pointer
+  // from the press, exactly. Qt's call to the X window manager tells it the
+  // pointer's place when the drag distance was passed, and the window would
+  // stay that far behind the pointer. Elsewhere (Wayland) only the
+  // compositor may move a window.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) return false;
+  QWindow* handle = window.windowHandle();
+  return handle && handle->startSystemMove();
+}
+
 void Window::beginDrag(Point screenLocation) {
   dragging_ = false;
-  if (QWindow* handle = windowHandle(); handle && handle->startSystemMove()) return;
-  // Without the window manager's help the window follows the pointer itself.
-  dragging_ = true;
-  dragOffset_ = QPoint(int(std::lround(screenLocation.x)), int(std::lround(screenLocation.y))) - pos();
+  pressed_ = true;
+  pressPoint_ = QPoint(int(std::lround(screenLocation.x)), int(std::lround(screenLocation.y)));
+  dragOffset_ = pressPoint_ - pos();
 }
 
 void Window::continueDrag(Point screenLocation) {
-  if (!dragging_) return;
-  move(QPoint(int(std::lround(screenLocation.x)), int(std::lround(screenLocation.y))) - dragOffset_);
+  const QPoint at(int(std::lround(screenLocation.x)), int(std::lround(screenLocation.y)));
+  if (pressed_ && !dragging_) {
+    // A click stays a click: the move starts once the pointer went past the
+    // drag distance with the button down. The window manager, asked at the
+    // press, would start its move when the button is already up, and then
+    // move the window with the pointer until the next click.
+    if ((at - pressPoint_).manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) return;
+    if (startWindowManagerMove(*this)) {
+      // The compositor has the pointer now, and the release: Qt hears
+      // of it from here, so that the next press goes where it lands rather
+      // than to the view pressed now.
+      pressed_ = false;
+      if (QWindow* handle = windowHandle()) {
+        QCoreApplication::postEvent(
+            handle, new QMouseEvent(QEvent::MouseButtonRelease, handle->mapFromGlobal(QPointF(at)), QPointF(at),
+                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+      }
+      return;
+    }
+    dragging_ = true;
+  }
+  if (dragging_) move(at - dragOffset_);
 }
 
-void Window::endDrag() { dragging_ = false; }
+void Window::endDrag() {
+  pressed_ = false;
+  dragging_ = false;
+}
 
 void Window::setContentView(View* view) {
   if (view == content_) return;
@@ -491,7 +516,8 @@ void Window::center() {
   if (!s) return;
   QRect avail = s->availableGeometry();
   QRect f = frameGeometry();
-  move(avail.center().x() - f.width() / 2, avail.top() + (avail.height() - f.height()) / 3);
+  placeFrame(Rect::make(avail.center().x() - f.width() / 2, avail.top() + (avail.height() - f.height()) / 3, f.width(),
+                        f.height()));
 }
 
 void Window::keepClearOfFloatingWindows() {
@@ -527,10 +553,23 @@ void Window::makeKeyAndOrderFront() {
   // The content's controller hears of the appearance only when the window
   // comes on screen, not when a shown window is raised again.
   bool appearing = !isVisible();
-  if (appearing && !hasAppeared_) keepClearOfFloatingWindows();
+  const bool first = appearing && !hasAppeared_;
+  auto placeOnScreen = [this] {
+    const QRect f = frameGeometry();
+    placeFrame(Rect::make(f.x(), f.y(), f.width(), f.height()));
+  };
+  if (first) {
+    // Wherever the program put it, it comes on screen wholly on a screen.
+    placeOnScreen();
+    keepClearOfFloatingWindows();
+  }
   hasAppeared_ = true;
   if (controller_ && appearing) controller_->viewWillAppear();
+  const QSize before = frameGeometry().size();
   show();
+  // Where the frame around the window is known once it is shown, it must
+  // fit as well.
+  if (first && frameGeometry().size() != before) placeOnScreen();
   raise();
   activateWindow();
   if (controller_ && appearing) controller_->viewDidAppear();
@@ -569,7 +608,7 @@ void Window::moveEvent(QMoveEvent* event) {
 }
 
 void Window::hideEvent(QHideEvent* event) {
-  dragging_ = false;
+  endDrag();
   if (saveScheduled_) {
     saveScheduled_ = false;
     saveFrameUsingName(autosaveName_);

@@ -55,7 +55,12 @@ class TitlebarButtons;
 //   window draws its own small close, miniaturize and zoom buttons at the
 //   top left (those not hidden). Dragging its top 28 points moves it.
 // - Movable by its background: a press on any view that lets the mouse move
-//   the window (mouseDownCanMoveWindow) drags the window.
+//   the window (mouseDownCanMoveWindow) and a move past the drag distance
+//   with the button down drag the window; a click without such a move stays
+//   a click and never moves it.
+// - Wherever a window is placed by the program (centred, restored from its
+//   autosave name, or where it was made), it comes on screen the first time
+//   wholly on the usable area of a screen (frameOnScreen, Screen.h).
 // - Floating and higher levels stay above normal windows.
 // - A frame autosave name keeps the frame in the standard defaults under
 //   "NSWindow Frame <name>" ("x y width height", screen points, y down: the
@@ -128,9 +133,9 @@ class Window : public QWidget {
 
   const std::string& frameAutosaveName() const { return autosaveName_; }
   // Sets the name and moves the window to the frame saved under it, if any,
-  // fitted into the usable area of the screen that shows most of it: a
-  // resizable window takes the saved size (at most the area's), any other
-  // keeps its own. False for an empty name.
+  // fitted into the usable area of the screen that shows most of it
+  // (frameOnScreen): a resizable window takes the saved size (at most the
+  // area's), any other keeps its own. False for an empty name.
   bool setFrameAutosaveName(const std::string& name);
   void saveFrameUsingName(const std::string& name) const;
   // Lays the content view out now.
@@ -141,11 +146,17 @@ class Window : public QWidget {
   void invalidateCursorRectsForView(View* view);
 
   // Moving by dragging: called by views on a press, a move and a release
-  // (screen coordinates); the window manager moves the window where it can.
+  // (screen coordinates). The move starts when the pointer has gone the
+  // drag distance (QStyleHints::startDragDistance) from the press: on X the
+  // window then follows the pointer itself, keeping the place under the
+  // pointer where the press was; on Wayland the compositor moves it. A
+  // press without such a move never moves the window. isDragging is true
+  // from the press to the release while the window does not leave the move
+  // to the compositor: moves then go to continueDrag rather than to the view.
   void beginDrag(Point screenLocation);
   void continueDrag(Point screenLocation);
   void endDrag();
-  bool isDragging() const { return dragging_; }
+  bool isDragging() const { return pressed_ || dragging_; }
 
   // The frame on the screen (y down), title bar included where the window
   // manager draws one.
@@ -155,6 +166,8 @@ class Window : public QWidget {
   void setContentSize(Size size);
   // Height of the frame above the content (0 without decorations).
   double titlebarHeight() const;
+  // Centred across the usable area of its screen, a third of the free
+  // height above it.
   void center();
 
   void makeKeyAndOrderFront();
@@ -190,7 +203,13 @@ class Window : public QWidget {
   // Moves a normal window that would open under a floating one beside it,
   // where the screen has room.
   void keepClearOfFloatingWindows();
+  // Moves the window (and sizes a resizable one) to the frame, made to lie
+  // wholly on a screen.
+  void placeFrame(const Rect& wanted);
 
+  // Hands a drag to the window manager where only it may move windows
+  // (Wayland); false where the window follows the pointer itself (X).
+  static bool startWindowManagerMove(QWidget& window);
   void applyFlags();
   void applySizeLimits();
   void resizeContent(int width, int height);
@@ -211,7 +230,9 @@ class Window : public QWidget {
   std::string autosaveName_;
   bool restoringFrame_ = false;
   bool saveScheduled_ = false;
+  bool pressed_ = false;
   bool dragging_ = false;
+  QPoint pressPoint_;
   QPoint dragOffset_;
   TitlebarButtons* buttons_ = nullptr;
   int appearanceObservation_ = 0;

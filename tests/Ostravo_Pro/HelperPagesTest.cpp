@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include "Ostravo_Pro/Windows/ServerSettingsViewController.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/qt/DistributedNotificationCenter.h"
+#include "platform/ui/Appearance.h"
 #include "tests/Ostravo_Pro/AppFixture.h"
 #include "tests/Ostravo_Pro/ListedProcesses.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -307,20 +309,47 @@ TEST_F(HelperPagesTest, TheHelperPagesCheckBoxesStoreTheirOwnState) {
   EXPECT_TRUE(Ostravo::Settings::autoQuitServer()) << "stored, not only kept";
 }
 
-TEST_F(HelperPagesTest, TheHelpAlertsFirstButtonOpensTheDownloadPageAndTheSecondOnlyCloses) {
-  RecordedHelper helper;
-  Ostravo::ServerSettingsViewController page(helper.control());
-  page.view();
-  for (const char* button : {"alertButton1", "alertButton0"}) {
-    QTimer::singleShot(0, [button] {
+// The help alert explains the helper; it offers the download page (its
+// default button) only while the helper is missing, and an installed
+// helper's alert only closes. It is dark in a dark appearance, as the
+// windows are.
+TEST_F(HelperPagesTest, TheHelpAlertOffersTheDownloadOnlyWhileTheHelperIsMissing) {
+  struct Case {
+    bool installed;
+    const char* button;  // the one the test clicks
+    std::vector<std::string> titles;
+    bool opensPage;
+  } cases[] = {
+      {true, "alertButton0", {"Close"}, false},
+      {false, "alertButton1", {"Download", "Close"}, false},
+      {false, "alertButton0", {"Download", "Close"}, true},
+  };
+  platform::setApplicationAppearance(platform::AppearanceName::dark);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.installed ? "installed, " : "missing, ") + c.button);
+    RecordedHelper helper;
+    helper.installed = c.installed;
+    Ostravo::ServerSettingsViewController page(helper.control());
+    page.view();
+    std::vector<std::string> titles;
+    std::string defaultButton;
+    bool dark = false;
+    QTimer::singleShot(0, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       ASSERT_TRUE(box);
-      EXPECT_FALSE(box->text().isEmpty());
-      box->findChild<QAbstractButton*>(button)->click();
+      EXPECT_EQ(box->text().toStdString(), "The sensor helper");
+      for (int n = 0; auto* b = Hostara::Alert::currentButton(n); ++n) titles.push_back(b->text().toStdString());
+      if (box->defaultButton()) defaultButton = box->defaultButton()->text().toStdString();
+      dark = box->palette().color(QPalette::Window).lightness() < 128;
+      box->findChild<QAbstractButton*>(c.button)->click();
     });
     page.helpClicked();
+    EXPECT_EQ(titles, c.titles);
+    EXPECT_EQ(defaultButton, c.titles.front());
+    EXPECT_TRUE(dark) << "the alert is light in a dark appearance";
+    EXPECT_EQ(helper.calls, c.opensPage ? std::vector<std::string>{"download page"} : std::vector<std::string>{});
   }
-  EXPECT_EQ(helper.calls, (std::vector<std::string>{"download page"}));
+  platform::setApplicationAppearance("");
 }
 
 TEST_F(HelperPagesTest, TheHelperPageStopsListeningToTheBusWhenItGoes) {

@@ -137,6 +137,9 @@ Traffic sum(const std::map<Day, Traffic>& days, const std::function<bool(const D
   return total;
 }
 
+// The link of the About window.
+bool isHomepageLink(const Described& d) { return d.fact("title") == "Visit the website"; }
+
 class MainWindowOnXvfb : public testing::Test {
  protected:
   void SetUp() override {
@@ -182,7 +185,7 @@ class MainWindowOnXvfb : public testing::Test {
             "LC_ALL=", "LANGUAGE=", std::string("LD_PRELOAD=") + (std::getenv("NO_FAKETIME") ? "" : kFakeTimeLibrary),
             std::string("FAKETIME=") + kNow, "FAKETIME_DONT_FAKE_MONOTONIC=1",
             // The time library comes before the sanitizer's runtime.
-            "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"};
+            "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0", "PATH=" + programPath_};
   }
 
   void start() {
@@ -232,6 +235,21 @@ class MainWindowOnXvfb : public testing::Test {
     xdotool({"click", "1"});
   }
 
+  // A drag as a hand makes it: the button pressed, the pointer moved in ten
+  // steps, the button released.
+  void drag(QPoint from, QPoint to) {
+    xdotool({"mousemove", std::to_string(from.x()), std::to_string(from.y())});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    xdotool({"mousedown", "1"});
+    for (int step = 1; step <= 10; ++step) {
+      const QPoint at = from + (to - from) * step / 10;
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    xdotool({"mouseup", "1"});
+  }
+
   void screenshot(const std::string& name) {
     ChildProcess grabber(SCREEN_GRAB, {artifact(name)}, environment());
     EXPECT_EQ(grabber.wait(), 0);
@@ -245,8 +263,9 @@ class MainWindowOnXvfb : public testing::Test {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
   }
 
-  // A private session bus with the portal double on it, answering the scheme.
-  void startPortal(int scheme) {
+  // A private session bus with the portal double on it, answering the scheme
+  // (and the portal's OpenURI with the response given).
+  void startPortal(int scheme, int openResponse = 0) {
     if (!onPath("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is not installed (package dbus-daemon)";
     const std::string socket = (folder_.path() / "bus").string();
     bus_ = std::make_unique<ChildProcess>(
@@ -256,8 +275,9 @@ class MainWindowOnXvfb : public testing::Test {
     auto address = bus_->readLine(std::chrono::seconds(20));
     ASSERT_TRUE(address && !address->empty()) << "the private session bus did not start";
     busAddress_ = *address;
-    portal_ = std::make_unique<ChildProcess>(PORTAL_DOUBLE, std::vector<std::string>{std::to_string(scheme)},
-                                             std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}, true);
+    portal_ = std::make_unique<ChildProcess>(
+        PORTAL_DOUBLE, std::vector<std::string>{std::to_string(scheme), std::to_string(openResponse)},
+        std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}, true);
     auto ready = portal_->readLine(std::chrono::seconds(20));
     ASSERT_EQ(ready.value_or(""), "ready") << "the portal double did not start";
   }
@@ -305,6 +325,29 @@ class MainWindowOnXvfb : public testing::Test {
         "the main window");
   }
 
+  // The program shows the overlay when it starts, at the frame given ("x y
+  // width height").
+  void showOverlayAtStart(const std::string& frame) {
+    platform::ScopedDefaultsRoot root(folder_.path() / "config" / "Ostravo");
+    auto defaults = platform::UserDefaults::standard();
+    defaults->set(Ostravo::Settings::overlayOnStart.key, true);
+    defaults->set("NSWindow Frame OSTOverlayPosition", frame);
+  }
+
+  // Opens About from the status menu's entry; the description then, once it
+  // shows the About window's link.
+  std::vector<Described> openAbout() {
+    auto hasBar = [](const Described& d) { return d.kind == "platform::StatusBarWindow"; };
+    auto lines = waitFor([&](const auto& l) { return findLine(l, hasBar) != nullptr; }, "the status bar window");
+    if (!findLine(lines, hasBar)) return lines;
+    click(findLine(lines, hasBar)->centre());
+    auto about = [](const Described& d) { return d.kind == "entry" && d.fact("text").rfind("About Ostravo", 0) == 0; };
+    lines = waitFor([&](const auto& l) { return findLine(l, about) != nullptr; }, "the status menu");
+    if (!findLine(lines, about)) return lines;
+    click(findLine(lines, about)->centre());
+    return waitFor([](const auto& l) { return findLine(l, isHomepageLink) != nullptr; }, "the About window");
+  }
+
   QImage grab(const std::string& name) {
     screenshot(name);
     return QImage(QString::fromStdString(artifact(name))).convertToFormat(QImage::Format_RGB32);
@@ -337,6 +380,8 @@ class MainWindowOnXvfb : public testing::Test {
   std::unique_ptr<ChildProcess> bus_;
   std::unique_ptr<ChildProcess> portal_;
   std::string busAddress_;
+  // Where the program looks for the programs it starts.
+  std::string programPath_ = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
   std::unique_ptr<ChildProcess> program_;
   const std::map<Day, Traffic> history_ = historyOfTheShownInterface();
 };
@@ -775,14 +820,9 @@ TEST_F(MainWindowOnXvfb, EveryPageIsReadableDarkAndLightAndASchemeChangeReachesE
 // was, at the same size, start after start; the overlay keeps its place.
 TEST_F(MainWindowOnXvfb, TheWindowsKeepTheirFramesOverRestartsAndTheMainWindowOpensBesideTheOverlay) {
   startWindowManager();
-  {
-    // The overlay at the top of the screen, in the middle: where a centred
-    // main window would lie under it.
-    platform::ScopedDefaultsRoot root(folder_.path() / "config" / "Ostravo");
-    auto defaults = platform::UserDefaults::standard();
-    defaults->set(Ostravo::Settings::overlayOnStart.key, true);
-    defaults->set("NSWindow Frame OSTOverlayPosition", std::string("525 40 230 84"));
-  }
+  // The overlay at the top of the screen, in the middle: where a centred
+  // main window would lie under it.
+  showOverlayAtStart("525 40 230 84");
   auto isMain = [](const Described& d) { return isWindowTitled(d, "Overview"); };
   auto isOverlay = [](const Described& d) {
     return d.depth == 0 && d.kind == "platform::Window" && d.fact("title").empty();
@@ -965,6 +1005,188 @@ TEST_F(MainWindowOnXvfb, TheMainWindowCarriesTheApplicationsIconAndTheClassOfIts
   quit();
 }
 
+// The lines of each window: a top-level line and those below it.
+std::vector<std::vector<Described>> windowsOf(const std::vector<Described>& lines) {
+  std::vector<std::vector<Described>> windows;
+  for (const auto& d : lines) {
+    if (d.depth == 0) windows.emplace_back();
+    if (!windows.empty()) windows.back().push_back(d);
+  }
+  return windows;
+}
+
+// The rectangle of the window that shows a line passing the test.
+std::optional<QRect> windowShowing(const std::vector<Described>& lines,
+                                   const std::function<bool(const Described&)>& test) {
+  for (const auto& window : windowsOf(lines)) {
+    if (window.front().kind == "platform::Window" && findLine(window, test)) return window.front().rect;
+  }
+  return std::nullopt;
+}
+
+bool isOverlayRate(const Described& d) { return d.fact("image") == "arrow.up.circle.fill"; }
+
+std::string shown(const std::optional<QRect>& r) {
+  return r ? "(" + std::to_string(r->x()) + "," + std::to_string(r->y()) + ")" : std::string("nowhere");
+}
+
+bool near(const std::optional<QRect>& a, QPoint b) {
+  return a && std::abs(a->x() - b.x()) <= 2 && std::abs(a->y() - b.y()) <= 2;
+}
+
+// With a window manager (openbox): About and the overlay, both moved by
+// their background, stay where they are after a click on them and a click
+// on the desktop beside them, and follow a real drag (button down, the
+// pointer moved in steps, button up).
+TEST_F(MainWindowOnXvfb, AboutAndTheOverlayStayPutAfterAClickAndFollowADrag) {
+  startWindowManager();
+  showOverlayAtStart("1000 400 230 84");
+  start();
+  openAbout();
+  auto lines =
+      waitFor([](const auto& l) { return windowShowing(l, isHomepageLink) && windowShowing(l, isOverlayRate); },
+              "About and the overlay");
+  // The window manager has placed both and drawn nothing around them.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  lines = waitFor([](const auto&) { return true; }, "a description");
+
+  struct Shown {
+    const char* name;
+    std::function<bool(const Described&)> test;
+  } windows[] = {{"About", isHomepageLink}, {"the overlay", isOverlayRate}};
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.name);
+    const std::optional<QRect> before =
+        windowShowing(waitFor([](const auto&) { return true; }, "a description"), w.test);
+    ASSERT_TRUE(before) << lastText();
+    // A click on the background, away from every control; then one on the
+    // desktop, 100 points to the left.
+    const QPoint background(before->x() + 6, before->y() + before->height() / 2);
+    click(background);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    click(QPoint(before->x() - 100, background.y()));
+    // Any move shows in the next descriptions (written twice a second).
+    lines = waitFor([&](const auto& l) { return !near(windowShowing(l, w.test), before->topLeft()); }, nullptr, 8);
+    const std::optional<QRect> afterClicks = windowShowing(lines, w.test);
+    std::cout << w.name << ": " << shown(before) << " before the clicks, " << shown(afterClicks) << " after them\n";
+    EXPECT_TRUE(near(afterClicks, before->topLeft()))
+        << w.name << " moved from " << shown(before) << " to " << shown(afterClicks) << " after two clicks";
+
+    // A drag by (-120, 90) moves it as far.
+    const QPoint to = background + QPoint(-120, 90);
+    drag(background, to);
+    const QPoint expected = before->topLeft() + (to - background);
+    lines = waitFor([&](const auto& l) { return near(windowShowing(l, w.test), expected); }, nullptr);
+    const std::optional<QRect> afterDrag = windowShowing(lines, w.test);
+    std::cout << w.name << ": " << shown(afterDrag) << " after a drag by (-120, 90)\n";
+    EXPECT_TRUE(near(afterDrag, expected)) << w.name << " is at " << shown(afterDrag) << " after the drag, not at ("
+                                           << expected.x() << "," << expected.y() << ")";
+    // And stays there after the next click on the desktop.
+    ASSERT_TRUE(afterDrag);
+    click(QPoint(afterDrag->x() - 100, afterDrag->y() + 10));
+    lines = waitFor([&](const auto& l) { return !near(windowShowing(l, w.test), afterDrag->topLeft()); }, nullptr, 8);
+    EXPECT_TRUE(near(windowShowing(lines, w.test), afterDrag->topLeft()))
+        << w.name << " followed the click after the drag";
+  }
+  screenshot("windows-after-drags.png");
+  // After a drag a click goes to the control under it: About's button closes it.
+  auto isClose = [](const Described& d) { return d.fact("title") == "Close"; };
+  ASSERT_TRUE(findLine(lines, isClose)) << lastText();
+  click(findLine(lines, isClose)->centre());
+  lines = waitFor([](const auto& l) { return !windowShowing(l, isHomepageLink); }, "About closed by its button");
+  EXPECT_FALSE(windowShowing(lines, isHomepageLink));
+  quit();
+}
+
+// The settings window opens centred the first time and, moved by its title
+// bar, where it was left after the program started again.
+TEST_F(MainWindowOnXvfb, TheSettingsWindowKeepsItsPlaceOverARestart) {
+  startWindowManager();
+  auto isSettings = [](const Described& d) { return isWindowTitled(d, "Ostravo Settings"); };
+  auto openSettings = [&] {
+    auto lines = openMainWindow();
+    auto settingsButton = [](const Described& d) { return d.fact("text") == "Settings\u2026"; };
+    if (!findLine(lines, settingsButton)) return lines;
+    // A click that lands while the fresh window is still being mapped is lost.
+    for (int attempt = 0; attempt < 3 && !findLine(lines, isSettings); ++attempt) {
+      click(findLine(lines, settingsButton)->centre());
+      lines = waitFor([&](const auto& l) { return findLine(l, isSettings) != nullptr; }, nullptr, 40);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return waitFor([&](const auto& l) { return findLine(l, isSettings) != nullptr; }, "the settings window");
+  };
+  start();
+  auto lines = openSettings();
+  const Described* first = findLine(lines, isSettings);
+  ASSERT_TRUE(first) << lastText();
+  const QRect centred = first->rect;
+  EXPECT_NEAR(centred.center().x(), 640, 8) << "x " << centred.x();
+  // Dragged by its title bar (openbox draws it above the content).
+  const QPoint grip(centred.center().x(), centred.y() - 8);
+  const QPoint to(grip.x() - 250, grip.y() + 120);
+  drag(grip, to);
+  lines = waitFor(
+      [&](const auto& l) {
+        const Described* d = findLine(l, isSettings);
+        return d && d->rect.x() < centred.x() - 200;
+      },
+      "the settings window dragged");
+  const Described* moved = findLine(lines, isSettings);
+  ASSERT_TRUE(moved);
+  const QRect left = moved->rect;
+  std::cout << "settings window: centred at (" << centred.x() << "," << centred.y() << "), moved to (" << left.x()
+            << "," << left.y() << ")\n";
+  quit();
+
+  fs::remove(descriptionFile());
+  start();
+  lines = openSettings();
+  const Described* again = findLine(lines, isSettings);
+  ASSERT_TRUE(again) << lastText();
+  std::cout << "settings window after the restart: (" << again->rect.x() << "," << again->rect.y() << ")\n";
+  EXPECT_EQ(again->rect, left) << "the settings window did not come back where it was left";
+  screenshot("settings-window-after-restart.png");
+  quit();
+}
+
+// About's link "Visit the website" with no xdg-open (the program runs without
+// PATH): through the desktop portal's OpenURI where there is one, and a
+// message that says so where nothing can open it.
+TEST_F(MainWindowOnXvfb, ALinkOpensThroughThePortalWithoutXdgOpenAndAMessageSaysWhenNothingCan) {
+  startWindowManager();
+  fs::create_directories(folder_.path() / "no-programs");
+  programPath_ = (folder_.path() / "no-programs").string();
+  for (const bool portal : {true, false}) {
+    SCOPED_TRACE(portal ? "with the portal" : "without a portal");
+    if (portal) startPortal(0);
+    busAddress_ = portal ? busAddress_ : std::string();
+    fs::remove(descriptionFile());
+    start();
+    auto lines = openAbout();
+    ASSERT_TRUE(findLine(lines, isHomepageLink)) << lastText();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    click(findLine(lines, isHomepageLink)->centre());
+    if (portal) {
+      // The double's next line that tells of an address (it may warn first).
+      std::optional<std::string> opened;
+      while ((opened = portal_->readLine(std::chrono::seconds(20))) && opened->rfind("opened ", 0) != 0) {
+      }
+      EXPECT_EQ(opened.value_or("nothing"), "opened https://ostravo.example/");
+    } else {
+      auto isMessage = [](const Described& d) { return d.fact("text") == "The address could not be opened"; };
+      lines = waitFor([&](const auto& l) { return findLine(l, isMessage) != nullptr; }, "the message");
+      EXPECT_TRUE(findLine(lines, [](const Described& d) {
+        return d.fact("text").find("https://ostravo.example/") != std::string::npos;
+      })) << lastText();
+      // The window manager maps and draws it.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      screenshot("cannot-open-address.png");
+      xdotool({"key", "Return"});
+    }
+    quit();
+  }
+}
+
 int windowCount(const std::vector<Described>& lines) {
   int n = 0;
   for (const auto& d : lines) n += d.depth == 0 && d.kind == "platform::Window";
@@ -990,14 +1212,7 @@ TEST_F(MainWindowOnXvfb, TheKeyboardDrivesTheWindows) {
   lines = waitFor([](const auto& l) { return windowCount(l) == 0; }, "the first-start dialog closed by Escape");
   EXPECT_EQ(windowCount(lines), 0);
 
-  auto hasBar = [](const Described& d) { return d.kind == "platform::StatusBarWindow"; };
-  lines = waitFor([&](const auto& l) { return findLine(l, hasBar) != nullptr; }, "the status bar window");
-  ASSERT_TRUE(findLine(lines, hasBar));
-  click(findLine(lines, hasBar)->centre());
-  auto about = [](const Described& d) { return d.kind == "entry" && d.fact("text").rfind("About Ostravo", 0) == 0; };
-  lines = waitFor([&](const auto& l) { return findLine(l, about) != nullptr; }, "the status menu");
-  ASSERT_TRUE(findLine(lines, about)) << lastText();
-  click(findLine(lines, about)->centre());
+  openAbout();
   lines = waitFor([](const auto& l) { return windowCount(l) == 1; }, "the About window");
   ASSERT_EQ(windowCount(lines), 1) << lastText();
   std::this_thread::sleep_for(std::chrono::seconds(1));

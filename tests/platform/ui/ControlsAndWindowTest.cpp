@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QStyleHints>
+#include <cmath>
 
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/LogCapture.h"
@@ -203,6 +209,84 @@ TEST_F(ControlsAndWindowTest, AWindowMovableByItsBackgroundFollowsADragOnAViewBu
   send(button, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton);
   EXPECT_FALSE(window.isDragging());
   send(button, QEvent::MouseButtonRelease, {5, 5}, Qt::NoButton);
+}
+
+// A click on the background, and a press whose pointer stays within the
+// drag distance, leave the window where it is, also after the next click
+// elsewhere; past the drag distance the window follows the pointer from
+// where it was pressed.
+TEST_F(ControlsAndWindowTest, AClickOnTheBackgroundNeverMovesTheWindowOnlyADragPastTheDragDistanceDoes) {
+  Window window(Rect::make(100, 100, 200, 100), Window::Titled | Window::FullSizeContentView);
+  window.setTitlebarAppearsTransparent(true);
+  window.setMovableByWindowBackground(true);
+  window.makeKeyAndOrderFront();
+  const QPoint start = window.pos();
+  const double distance = QGuiApplication::styleHints()->startDragDistance();
+  ASSERT_GT(distance, 2);
+
+  send(window.contentView(), QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton);
+  send(window.contentView(), QEvent::MouseButtonRelease, {50, 50}, Qt::NoButton);
+  EXPECT_FALSE(window.isDragging());
+  send(window.contentView(), QEvent::MouseMove, {-60, 50}, Qt::NoButton);
+  EXPECT_EQ(window.pos(), start) << "a click moved the window";
+
+  send(window.contentView(), QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton);
+  send(window.contentView(), QEvent::MouseMove, {50 + distance - 2, 51}, Qt::LeftButton);
+  send(window.contentView(), QEvent::MouseButtonRelease, {50 + distance - 2, 51}, Qt::NoButton);
+  EXPECT_EQ(window.pos(), start) << "a press that stayed within the drag distance moved the window";
+
+  send(window.contentView(), QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton);
+  send(window.contentView(), QEvent::MouseMove, {52, 50}, Qt::LeftButton);
+  EXPECT_EQ(window.pos(), start);
+  send(window.contentView(), QEvent::MouseMove, {50 + 3 * distance, 50}, Qt::LeftButton);
+  EXPECT_EQ(window.pos(), start + QPoint(int(3 * distance), 0)) << "the drag lost the way from the press";
+  send(window.contentView(), QEvent::MouseButtonRelease, {50, 50}, Qt::NoButton);
+  EXPECT_FALSE(window.isDragging());
+}
+
+// Whatever frame a window asks for, it lies wholly on one screen's usable
+// area: the one that shows most of it, or the first (the primary screen's)
+// when none shows any.
+TEST_F(ControlsAndWindowTest, AFrameIsPlacedWhollyOnTheScreenThatShowsMostOfIt) {
+  const std::vector<Rect> screens = {Rect::make(0, 24, 1280, 776), Rect::make(1280, 0, 1024, 768)};
+  const double nan = std::nan(""), inf = INFINITY;
+  struct Case {
+    const char* what;
+    Rect wanted;
+    bool mayShrink;
+    Rect placed;
+  } cases[] = {
+      {"inside the first", Rect::make(100, 100, 400, 300), false, Rect::make(100, 100, 400, 300)},
+      {"inside the second", Rect::make(1400, 100, 400, 300), false, Rect::make(1400, 100, 400, 300)},
+      {"under the first's panel", Rect::make(100, 0, 400, 300), false, Rect::make(100, 24, 400, 300)},
+      {"mostly on the second", Rect::make(1200, 700, 400, 300), false, Rect::make(1280, 468, 400, 300)},
+      {"below the bottom", Rect::make(92, 490, 400, 400), false, Rect::make(92, 400, 400, 400)},
+      {"on a screen that is gone", Rect::make(5000, 3000, 400, 300), false, Rect::make(880, 500, 400, 300)},
+      {"left of every screen", Rect::make(-900, 200, 400, 300), false, Rect::make(0, 200, 400, 300)},
+      {"larger, resizable", Rect::make(-10, 10, 2000, 900), true, Rect::make(0, 24, 1280, 776)},
+      {"larger, fixed size", Rect::make(-10, 10, 2000, 900), false, Rect::make(0, 24, 2000, 900)},
+      {"far away", Rect::make(1e300, -1e300, 400, 300), false, Rect::make(880, 24, 400, 300)},
+      {"not a number", Rect::make(nan, inf, 400, 300), false, Rect::make(0, 24, 400, 300)},
+  };
+  for (const auto& c : cases) {
+    const Rect placed = frameOnScreens(c.wanted, screens, c.mayShrink);
+    EXPECT_EQ(placed, c.placed) << c.what << ": " << placed.minX() << " " << placed.minY() << " " << placed.width()
+                                << "x" << placed.height();
+  }
+  EXPECT_EQ(frameOnScreens(Rect::make(-5, -5, 10, 10), {}, true), Rect::make(-5, -5, 10, 10)) << "no screen";
+}
+
+TEST_F(ControlsAndWindowTest, AWindowComesOnScreenWhollyOnTheScreenWhereverItWasPut) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  Window low(Rect::make(area.right() - 50, area.bottom() - 20, 300, 200), Window::Titled | Window::Closable);
+  low.makeKeyAndOrderFront();
+  EXPECT_TRUE(area.contains(low.frameGeometry()))
+      << low.frameGeometry().x() << "," << low.frameGeometry().y() << " " << low.frameGeometry().width() << "x"
+      << low.frameGeometry().height() << " in " << area.width() << "x" << area.height();
+  Window centred(Rect::make(0, 0, 300, 200), Window::Titled | Window::Closable);
+  centred.center();
+  EXPECT_TRUE(area.contains(centred.frameGeometry()));
+  EXPECT_NEAR(centred.frameGeometry().center().x(), area.center().x(), 2);
 }
 
 TEST_F(ControlsAndWindowTest, TheFrameIsSavedUnderItsAutosaveNameAndRestoredOnAScreen) {
