@@ -121,11 +121,6 @@ class StatusBarWindow final : public QWidget {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle("Status bar");
-    // A dock, so that window managers keep it out of task lists, pagers and
-    // window switching. Qt applies the type only to a window that exists:
-    // asked before, the window is mapped as a normal one.
-    winId();
-    setAttribute(Qt::WA_X11NetWmWindowTypeDock);
   }
 
   double rowWidth() const {
@@ -171,6 +166,16 @@ class StatusBarWindow final : public QWidget {
     Rect frame = StatusBar::barWindowFrame(*freeArea_, row + 2 * kBarPadding, bar_.thickness());
     QRect geometry(int(frame.minX()), int(frame.minY()), int(frame.width()), int(frame.height()));
     if (geometry != this->geometry()) setGeometry(geometry);
+    if (!testAttribute(Qt::WA_X11NetWmWindowTypeDock)) {
+      // A dock, so that window managers keep it out of task lists, pagers
+      // and window switching. Qt applies the type only to a window that
+      // exists (asked before, the window is mapped as a normal one), and the
+      // window is made here, at its place: one made at the origin and moved
+      // before it is mapped is placed by a reparenting window manager where
+      // it belongs while Qt goes on taking it for being at the origin.
+      winId();
+      setAttribute(Qt::WA_X11NetWmWindowTypeDock);
+    }
     reserveEdge(geometry, screen);
     if (!isVisible()) show();
     update();
