@@ -190,13 +190,33 @@ class MainWindowOnXvfb : public testing::Test {
             "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0", "PATH=" + programPath_};
   }
 
-  void start() {
-    program_ = std::make_unique<ChildProcess>(
-        "ip",
-        std::vector<std::string>{"netns", "exec", pair_->nearSide().name(), OSTRAVO_PROGRAM, "--describe-windows",
-                                 descriptionFile(), "--screenshot-interval", "0.5"},
-        environment(), true);
+  // With `rowPictures` the program also draws its row to a file and logs the
+  // rates it shows each time (see rowLine).
+  void start(bool rowPictures = false) {
+    std::vector<std::string> arguments{"netns",
+                                       "exec",
+                                       pair_->nearSide().name(),
+                                       OSTRAVO_PROGRAM,
+                                       "--describe-windows",
+                                       descriptionFile(),
+                                       "--screenshot-interval",
+                                       "0.5"};
+    if (rowPictures) {
+      arguments.push_back("--screenshot");
+      arguments.push_back((folder_.path() / "row.png").string());
+    }
+    program_ = std::make_unique<ChildProcess>("ip", arguments, environment(), true);
     ASSERT_GT(program_->pid(), 0);
+  }
+  // The program's next line telling of its row drawn that passes the test
+  // (at most 20 s); it names the rates the row shows.
+  std::optional<std::string> rowLine(const std::function<bool(const std::string&)>& test) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto line = program_->readLine(std::chrono::seconds(2));
+      if (line && line->find("Widget row written to") != std::string::npos && test(*line)) return line;
+    }
+    return std::nullopt;
   }
 
   std::string descriptionFile() const { return (folder_.path() / "windows.txt").string(); }
@@ -621,27 +641,18 @@ std::vector<std::string> dayNumbers(int count) {
 }
 
 TEST_F(MainWindowOnXvfb, EveryPageShowsTheHistoryAndADeletedDayIsGoneAfterSIGTERM) {
-  start();
+  start(true);
   auto hasBar = [](const Described& d) { return d.kind == "platform::StatusBarWindow"; };
   auto lines = waitFor([&](const auto& l) { return findLine(l, hasBar) != nullptr; }, "the status bar window");
   ASSERT_TRUE(findLine(lines, hasBar));
-  // Live traffic after the program's first refreshes (its row shows a
-  // rate), all of it counted: the interface counts whole frames (payload,
-  // UDP, IP and Ethernet headers). It runs until the row shows a rate other
-  // than the idle one.
-  auto rates = [&](const std::vector<Described>& l) {
-    std::string shown;
-    for (const auto& d : l)
-      for (const auto& [name, value] : d.facts)
-        if (value.find("B/s") != std::string::npos) shown += value + "|";
-    return shown;
-  };
-  lines = waitFor([&](const auto& l) { return !rates(l).empty(); }, "a rate in the row");
-  describedAgain();
-  const std::string idle = rates(parseDescription(lastText()));
+  // Live traffic after the program's first refresh (its row shows a rate),
+  // all of it counted: the interface counts whole frames (payload, UDP, IP
+  // and Ethernet headers). It runs until the row shows a download.
+  static const std::regex idle(R"(download 0(\.0+)? [KMGT]?B/s\))"), rate(R"(download [0-9.,]+ [KMGT]?B/s\))");
+  ASSERT_TRUE(rowLine([](const std::string& l) { return std::regex_search(l, rate); })) << "the row showed no rate";
   pair_->startTraffic();
-  waitFor([&](const auto& l) { return pair_->sentDown() > 0 && !rates(l).empty() && rates(l) != idle; },
-          "the traffic in the row's rates");
+  EXPECT_TRUE(rowLine([](const std::string& l) { return std::regex_search(l, rate) && !std::regex_search(l, idle); }))
+      << "the row never showed the traffic";
   pair_->stopTraffic();
   const double frame = (VethPair::datagram + 8 + 20 + 14) / double(VethPair::datagram);
   const Traffic live{static_cast<std::uint64_t>(pair_->sentDown() * frame),
@@ -1377,11 +1388,17 @@ TEST_F(MainWindowOnXvfb, ALinkOpensThroughThePortalWithoutXdgOpenAndAMessageSays
       EXPECT_TRUE(findLine(lines, [](const Described& d) {
         return d.fact("text").find("https://ostravo.example/") != std::string::npos;
       })) << lastText();
-      // The window manager has mapped it, and it has the keyboard for Return.
-      waitFor([&](const auto& l) { return windowShowing(l, isMessage) && focusedAt(*windowShowing(l, isMessage)); },
-              "the message placed and focused");
+      // The window manager has mapped it where the program reports it, and
+      // it has the keyboard for Return.
+      auto messageBox = [&](const std::vector<Described>& l) -> std::optional<QRect> {
+        for (const auto& window : windowsOf(l))
+          if (findLine(window, isMessage)) return window.front().rect;
+        return std::nullopt;
+      };
+      waitFor([&](const auto& l) { return messageBox(l) && focusedAt(*messageBox(l)); }, "the message placed");
       screenshot("cannot-open-address.png");
       xdotool({"key", "Return"});
+      waitFor([&](const auto& l) { return !messageBox(l); }, "the message closed by Return");
     }
     quit();
   }
