@@ -387,7 +387,7 @@ class MainWindowOnXvfb : public testing::Test {
 
   // The description written anew `times` times from now on: the program's
   // loop has come round that often, so input sent before has been handled.
-  void describedAgain(int times = 2) {
+  bool describedAgain(int times = 2) {
     auto stamp = [&] {
       struct stat s {};
       if (::stat(descriptionFile().c_str(), &s) != 0) return std::pair<long, long>(0, 0);
@@ -395,15 +395,16 @@ class MainWindowOnXvfb : public testing::Test {
     };
     auto last = stamp();
     int seen = 0;
-    EXPECT_TRUE(testing_support::eventually(
+    const bool written = testing_support::eventually(
         [&] {
           auto now = stamp();
           if (now != last) ++seen;
           last = now;
           return seen >= times;
         },
-        std::chrono::seconds(20), [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }))
-        << "the program stopped describing its windows";
+        std::chrono::seconds(20), [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    EXPECT_TRUE(written) << "the program stopped describing its windows";
+    return written;
   }
 
   // The rectangle of the first window described.
@@ -436,7 +437,7 @@ class MainWindowOnXvfb : public testing::Test {
     };
     std::vector<Described> before = waitFor(test, what), now;
     for (int i = 0; i < 40; ++i) {
-      describedAgain(1);
+      if (!describedAgain(1)) return now;
       now = parseDescription(lastText());
       if (test(now) && layout(now) == layout(before)) return now;
       before = now;
