@@ -25,9 +25,11 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QRect>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -150,9 +152,44 @@ class RunLayoutOnXvfb : public testing::Test {
     Subprocess tool("xdotool", arguments, environment_);
     EXPECT_EQ(tool.waitFor(20s), std::optional<int>(0)) << "xdotool " << testing::PrintToString(arguments);
   }
+  // What xdotool writes for the arguments.
+  std::string xdotoolSays(const std::vector<std::string>& arguments) {
+    Subprocess tool("xdotool", arguments, environment_);
+    std::string out;
+    while (auto line = tool.readLine(5s)) out += *line + "\n";
+    tool.waitFor(20s);
+    return out;
+  }
+  // The pointer at the point, seen there by the X server over a window at
+  // the place of the smallest window the description shows there (a menu
+  // over a window): a press on a window reported but not yet mapped would
+  // be lost. Without a window manager a window's place is its own.
+  bool pointerReadyAt(QPoint at) {
+    std::smatch m;
+    const std::string where = xdotoolSays({"getmouselocation", "--shell"});
+    if (!std::regex_search(where, m, std::regex(R"(X=(\d+)\nY=(\d+)\n(?:SCREEN=\d+\n)?WINDOW=(\d+))")) ||
+        QPoint(std::stoi(m[1]), std::stoi(m[2])) != at)
+      return false;
+    std::optional<QRect> expected;
+    for (const auto& d : testing_support::parseDescription(lastText())) {
+      if (d.depth == 0 && d.rect.contains(at) &&
+          (!expected || d.rect.width() * d.rect.height() < expected->width() * expected->height()))
+        expected = d.rect;
+    }
+    if (!expected) return true;
+    const std::string shape = xdotoolSays({"getwindowgeometry", "--shell", m[3]});
+    auto field = [&](const char* key) {
+      std::smatch f;
+      return std::regex_search(shape, f, std::regex(std::string("\\b") + key + "=(-?\\d+)")) ? std::stoi(f[1]) : -1;
+    };
+    return QRect(field("X"), field("Y"), field("WIDTH"), field("HEIGHT")) == *expected;
+  }
   void click(QPoint at) {
     xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
-    std::this_thread::sleep_for(150ms);
+    EXPECT_TRUE(testing_support::eventually([&] { return pointerReadyAt(at); }, 20s))
+        << "the pointer never rested at (" << at.x() << "," << at.y()
+        << ") over the window described there; the last description:\n"
+        << lastText();
     xdotool({"click", "1"});
   }
   void screenshot(const std::string& name) {
@@ -333,7 +370,13 @@ TEST_F(RunLayoutOnXvfb, TheProgramsOfTheBuildFolderFindEachOther) {
     if (line.kind == "QToolButton" && line.fact("text") == "Sensor Helper") break;
   }
   xdotool({"search", "--name", "^" + settingsTitle + "$", "windowmove", "0", "760"});
-  std::this_thread::sleep_for(500ms);
+  waitFor(
+      [&](const auto& l) {
+        return findLine(l, [&](const Described& d) {
+          return d.depth == 0 && d.fact("title") == settingsTitle && d.rect.topLeft() == QPoint(0, 760);
+        });
+      },
+      "the settings window in the lower left corner");
 
   // The processes page lists the process that moves bytes.
   MovedTraffic traffic(root / "bin" / kMover, environment_);
@@ -388,7 +431,8 @@ TEST_F(RunLayoutOnXvfb, AnInstalledCopyAndItsLauncherFindEachOther) {
       waitForLine([](const Described& d) { return d.kind == "entry" && d.fact("text") == "Start the Sensor Helper"; },
                   "the menu's entry that starts the helper"));
   xdotool({"key", "Escape"});
-  std::this_thread::sleep_for(500ms);
+  waitFor([](const auto& l) { return !findLine(l, [](const Described& d) { return d.kind == "entry"; }); },
+          "the menu closed by Escape");
 
   loginAtStartFindsTheRunningOstravo(bin);
 }

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -150,27 +151,72 @@ class SettingsWindowOnXvfb : public testing::Test {
     }
     return std::nullopt;
   }
-  void click(int x, int y) {
-    xdotool({"mousemove", std::to_string(x), std::to_string(y)});
-    std::this_thread::sleep_for(100ms);
-    xdotool({"click", "1"});
-    std::this_thread::sleep_for(400ms);
+  // The visible windows named so (ids as xdotool writes them).
+  std::string visibleNamed(const std::string& name) {
+    return xdotool({"search", "--onlyvisible", "--name", "^" + name + "$"});
   }
-  // Press, several moves with short pauses, release: a drag as a hand makes it.
+  // Moves the pointer and waits until the X server has it there over the
+  // named window, shown: a press on a window not yet mapped would be lost.
+  void moveTo(int x, int y, const std::string& over) {
+    xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+    std::string where;
+    EXPECT_TRUE(testing_support::eventually(
+        [&] {
+          where = xdotool({"getmouselocation", "--shell"});
+          std::smatch m;
+          if (!std::regex_search(where, m, std::regex(R"(X=(\d+)\nY=(\d+)\n(?:SCREEN=\d+\n)?WINDOW=(\d+))")))
+            return false;
+          if (std::stoi(m[1]) != x || std::stoi(m[2]) != y) return false;
+          const std::string ids = "\n" + visibleNamed(over);
+          return ids.find("\n" + std::string(m[3]) + "\n") != std::string::npos;
+        },
+        20s, [] { std::this_thread::sleep_for(20ms); }))
+        << "the pointer never rested at (" << x << "," << y << ") over \"" << over << "\": " << where;
+  }
+  void click(int x, int y, const std::string& over) {
+    moveTo(x, y, over);
+    xdotool({"click", "1"});
+  }
+  // Press, several moves with short pauses, release: a drag as a hand makes
+  // it. The pauses are the pace of the gesture itself.
+  static constexpr auto kDragHold = 150ms, kDragStep = 80ms, kDragRest = 200ms;
   void drag(int fromX, int fromY, int toX, int toY) {
-    xdotool({"mousemove", std::to_string(fromX), std::to_string(fromY)});
-    std::this_thread::sleep_for(150ms);
+    moveTo(fromX, fromY, "Ostravo Settings");
     xdotool({"mousedown", "1"});
-    std::this_thread::sleep_for(150ms);
+    std::this_thread::sleep_for(kDragHold);
     const int steps = 10;
     for (int i = 1; i <= steps; ++i) {
       xdotool({"mousemove", std::to_string(fromX + (toX - fromX) * i / steps),
                std::to_string(fromY + (toY - fromY) * i / steps)});
-      std::this_thread::sleep_for(80ms);
+      std::this_thread::sleep_for(kDragStep);
     }
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(kDragRest);
     xdotool({"mouseup", "1"});
-    std::this_thread::sleep_for(600ms);
+  }
+  // The whole screen now.
+  QImage screen() {
+    const std::string file = (folder_.path() / "screen.png").string();
+    ChildProcess grabber(SCREEN_GRAB, {file}, environment());
+    EXPECT_EQ(grabber.wait(), 0);
+    return QImage(QString::fromStdString(file));
+  }
+  // Waits until the area of the screen differs from the picture given and
+  // then is the same in two grabs in a row (at most 20 s): what was asked
+  // for has been drawn.
+  bool changedAndSettled(const Geometry& area, const QImage& before) {
+    auto cut = [&](const QImage& s) { return s.copy(area.x, area.y, area.width, area.height); };
+    const QImage was = cut(before);
+    QImage last;
+    bool changed = false;
+    return testing_support::eventually(
+        [&] {
+          QImage now = cut(screen());
+          changed = changed || now != was;
+          const bool settled = changed && now == last;
+          last = now;
+          return settled;
+        },
+        20s);
   }
   QImage grab(const std::string& name, const Geometry& area) {
     const std::string file = std::string(ARTIFACT_DIR) + "/" + name;
@@ -230,28 +276,39 @@ TEST_F(SettingsWindowOnXvfb, TheSettingsChangeTheRunningProgramAsTheUserWorksThe
   // button the settings window.
   auto bar = window("Status bar");
   ASSERT_TRUE(bar) << "no bar window";
-  click(bar->x + bar->width / 2, bar->y + bar->height / 2);
+  // The menu has the keyboard once it is shown: a window more is visible.
+  auto visible = [&] {
+    const std::string ids = xdotool({"search", "--onlyvisible", "--class", "."});
+    return std::count(ids.begin(), ids.end(), '\n');
+  };
+  const auto shownBefore = visible();
+  click(bar->x + bar->width / 2, bar->y + bar->height / 2, "Status bar");
+  EXPECT_TRUE(testing_support::eventually([&] { return visible() > shownBefore; }, 20s,
+                                          [] { std::this_thread::sleep_for(50ms); }))
+      << "the status menu did not open";
   xdotool({"key", "Down", "Return"});
   auto main = window("Overview");
   ASSERT_TRUE(main) << "the status menu did not open the main window";
-  click(main->x + 38, main->y + main->height - 17);
+  click(main->x + 38, main->y + main->height - 17, "Overview");
   auto settings = window("Ostravo Settings");
   ASSERT_TRUE(settings) << "the settings button did not open the settings window";
   const int sx = settings->x, sy = settings->y;
 
   // Bits: the row's texts change unit on the next tick.
-  click(sx + 30, sy + kPageTop + 29);
+  click(sx + 30, sy + kPageTop + 29, "Ostravo Settings");
   EXPECT_TRUE(waitForRow([](const std::string& line) { return line.find("b/s") != std::string::npos; }))
       << "the row kept its unit after bit mode was switched on";
   // The interval's third segment: 0.5 s.
-  click(sx + 500, sy + kPageTop + 158);
+  click(sx + 500, sy + kPageTop + 158, "Ostravo Settings");
   testing_support::eventually([&] { return storedInterval() == 0.5; });
   EXPECT_EQ(storedInterval(), 0.5);
   grab("settings-general.png", *settings);
 
   // The layout editor.
-  click(sx + 110, sy + 28);
-  std::this_thread::sleep_for(500ms);
+  const Geometry page{sx, sy + kPageTop, settings->width, settings->height - kPageTop};
+  QImage shown = screen();
+  click(sx + 110, sy + 28, "Ostravo Settings");
+  EXPECT_TRUE(changedAndSettled(page, shown)) << "the layout editor did not show";
   grab("settings-layout.png", *settings);
   const int before = rowWidth();
   // The separator (palette row 5) behind the last of the two widgets.
@@ -280,12 +337,16 @@ TEST_F(SettingsWindowOnXvfb, TheSettingsChangeTheRunningProgramAsTheUserWorksThe
   // The single-line widget's sheet: two steps down from the download rate
   // is today's download; Escape closes the sheet.
   const QImage rowBefore(QString::fromStdString(row_));
-  click(sx + kPreviewLeft + 30, sy + kPreviewTop + 11);
-  std::this_thread::sleep_for(500ms);
-  xdotool({"key", "Down"});
-  std::this_thread::sleep_for(200ms);
-  xdotool({"key", "Down"});
-  std::this_thread::sleep_for(300ms);
+  // Each step shows: the sheet opening, and each Down moving its choice.
+  const Geometry whole{sx, sy, settings->width, settings->height};
+  shown = screen();
+  click(sx + kPreviewLeft + 30, sy + kPreviewTop + 11, "Ostravo Settings");
+  EXPECT_TRUE(changedAndSettled(whole, shown)) << "the sheet did not open";
+  for (int step = 0; step < 2; ++step) {
+    shown = screen();
+    xdotool({"key", "Down"});
+    EXPECT_TRUE(changedAndSettled(whole, shown)) << "Down did not move the sheet's choice";
+  }
   grab("settings-sheet.png", *settings);
   xdotool({"key", "Escape"});
   EXPECT_TRUE(waitForLayout([](const std::string& s) { return s == "0,N_TD_DL;1,N_S_UL,N_S_DL"; })) << storedLayout();
