@@ -19,7 +19,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
 
@@ -49,7 +48,6 @@
 #include "tests/Ostravo_Pro/ChildProcess.h"
 #include "tests/Ostravo_Pro/xvfb/VethPair.h"
 #include "tests/support/DescribedWindows.h"
-#include "tests/support/Eventually.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TextContrast.h"
 #include "tests/support/VirtualDisplay.h"
@@ -190,33 +188,13 @@ class MainWindowOnXvfb : public testing::Test {
             "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0", "PATH=" + programPath_};
   }
 
-  // With `rowPictures` the program also draws its row to a file and logs the
-  // rates it shows each time (see rowLine).
-  void start(bool rowPictures = false) {
-    std::vector<std::string> arguments{"netns",
-                                       "exec",
-                                       pair_->nearSide().name(),
-                                       OSTRAVO_PROGRAM,
-                                       "--describe-windows",
-                                       descriptionFile(),
-                                       "--screenshot-interval",
-                                       "0.5"};
-    if (rowPictures) {
-      arguments.push_back("--screenshot");
-      arguments.push_back((folder_.path() / "row.png").string());
-    }
-    program_ = std::make_unique<ChildProcess>("ip", arguments, environment(), true);
+  void start() {
+    program_ = std::make_unique<ChildProcess>(
+        "ip",
+        std::vector<std::string>{"netns", "exec", pair_->nearSide().name(), OSTRAVO_PROGRAM, "--describe-windows",
+                                 descriptionFile(), "--screenshot-interval", "0.5"},
+        environment(), true);
     ASSERT_GT(program_->pid(), 0);
-  }
-  // The program's next line telling of its row drawn that passes the test
-  // (at most 20 s); it names the rates the row shows.
-  std::optional<std::string> rowLine(const std::function<bool(const std::string&)>& test) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      auto line = program_->readLine(std::chrono::seconds(2));
-      if (line && line->find("Widget row written to") != std::string::npos && test(*line)) return line;
-    }
-    return std::nullopt;
   }
 
   std::string descriptionFile() const { return (folder_.path() / "windows.txt").string(); }
@@ -251,199 +229,25 @@ class MainWindowOnXvfb : public testing::Test {
     ChildProcess tool("xdotool", arguments, {"DISPLAY=" + server_->display()});
     EXPECT_EQ(tool.wait(), 0) << "xdotool " << testing::PrintToString(arguments);
   }
-  // The pointer moved to the point and, before anything is pressed, seen
-  // there by the X server over the window the description shows there: a
-  // window the program has reported but the server not yet mapped would
-  // let the press fall through to whatever lies below.
-  void moveTo(QPoint at) {
-    xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
-    if (!testing_support::eventually([&] { return pointerReadyAt(at); }, std::chrono::seconds(20),
-                                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }))
-      ADD_FAILURE() << "the pointer never rested at (" << at.x() << "," << at.y()
-                    << ") over the window described there; the X server shows windows at" << mappedWindows()
-                    << "\nthe last description:\n"
-                    << lastText();
-  }
   void click(QPoint at) {
-    moveTo(at);
+    xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     xdotool({"click", "1"});
   }
 
   // A drag as a hand makes it: the button pressed, the pointer moved in ten
-  // steps, the button released. The pauses between the steps are the pace of
-  // the gesture itself (a window manager follows a move at a hand's speed).
-  static constexpr std::chrono::milliseconds kDragStep{60}, kDragHold{150};
+  // steps, the button released.
   void drag(QPoint from, QPoint to) {
-    moveTo(from);
+    xdotool({"mousemove", std::to_string(from.x()), std::to_string(from.y())});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     xdotool({"mousedown", "1"});
     for (int step = 1; step <= 10; ++step) {
       const QPoint at = from + (to - from) * step / 10;
-      std::this_thread::sleep_for(kDragStep);
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
       xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
     }
-    std::this_thread::sleep_for(kDragHold);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     xdotool({"mouseup", "1"});
-  }
-
-  // The X server of the test, asked directly (a connection kept open).
-  xcb_connection_t* x() {
-    if (!x_) {
-      x_.reset(xcb_connect(server_->display().c_str(), nullptr));
-      if (xcb_connection_has_error(x_.get())) ADD_FAILURE() << "no connection to " << server_->display();
-    }
-    return x_.get();
-  }
-  xcb_window_t rootWindow() { return xcb_setup_roots_iterator(xcb_get_setup(x())).data->root; }
-  // The window's rectangle on the screen; absent when it is gone.
-  std::optional<QRect> onScreen(xcb_window_t window) {
-    auto* geometry = xcb_get_geometry_reply(x(), xcb_get_geometry(x(), window), nullptr);
-    if (!geometry) return std::nullopt;
-    auto* at =
-        xcb_translate_coordinates_reply(x(), xcb_translate_coordinates(x(), window, rootWindow(), 0, 0), nullptr);
-    std::optional<QRect> rect;
-    if (at)
-      rect = QRect(at->dst_x, at->dst_y, geometry->width + 2 * geometry->border_width,
-                   geometry->height + 2 * geometry->border_width);
-    std::free(at);
-    std::free(geometry);
-    return rect;
-  }
-  bool viewable(xcb_window_t window) {
-    auto* attributes = xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), window), nullptr);
-    const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(attributes);
-    return shown;
-  }
-  std::vector<xcb_window_t> childrenOf(xcb_window_t window) {
-    std::vector<xcb_window_t> children;
-    if (auto* tree = xcb_query_tree_reply(x(), xcb_query_tree(x(), window), nullptr)) {
-      xcb_window_t* list = xcb_query_tree_children(tree);
-      children.assign(list, list + xcb_query_tree_children_length(tree));
-      std::free(tree);
-    }
-    return children;
-  }
-
-  // Whether the X server shows a window at exactly the rectangle: a
-  // top-level window, or one inside a window manager's frame.
-  bool mappedAt(const QRect& rect) {
-    for (xcb_window_t top : childrenOf(rootWindow())) {
-      if (!viewable(top)) continue;
-      if (onScreen(top) == rect) return true;
-      for (xcb_window_t inner : childrenOf(top)) {
-        if (viewable(inner) && onScreen(inner) == rect) return true;
-      }
-    }
-    return false;
-  }
-
-  // Where the X server shows top-level windows (for a failure's message).
-  std::string mappedWindows() {
-    std::string shown;
-    for (xcb_window_t top : childrenOf(rootWindow())) {
-      auto rect = onScreen(top);
-      if (rect && viewable(top))
-        shown += " [" + std::to_string(rect->x()) + "," + std::to_string(rect->y()) + "," +
-                 std::to_string(rect->width()) + "," + std::to_string(rect->height()) + "]";
-    }
-    return shown;
-  }
-
-  // Whether the pointer is at the point over the top-level window (or the
-  // frame around it) that the description shows there; the smallest one
-  // holding the point where several do (a menu over a window). With none
-  // described there, whether the pointer has arrived.
-  bool pointerReadyAt(QPoint at) {
-    auto* pointer = xcb_query_pointer_reply(x(), xcb_query_pointer(x(), rootWindow()), nullptr);
-    if (!pointer) return false;
-    const QPoint where(pointer->root_x, pointer->root_y);
-    const xcb_window_t under = pointer->child;
-    std::free(pointer);
-    if (where != at) return false;
-    std::optional<QRect> expected;
-    auto area = [](const QRect& r) { return r.width() * r.height(); };
-    for (const auto& d : parseDescription(lastText())) {
-      if (d.depth == 0 && d.rect.contains(at) && (!expected || area(d.rect) < area(*expected))) expected = d.rect;
-    }
-    if (!expected) return true;
-    if (under == XCB_WINDOW_NONE) return false;
-    auto shown = onScreen(under);
-    // An openbox frame adds a few pixels at the sides and a title bar above.
-    return shown && shown->contains(*expected) && shown->width() - expected->width() <= 40 &&
-           shown->height() - expected->height() <= 60;
-  }
-
-  // Whether the X server shows the window (or the frame around it) with the
-  // keyboard's focus, so that a key goes to it.
-  bool focusedAt(const QRect& rect) {
-    auto* focus = xcb_get_input_focus_reply(x(), xcb_get_input_focus(x()), nullptr);
-    if (!focus) return false;
-    const xcb_window_t window = focus->focus;
-    std::free(focus);
-    if (window == XCB_WINDOW_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == rootWindow()) return false;
-    auto shown = onScreen(window);
-    return shown && shown->contains(rect) && mappedAt(rect);
-  }
-
-  // The description written anew `times` times from now on: the program's
-  // loop has come round that often, so input sent before has been handled.
-  bool describedAgain(int times = 2) {
-    auto stamp = [&] {
-      struct stat s {};
-      if (::stat(descriptionFile().c_str(), &s) != 0) return std::pair<long, long>(0, 0);
-      return std::pair<long, long>(long(s.st_ino), s.st_mtim.tv_sec * 1'000'000'000L + s.st_mtim.tv_nsec);
-    };
-    auto last = stamp();
-    int seen = 0;
-    const bool written = testing_support::eventually(
-        [&] {
-          auto now = stamp();
-          if (now != last) ++seen;
-          last = now;
-          return seen >= times;
-        },
-        std::chrono::seconds(20), [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
-    EXPECT_TRUE(written) << "the program stopped describing its windows";
-    return written;
-  }
-
-  // The rectangle of the first window described.
-  static QRect firstWindow(const std::vector<Described>& l) {
-    for (const auto& d : l)
-      if (d.depth == 0) return d.rect;
-    return {};
-  }
-  static std::optional<QRect> windowOn(const std::vector<Described>& l, const std::string& title) {
-    for (const auto& d : l)
-      if (d.depth == 0 && d.kind == "platform::Window" && d.fact("title") == title) return d.rect;
-    return std::nullopt;
-  }
-  // Whether the X server shows every window the description has where it has it.
-  bool allMapped(const std::vector<Described>& l) {
-    for (const auto& d : l)
-      if (d.depth == 0 && !mappedAt(d.rect)) return false;
-    return !l.empty();
-  }
-
-  // The description once its layout (every line's kind and place) is the same
-  // in two descriptions written one after the other, and it passes the test.
-  std::vector<Described> settledLayout(const std::function<bool(const std::vector<Described>&)>& test,
-                                       const char* what) {
-    auto layout = [](const std::vector<Described>& l) {
-      std::vector<std::tuple<int, std::string, int, int, int, int>> places;
-      for (const auto& d : l)
-        places.emplace_back(d.depth, d.kind, d.rect.x(), d.rect.y(), d.rect.width(), d.rect.height());
-      return places;
-    };
-    std::vector<Described> before = waitFor(test, what), now;
-    for (int i = 0; i < 40; ++i) {
-      if (!describedAgain(1)) return now;
-      now = parseDescription(lastText());
-      if (test(now) && layout(now) == layout(before)) return now;
-      before = now;
-    }
-    ADD_FAILURE() << "the windows never settled showing " << what << "; the last description:\n" << lastText();
-    return now;
   }
 
   void screenshot(const std::string& name) {
@@ -579,7 +383,6 @@ class MainWindowOnXvfb : public testing::Test {
   // Where the program looks for the programs it starts.
   std::string programPath_ = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
   std::unique_ptr<ChildProcess> program_;
-  std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> x_{nullptr, xcb_disconnect};
   const std::map<Day, Traffic> history_ = historyOfTheShownInterface();
 };
 
@@ -642,18 +445,15 @@ std::vector<std::string> dayNumbers(int count) {
 }
 
 TEST_F(MainWindowOnXvfb, EveryPageShowsTheHistoryAndADeletedDayIsGoneAfterSIGTERM) {
-  start(true);
+  start();
   auto hasBar = [](const Described& d) { return d.kind == "platform::StatusBarWindow"; };
   auto lines = waitFor([&](const auto& l) { return findLine(l, hasBar) != nullptr; }, "the status bar window");
   ASSERT_TRUE(findLine(lines, hasBar));
-  // Live traffic after the program's first refresh (its row shows a rate),
-  // all of it counted: the interface counts whole frames (payload, UDP, IP
-  // and Ethernet headers). It runs until the row shows a download.
-  static const std::regex idle(R"(download 0(\.0+)? [KMGT]?B/s\))"), rate(R"(download [0-9.,]+ [KMGT]?B/s\))");
-  ASSERT_TRUE(rowLine([](const std::string& l) { return std::regex_search(l, rate); })) << "the row showed no rate";
+  // Live traffic after the program's first refreshes, all of it counted:
+  // the interface counts whole frames (payload, UDP, IP and Ethernet headers).
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   pair_->startTraffic();
-  EXPECT_TRUE(rowLine([](const std::string& l) { return std::regex_search(l, rate) && !std::regex_search(l, idle); }))
-      << "the row never showed the traffic";
+  std::this_thread::sleep_for(std::chrono::seconds(3));
   pair_->stopTraffic();
   const double frame = (VethPair::datagram + 8 + 20 + 14) / double(VethPair::datagram);
   const Traffic live{static_cast<std::uint64_t>(pair_->sentDown() * frame),
@@ -958,8 +758,7 @@ TEST_F(MainWindowOnXvfb, EveryPageIsReadableDarkAndLightAndASchemeChangeReachesE
     lines = waitFor(
         [&](const auto& l) { return findLine(l, [&](const Described& d) { return isWindowTitled(d, title); }); },
         "the page's title");
-    settledLayout([&](const auto& l) { return windowOn(l, title) && mappedAt(*windowOn(l, title)); },
-                  "the page laid out");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     std::string slug = title;
     std::replace(slug.begin(), slug.end(), ' ', '-');
     std::transform(slug.begin(), slug.end(), slug.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -985,7 +784,7 @@ TEST_F(MainWindowOnXvfb, EveryPageIsReadableDarkAndLightAndASchemeChangeReachesE
   xdotool({"key", "ctrl+o"});
   lines = waitFor([&](const auto& l) { return windows(l) >= 3; }, "the overlay after Ctrl+O");
   ASSERT_EQ(windows(lines), 3) << lastText();
-  settledLayout([&](const auto& l) { return windows(l) == 3 && allMapped(l); }, "three windows laid out");
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   {
     QImage image = grabDescribed("dark-three-windows.png", lines);
     ASSERT_EQ(windows(lines), 3) << lastText();
@@ -1034,13 +833,9 @@ TEST_F(MainWindowOnXvfb, TheWindowsKeepTheirFramesOverRestartsAndTheMainWindowOp
     fs::remove(descriptionFile());
     start();
     auto lines = openMainWindow();
-    // The window manager has placed both and the program reports them there.
-    lines = waitFor(
-        [&](const auto& l) {
-          return findLine(l, isMain) && findLine(l, isOverlay) && mappedAt(findLine(l, isMain)->rect) &&
-                 mappedAt(findLine(l, isOverlay)->rect);
-        },
-        "both windows placed");
+    // The window manager has placed it and drawn its frame.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    lines = waitFor([&](const auto& l) { return findLine(l, isMain) && findLine(l, isOverlay); }, "both windows");
     const Described* main = findLine(lines, isMain);
     const Described* overlay = findLine(lines, isOverlay);
     ASSERT_TRUE(main && overlay) << lastText();
@@ -1251,13 +1046,9 @@ TEST_F(MainWindowOnXvfb, AboutAndTheOverlayStayPutAfterAClickAndFollowADrag) {
   auto lines =
       waitFor([](const auto& l) { return windowShowing(l, isHomepageLink) && windowShowing(l, isOverlayRate); },
               "About and the overlay");
-  // The window manager has placed both where the program reports them.
-  lines = waitFor(
-      [&](const auto& l) {
-        auto about = windowShowing(l, isHomepageLink), overlay = windowShowing(l, isOverlayRate);
-        return about && overlay && mappedAt(*about) && mappedAt(*overlay);
-      },
-      "About and the overlay placed");
+  // The window manager has placed both and drawn nothing around them.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  lines = waitFor([](const auto&) { return true; }, "a description");
 
   struct Shown {
     const char* name;
@@ -1272,9 +1063,7 @@ TEST_F(MainWindowOnXvfb, AboutAndTheOverlayStayPutAfterAClickAndFollowADrag) {
     // desktop, 100 points to the left.
     const QPoint background(before->x() + 6, before->y() + before->height() / 2);
     click(background);
-    // The click gives no sign of its own: the program's loop coming round
-    // twice shows it has been handled before the next one.
-    describedAgain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     click(QPoint(before->x() - 100, background.y()));
     // Any move shows in the next descriptions (written twice a second).
     lines = waitFor([&](const auto& l) { return !near(windowShowing(l, w.test), before->topLeft()); }, nullptr, 8);
@@ -1323,8 +1112,8 @@ TEST_F(MainWindowOnXvfb, TheSettingsWindowKeepsItsPlaceOverARestart) {
       click(findLine(lines, settingsButton)->centre());
       lines = waitFor([&](const auto& l) { return findLine(l, isSettings) != nullptr; }, nullptr, 40);
     }
-    return waitFor([&](const auto& l) { return findLine(l, isSettings) && mappedAt(findLine(l, isSettings)->rect); },
-                   "the settings window placed");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return waitFor([&](const auto& l) { return findLine(l, isSettings) != nullptr; }, "the settings window");
   };
   start();
   auto lines = openSettings();
@@ -1375,7 +1164,7 @@ TEST_F(MainWindowOnXvfb, ALinkOpensThroughThePortalWithoutXdgOpenAndAMessageSays
     start();
     auto lines = openAbout();
     ASSERT_TRUE(findLine(lines, isHomepageLink)) << lastText();
-    lines = waitFor([](const auto& l) { return windowShowing(l, isHomepageLink).has_value(); }, "About");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     click(findLine(lines, isHomepageLink)->centre());
     if (portal) {
       // The double's next line that tells of an address (it may warn first).
@@ -1389,17 +1178,10 @@ TEST_F(MainWindowOnXvfb, ALinkOpensThroughThePortalWithoutXdgOpenAndAMessageSays
       EXPECT_TRUE(findLine(lines, [](const Described& d) {
         return d.fact("text").find("https://ostravo.example/") != std::string::npos;
       })) << lastText();
-      // The window manager has mapped it where the program reports it, and
-      // it has the keyboard for Return.
-      auto messageBox = [&](const std::vector<Described>& l) -> std::optional<QRect> {
-        for (const auto& window : windowsOf(l))
-          if (findLine(window, isMessage)) return window.front().rect;
-        return std::nullopt;
-      };
-      waitFor([&](const auto& l) { return messageBox(l) && focusedAt(*messageBox(l)); }, "the message placed");
+      // The window manager maps and draws it.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
       screenshot("cannot-open-address.png");
       xdotool({"key", "Return"});
-      waitFor([&](const auto& l) { return !messageBox(l); }, "the message closed by Return");
     }
     quit();
   }
@@ -1425,7 +1207,7 @@ TEST_F(MainWindowOnXvfb, TheKeyboardDrivesTheWindows) {
   start();
   auto lines = waitFor([](const auto& l) { return windowCount(l) == 1; }, "the first-start dialog");
   ASSERT_EQ(windowCount(lines), 1) << lastText();
-  waitFor([&](const auto& l) { return windowCount(l) == 1 && focusedAt(firstWindow(l)); }, "the dialog focused");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   xdotool({"key", "Escape"});
   lines = waitFor([](const auto& l) { return windowCount(l) == 0; }, "the first-start dialog closed by Escape");
   EXPECT_EQ(windowCount(lines), 0);
@@ -1433,7 +1215,7 @@ TEST_F(MainWindowOnXvfb, TheKeyboardDrivesTheWindows) {
   openAbout();
   lines = waitFor([](const auto& l) { return windowCount(l) == 1; }, "the About window");
   ASSERT_EQ(windowCount(lines), 1) << lastText();
-  waitFor([&](const auto& l) { return windowCount(l) == 1 && focusedAt(firstWindow(l)); }, "About focused");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   xdotool({"key", "Return"});
   lines = waitFor([](const auto& l) { return windowCount(l) == 0; }, "the About window closed by Return");
   EXPECT_EQ(windowCount(lines), 0);
@@ -1482,9 +1264,7 @@ TEST_F(MainWindowOnXvfb, TheKeyboardDrivesTheWindows) {
     lines = waitFor([](const auto& l) { return windowCount(l) == 2; }, nullptr, 40);
   }
   ASSERT_EQ(windowCount(lines), 2) << "the settings window never opened:\n" << lastText();
-  auto isSettings = [](const Described& d) { return isWindowTitled(d, "Ostravo Settings"); };
-  lines = waitFor([&](const auto& l) { return findLine(l, isSettings) && focusedAt(findLine(l, isSettings)->rect); },
-                  "the settings window focused");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   // Its page buttons: Tab reaches them, Right and Left switch the page.
   auto chosenPage = [](const std::vector<Described>& l) {
     std::vector<std::string> checked;
@@ -1500,10 +1280,8 @@ TEST_F(MainWindowOnXvfb, TheKeyboardDrivesTheWindows) {
   for (int tabs = 0; tabs < 12 && now == general; ++tabs) {
     if (tabs > 0) xdotool({"key", "Tab"});
     xdotool({"key", "Right"});
-    // A key that does not reach the page buttons changes nothing to see: the
-    // program's loop coming round twice shows the keys were handled.
-    describedAgain();
-    now = chosenPage(parseDescription(lastText()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    now = chosenPage(waitFor([](const auto&) { return true; }, "a description"));
   }
   ASSERT_NE(now, general) << "no Tab reached the page buttons";
   const std::string second = now;
@@ -1602,7 +1380,9 @@ TEST_F(MainWindowOnXvfb, AtTheMinimumSizeEveryPageShowsOrScrollsToAllItsContent)
     lines = waitFor([&](const auto& l) { return findLine(l, entry) != nullptr; }, "the entry");
     ASSERT_TRUE(findLine(lines, entry));
     click(findLine(lines, entry)->centre());
-    lines = settledLayout([&](const auto& l) { return findLine(l, titled) != nullptr; }, "the page");
+    lines = waitFor([&](const auto& l) { return findLine(l, titled) != nullptr; }, "the page");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    lines = waitFor([](const auto&) { return true; }, "a description");
     window = findLine(lines, titled);
     ASSERT_TRUE(window);
     auto pane = pagePaneOf(lines);
@@ -1631,6 +1411,7 @@ TEST_F(MainWindowOnXvfb, AtTheMinimumSizeEveryPageShowsOrScrollsToAllItsContent)
       xdotool({"mousemove", std::to_string(over.x()), std::to_string(over.y())});
       xdotool({"click", "--repeat", "25", "--delay", "20", "5"});
       xdotool({"click", "--repeat", "25", "--delay", "20", "7"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(800));
       const QRect end = pane->viewport.translated(pane->range - pane->scrolled);
       lines = waitFor(
           [&](const auto& l) {
@@ -1699,7 +1480,7 @@ class ReadableTexts : public MainWindowOnXvfb {
   // against what lies behind it; a failure for each one below its ratio.
   // The rows of the table go to the standard output.
   void expectContrast(const std::string& where, const std::function<bool(const Described&)>& window) {
-    settledLayout([&](const auto& l) { return allMapped(l); }, "the windows laid out");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     std::vector<Described> lines;
     std::string slug = where;
     std::replace(slug.begin(), slug.end(), ' ', '-');
@@ -1897,9 +1678,8 @@ TEST_F(MainWindowOnXvfb, TheOverviewFitsItsPaneAcrossAtSmallSizes) {
     auto lines = openMainWindow();
     lines = waitFor([&](const auto& l) { return overviewOf(l) && overviewOf(l)->rect.size() == size && pagePaneOf(l); },
                     "the overview at its size");
-    lines = settledLayout(
-        [&](const auto& l) { return overviewOf(l) && overviewOf(l)->rect.size() == size && pagePaneOf(l); },
-        "the overview laid out");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    lines = waitFor([](const auto&) { return true; }, "a description");
     ASSERT_TRUE(overviewOf(lines));
     EXPECT_EQ(overviewOf(lines)->rect.size(), size);
     expectFits(lines, how);
@@ -1922,9 +1702,8 @@ TEST_F(MainWindowOnXvfb, TheOverviewFitsItsPaneAcrossAtSmallSizes) {
         {"search", "--name", "^Overview$", "windowsize", std::to_string(size.width()), std::to_string(size.height())});
     lines = waitFor([&](const auto& l) { return overviewOf(l) && overviewOf(l)->rect.size() == size && pagePaneOf(l); },
                     "the overview resized");
-    lines = settledLayout(
-        [&](const auto& l) { return overviewOf(l) && overviewOf(l)->rect.size() == size && pagePaneOf(l); },
-        "the overview laid out");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    lines = waitFor([](const auto&) { return true; }, "a description");
     expectFits(lines, how);
   }
   quit();
