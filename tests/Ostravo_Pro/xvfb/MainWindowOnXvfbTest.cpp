@@ -236,17 +236,21 @@ class MainWindowOnXvfb : public testing::Test {
   }
 
   // A drag as a hand makes it: the button pressed, the pointer moved in ten
-  // steps, the button released.
+  // steps, the button released. The pauses are the gesture's pace (a hand
+  // rests before pressing and releasing, and moves in steps the window sees
+  // one by one), not waits for the program.
   void drag(QPoint from, QPoint to) {
+    constexpr auto kRest = std::chrono::milliseconds(150);
+    constexpr auto kStep = std::chrono::milliseconds(60);
     xdotool({"mousemove", std::to_string(from.x()), std::to_string(from.y())});
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::this_thread::sleep_for(kRest);
     xdotool({"mousedown", "1"});
     for (int step = 1; step <= 10; ++step) {
       const QPoint at = from + (to - from) * step / 10;
-      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      std::this_thread::sleep_for(kStep);
       xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::this_thread::sleep_for(kRest);
     xdotool({"mouseup", "1"});
   }
 
