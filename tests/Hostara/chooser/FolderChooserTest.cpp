@@ -30,9 +30,15 @@ class FolderChooser : public testing::Test {
     fs::create_directories(start_ / "chosen folder");
   }
 
+  // The chooser keeps its own settings (Qt's file dialog writes them under a
+  // lock as it closes): each run gets a configuration folder of its own, so
+  // runs side by side never wait on each other's lock.
   std::vector<std::string> environment() const {
-    return {"DISPLAY=" + display_->display(), "QT_QPA_PLATFORM=xcb",
-            "DBUS_SESSION_BUS_ADDRESS=disabled:", "XDG_RUNTIME_DIR=" + (folder_.path() / "runtime").string(),
+    return {"DISPLAY=" + display_->display(),
+            "QT_QPA_PLATFORM=xcb",
+            "DBUS_SESSION_BUS_ADDRESS=disabled:",
+            "XDG_RUNTIME_DIR=" + (folder_.path() / "runtime").string(),
+            "XDG_CONFIG_HOME=" + (folder_.path() / "config").string(),
             "LC_ALL=C.UTF-8"};
   }
 
