@@ -215,14 +215,16 @@ struct TasksInFlight {
 // Cancels the tasks in flight and waits a little for their threads to end;
 // at exit, also refuses every later task.
 void cancelTasks(TasksInFlight& tasks, bool close) {
-  int left = 0;
+  int cancelled = 0, left = 0;
   {
     std::unique_lock lock(tasks.mutex);
     if (close) tasks.closed = true;
+    cancelled = tasks.count;
     if (auto signal = std::exchange(tasks.signal, nullptr)) signal->fire();
     tasks.ended.wait_for(lock, kCancelWait, [&] { return tasks.count == 0; });
     left = tasks.count;
   }
+  if (cancelled > 0) logInfo(kCategory, "{} open web request(s) cancelled", cancelled);
   if (left > 0) logWarning(kCategory, "{} web request(s) still finishing after being cancelled", left);
 }
 
