@@ -1410,36 +1410,33 @@ TEST_F(MainWindowOnXvfb, AtTheMinimumSizeEveryPageShowsOrScrollsToAllItsContent)
     if (hidden) {
       EXPECT_TRUE(pane->range != QPoint(0, 0)) << "texts out of view, and the pane does not scroll";
       // Scrolled to the end, down and right, with the pointer over the page:
-      // the pane goes all the way, and the texts of that end come into view.
+      // the pane goes all the way, and nothing of the page stays beyond its
+      // end. The connections page is live (a name lookup's socket comes and
+      // goes), so the end is judged on one description, where the pane
+      // shows its own range's end; a page that grew meanwhile is scrolled on.
       const QPoint over = pane->viewport.center();
       xdotool({"mousemove", std::to_string(over.x()), std::to_string(over.y())});
-      xdotool({"click", "--repeat", "25", "--delay", "20", "5"});
-      xdotool({"click", "--repeat", "25", "--delay", "20", "7"});
+      auto scrollToTheEnd = [&] {
+        xdotool({"click", "--repeat", "25", "--delay", "20", "5"});
+        xdotool({"click", "--repeat", "25", "--delay", "20", "7"});
+      };
+      scrollToTheEnd();
       std::this_thread::sleep_for(std::chrono::milliseconds(800));
-      const QRect end = pane->viewport.translated(pane->range - pane->scrolled);
       lines = waitFor(
           [&](const auto& l) {
             auto now = pagePaneOf(l);
-            return now && now->scrolled == pane->range;
+            if (now && now->scrolled == now->range) return true;
+            scrollToTheEnd();
+            return false;
           },
           "the pane scrolled to its end");
       screenshot("minimum-" + slug + "-scrolled.png");
       auto scrolled = pagePaneOf(lines);
       ASSERT_TRUE(scrolled);
-      // A live value (a rate) may have changed meanwhile: a text counts as
-      // come into view where its text or its place (moved by the scroll) is
-      // found in view.
-      const QPoint moved = pane->scrolled - scrolled->scrolled;
-      for (const auto& t : pane->texts) {
-        if (!end.contains(t.extent)) continue;
-        const QPoint at = t.extent.topLeft() + moved;
-        EXPECT_TRUE(std::any_of(scrolled->texts.begin(), scrolled->texts.end(),
-                                [&](const PagePane::Text& s) {
-                                  const bool same =
-                                      s.text == t.text || (s.extent.topLeft() - at).manhattanLength() <= 2;
-                                  return same && scrolled->viewport.contains(s.extent);
-                                }))
-            << "\"" << t.text << "\" does not come into view";
+      for (const auto& t : scrolled->texts) {
+        EXPECT_FALSE(t.extent.bottom() > scrolled->viewport.bottom() || t.extent.right() > scrolled->viewport.right())
+            << "\"" << t.text << "\" at " << rectText(t.extent) << " stays beyond the end of the pane seen through "
+            << rectText(scrolled->viewport);
       }
       xdotool({"click", "--repeat", "25", "--delay", "20", "4"});
       xdotool({"click", "--repeat", "25", "--delay", "20", "6"});
