@@ -193,10 +193,13 @@ TEST_F(ControlsOnXvfb, APressShrinksTheColourButtonUntilTheReleaseWhichClicksIt)
   QImage resting = shot("colour-resting");
   EXPECT_TRUE(near(resting.pixelColor(edge), kAccent)) << describe(resting.pixelColor(edge));
   xdotool({"mousedown", "1"});
-  QImage pressed = waitForPicture("colour-pressed", [&](const QImage& p) { return near(p.pixelColor(edge), kWindow); });
+  // 95 % about the centre: the outline now runs 3 points further in (the
+  // shrink is animated, so the picture is awaited at its end).
+  QImage pressed = waitForPicture("colour-pressed", [&](const QImage& p) {
+    return near(p.pixelColor(edge), kWindow) && near(p.pixelColor(edge + QPoint(3, 0)), kAccent, 30);
+  });
   EXPECT_TRUE(near(pressed.pixelColor(edge), kWindow))
       << "the outline moved inwards: " << describe(pressed.pixelColor(edge));
-  // 95 % about the centre: the outline now runs 3 points further in.
   EXPECT_TRUE(near(pressed.pixelColor(edge + QPoint(3, 0)), kAccent, 30))
       << describe(pressed.pixelColor(edge + QPoint(3, 0)));
   EXPECT_EQ(waitForAnswer("state", "state colour-scale ", "0.950000"), "0.950000");
