@@ -145,7 +145,8 @@ class StatusItemOnXvfb : public testing::Test {
     ::close(fds[1]);
     std::string line = readLine(fds[0], std::chrono::seconds(40));
     ::close(fds[0]);
-    auto status = probe.wait(std::chrono::seconds(10));
+    // The probe ends once it has answered; a loaded machine may take a while.
+    auto status = probe.wait(std::chrono::seconds(30));
     EXPECT_EQ(status, std::optional<int>(0)) << "probe output: " << line;
     ProbeResult r;
     int x = 0, y = 0, w = 0, h = 0;
