@@ -88,8 +88,9 @@ class OstravoOnXvfb : public testing::Test {
 
   // Reads the program's output until it has logged `wanted` pictures with
   // both rates above zero ("Widget row written to FILE (upload X, download
-  // Y)", once a second), or 40 seconds have passed.
-  bool waitForLiveShots(ChildProcess& program, int wanted, std::vector<std::string>& output) {
+  // Y)", once a second), or 40 seconds have passed. With `live` false, any
+  // picture counts: the program has refreshed, so its count has begun.
+  bool waitForLiveShots(ChildProcess& program, int wanted, std::vector<std::string>& output, bool live = true) {
     const std::regex written(R"(Widget row written to .* \(upload (.+), download (.+)\))");
     int liveShots = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
@@ -98,7 +99,9 @@ class OstravoOnXvfb : public testing::Test {
       if (!line) continue;
       output.push_back(*line);
       std::smatch match;
-      if (std::regex_search(*line, match, written) && match[1] != "0 B/s" && match[2] != "0 B/s") ++liveShots;
+      if (std::regex_search(*line, match, written) && (!live || (match[1] != "0 B/s" && match[2] != "0 B/s"))) {
+        ++liveShots;
+      }
     }
     return liveShots == wanted;
   }
@@ -115,9 +118,12 @@ TEST_F(OstravoOnXvfb, ShowsLiveRatesAndKeepsTodaysTrafficAfterSIGTERM) {
   fs::remove(shot);
   auto program = startProgram(shot);
   ASSERT_GT(program->pid(), 0);
+  std::vector<std::string> output;
+  // The traffic begins once the program counts (a loaded machine can delay
+  // its first refresh by seconds), so that it sees most of it.
+  ASSERT_TRUE(waitForLiveShots(*program, 1, output, false)) << "the program showed no row";
   pair_->startTraffic();
 
-  std::vector<std::string> output;
   ASSERT_TRUE(waitForLiveShots(*program, 4, output)) << "the program did not show live rates; its output:\n"
                                                      << testing::PrintToString(output);
   EXPECT_TRUE(std::any_of(output.begin(), output.end(),
@@ -159,8 +165,11 @@ TEST_F(OstravoOnXvfb, KeepsTodaysTrafficWhenTheDisplayGoesAway) {
   const std::string shot = std::string(ARTIFACT_DIR) + "/ostravo-row-display-lost.png";
   auto program = startProgram(shot);
   ASSERT_GT(program->pid(), 0);
-  pair_->startTraffic();
   std::vector<std::string> output;
+  // The traffic begins once the program counts (a loaded machine can delay
+  // its first refresh by seconds), so that it sees most of it.
+  ASSERT_TRUE(waitForLiveShots(*program, 1, output, false)) << "the program showed no row";
+  pair_->startTraffic();
   ASSERT_TRUE(waitForLiveShots(*program, 3, output)) << "the program did not show live rates";
   pair_->stopTraffic();
 
